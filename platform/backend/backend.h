@@ -1,0 +1,99 @@
+// Where pixels and input really come from and go to. One interface, two
+// implementations: SDL2 (a real X11 window per top-level window) and headless
+// (in memory, a virtual clock, injected input, for tests). Nothing above this
+// interface knows which one runs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "../base/types.h"
+#include "../draw/gdi.h"
+
+struct HWND__;
+
+namespace backend {
+
+// Input as the backend reports it, in screen pixels.
+struct Event {
+    enum class Type {
+        None,
+        MouseMove,
+        MouseDown,
+        MouseUp,
+        KeyDown,
+        KeyUp,
+        Text,          // UTF-8 text typed (layout-aware)
+        CloseRequest,  // the window manager asked a window to close
+        Quit,          // a signal (SIGINT/SIGTERM/SIGHUP) or the display went away
+        Expose,        // a top-level window needs presenting again
+    };
+    Type type = Type::None;
+    int window = 0;         // backend window id (0: none / the screen)
+    POINT screen{};         // cursor in screen pixels
+    int button = 0;         // 1 left, 2 middle, 3 right
+    int clicks = 1;         // 2 for a double click
+    UINT vkey = 0;          // virtual key (VK_*, or 'A'..'Z', '0'..'9')
+    UINT modifiers = 0;     // MK_SHIFT | MK_CONTROL, plus kAltModifier
+    std::string text;       // Type::Text
+    std::uint64_t timeMs = 0;
+};
+constexpr UINT kAltModifier = 0x100;
+
+enum class CursorShape { Arrow, Cross, IBeam, Wait, SizeAll, Hand };
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Milliseconds of a monotonic clock (virtual in the headless backend),
+    // with fractions for precise timer scheduling.
+    virtual double NowMs() = 0;
+    // Waits until an event is available or the clock reaches deadlineMs
+    // (negative: no deadline). Returns true and fills ev when there is one.
+    virtual bool WaitEvent(double deadlineMs, Event& ev) = 0;
+    // Returns an event if one is already waiting.
+    virtual bool PollEvent(Event& ev) = 0;
+
+    // Top-level windows. The surface holds the whole window (frame, caption
+    // and client), drawn by the window system; the backend shows it.
+    virtual int CreateWindow(const char* title, RECT screenRect, HBITMAP surface) = 0;
+    virtual void DestroyWindow(int window) = 0;
+    virtual void MoveWindow(int window, RECT screenRect, HBITMAP surface) = 0;
+    virtual void ShowWindow(int window, bool show) = 0;
+    virtual void SetTitle(int window, const char* title) = 0;
+    virtual void SetIcon(int window, const gdi::BitmapObject* image) = 0;
+    // Shows the part of the surface that changed (the surface's dirty rect),
+    // then clears it.
+    virtual void Present(int window, HBITMAP surface) = 0;
+    virtual void RaiseWindow(int window) = 0;
+
+    // Screen and pointer.
+    virtual SIZE ScreenSize() = 0;
+    virtual POINT CursorPos() = 0;      // anywhere on the screen
+    virtual void SetCursorPos(POINT p) = 0;
+    virtual void SetCursorShape(CursorShape shape) = 0;
+    virtual void CaptureMouse(bool capture) = 0;  // pointer grab while held
+
+    // Text input and clipboard.
+    virtual void StartTextInput() = 0;
+    virtual void StopTextInput() = 0;
+    virtual std::string GetClipboardText() = 0;
+    virtual void SetClipboardText(const std::string& text) = 0;
+};
+
+// The backend in use; set once at start-up (or by a test fixture).
+Backend& Current();
+void Install(Backend* b);  // takes no ownership
+
+// SDL2 on X11. Returns null with a message in `error` when no display can
+// be opened.
+Backend* CreateSdlBackend(std::string& error);
+
+// Signals SIGINT, SIGTERM and SIGHUP turn into a Quit event of the backend
+// in use (async-signal-safe: a flag and a wake-up pipe).
+void InstallQuitSignals();
+bool QuitSignalPending();
+
+}  // namespace backend

@@ -1,0 +1,111 @@
+// The headless backend: everything in memory, a virtual clock, injected input
+// and a readable screen. Tests drive a running (possibly modal) window system
+// with a script of steps:
+//
+//   HeadlessBackend hb;            // installs itself, clock at 0, screen 1920x1080
+//   hb.Step([&]{ hb.Click(...); }); // runs when the loop is next idle
+//   hb.Step([&]{ hb.Advance(500); }); // lets 500 ms of virtual time pass
+//   dlg.DoModal();                  // returns when the dialog ends, or the
+//                                   // script runs out (then the loop is told to quit)
+//
+// When the loop waits and no input is queued: if an Advance target is pending,
+// the clock jumps to the next deadline (timer) or the target; otherwise the
+// next step runs. With no steps left, a Quit event ends every loop.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+
+namespace backend {
+
+class HeadlessBackend : public Backend {
+public:
+    explicit HeadlessBackend(int screenWidth = 1920, int screenHeight = 1080);
+    ~HeadlessBackend() override;  // uninstalls itself
+
+    // --- script
+    void Step(std::function<void()> step);
+    // Let `ms` of virtual time pass (timers fire as due) before the next step.
+    void Advance(double ms);
+    // Outside a modal loop, tests run the loop with AfxPumpUntilIdle() (wnd.h),
+    // which also lets a pending Advance pass.
+    bool AdvancePending() const { return m_advanceTarget >= 0; }
+
+    // --- input (screen pixels); each queues events
+    void MoveCursor(POINT screen);
+    void MouseDown(int button);  // at the current cursor position
+    void MouseUp(int button);
+    void Click(POINT screen, int button = 1);
+    void DoubleClick(POINT screen, int button = 1);
+    void Key(UINT vkey, UINT modifiers = 0);  // down and up
+    void KeyDown(UINT vkey, UINT modifiers = 0);
+    void KeyUp(UINT vkey, UINT modifiers = 0);
+    void Type(const std::string& utf8);  // text input events
+    void RequestClose(int window);
+    void RequestQuit();
+
+    // --- reading the screen
+    POINT CursorPosition() const { return m_cursor; }
+    CursorShape Cursor() const { return m_shape; }
+    bool MouseCaptured() const { return m_captured; }
+    // The pixel at screen coordinates, from the top-most window holding it.
+    COLORREF ScreenPixel(int x, int y) const;
+    // Writes the screen as a binary PPM (for looking at a failing test).
+    bool DumpScreen(const std::string& path) const;
+    std::vector<int> Windows() const;
+    std::string Title(int window) const;
+    RECT WindowRect(int window) const;
+
+    // --- Backend
+    double NowMs() override { return m_now; }
+    bool WaitEvent(double deadlineMs, Event& ev) override;
+    bool PollEvent(Event& ev) override;
+    int CreateWindow(const char* title, RECT screenRect, HBITMAP surface) override;
+    void DestroyWindow(int window) override;
+    void MoveWindow(int window, RECT screenRect, HBITMAP surface) override;
+    void ShowWindow(int window, bool show) override;
+    void SetTitle(int window, const char* title) override;
+    void SetIcon(int window, const gdi::BitmapObject* image) override;
+    void Present(int window, HBITMAP surface) override;
+    void RaiseWindow(int window) override;
+    SIZE ScreenSize() override { return SIZE{m_width, m_height}; }
+    POINT CursorPos() override { return m_cursor; }
+    void SetCursorPos(POINT p) override;
+    void SetCursorShape(CursorShape shape) override { m_shape = shape; }
+    void CaptureMouse(bool capture) override { m_captured = capture; }
+    void StartTextInput() override {}
+    void StopTextInput() override {}
+    std::string GetClipboardText() override { return m_clipboard; }
+    void SetClipboardText(const std::string& text) override { m_clipboard = text; }
+
+private:
+    struct Window {
+        std::string title;
+        RECT rect{};
+        HBITMAP surface = nullptr;
+        bool visible = true;
+        int z = 0;
+    };
+    void Push(Event ev);
+
+    int m_width, m_height;
+    double m_now = 0;
+    double m_advanceTarget = -1;
+    POINT m_cursor{};
+    CursorShape m_shape = CursorShape::Arrow;
+    bool m_captured = false;
+    std::string m_clipboard;
+    std::deque<Event> m_events;
+    std::deque<std::function<void()>> m_steps;
+    std::map<int, Window> m_windows;
+    int m_nextId = 1;
+    int m_nextZ = 1;
+    Backend* m_previous = nullptr;
+};
+
+}  // namespace backend

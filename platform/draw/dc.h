@@ -1,0 +1,45 @@
+// The record behind an HDC, shared by the drawing code and the window system.
+// A context is a plain value: target surface, origin, clip, selected objects,
+// colours, alignment and current position.
+//
+//   memory context  target = the selected bitmap, origin (0,0), clip = whole bitmap
+//   window context  target = the top-level window's surface (not selected, not
+//                   owned); origin = the client area's offset in that surface;
+//                   clip = the visible client area (or the paint region), in
+//                   surface pixels
+#pragma once
+
+#include "gdi.h"
+
+struct DeviceContext {
+    bool memory = false;
+    HBITMAP target = nullptr;       // never null while drawing; 1x1 default for memory DCs
+    POINT origin{};                 // logical (0,0) in target pixels
+    RECT clip{};                    // in target pixels; intersected with the target's bounds
+    HPEN pen = nullptr;
+    HBRUSH brush = nullptr;
+    HFONT font = nullptr;
+    HBITMAP bitmap = nullptr;       // the selected bitmap (memory contexts only)
+    COLORREF textColor = 0;         // black
+    COLORREF bkColor = 0xFFFFFF;    // white
+    int bkMode = OPAQUE;
+    UINT textAlign = TA_LEFT | TA_TOP;
+    POINT pos{};                    // current position, logical
+};
+
+namespace gdi {
+
+// A window context on a surface it does not own. The caller deletes it with
+// DeleteDC when done; the surface is left as it is.
+HDC CreateWindowDC(HBITMAP surface, POINT origin, RECT clip);
+
+// Stock objects (never freed).
+HPEN StockBlackPen();
+HBRUSH StockWhiteBrush();
+HBRUSH StockNullBrush();
+HBITMAP StockDefaultBitmap();  // a fresh 1x1 bitmap per memory context
+
+// Union `r` (target pixels) into the bitmap's dirty rectangle.
+void MarkDirty(HBITMAP bitmap, const RECT& r);
+
+}  // namespace gdi
