@@ -467,12 +467,8 @@ public:
     static CMenu* FromHandle(HMENU h);
 };
 
-// Loads an icon resource by id (several image sizes).
+// Loads an icon resource by id (several image sizes; see draw/icon.h).
 HICON AfxLoadIcon(UINT id);
-// The image of an icon closest to the size, as a bitmap record (COLORREF
-// pixels, with a per-pixel coverage mask in the top byte: 0 transparent,
-// 255 opaque).
-const gdi::BitmapObject* IconImage(HICON icon, int size);
 
 // ------------------------------------------ 6. CDialog, data exchange, message boxes
 
