@@ -469,6 +469,8 @@ public:
 
 // Loads an icon resource by id (several image sizes; see draw/icon.h).
 HICON AfxLoadIcon(UINT id);
+// Loads a string resource; FALSE (and `out` emptied) when there is none.
+BOOL AfxLoadString(UINT id, CString& out);
 
 // ------------------------------------------ 6. CDialog, data exchange, message boxes
 

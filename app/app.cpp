@@ -1,0 +1,21 @@
+#include "app/app.h"
+
+#include "app/main_dialog.h"
+
+CquillPath1_v1App::CquillPath1_v1App() : CWinAppEx(TRUE, "quillPath1_v1") {}
+
+BOOL CquillPath1_v1App::InitInstance() {
+    INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+    CWinAppEx::InitInstance();
+    AfxEnableControlContainer();
+    // The profile key is set as the tool always did; nothing is stored under it.
+    SetRegistryKey("로컬 응용 프로그램 마법사에서 생성된 응용 프로그램");
+
+    CquillPath1_v1Dlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    // The dialog object goes here, closing a target file that is still open.
+    return FALSE;
+}
