@@ -28,6 +28,7 @@ struct Event {
         CloseRequest,  // the window manager asked a window to close
         Quit,          // a signal (SIGINT/SIGTERM/SIGHUP) or the display went away
         Expose,        // a top-level window needs presenting again
+        Moved,         // the window manager moved a window; screen = new top-left
     };
     Type type = Type::None;
     int window = 0;         // backend window id (0: none / the screen)
@@ -55,10 +56,20 @@ public:
     virtual bool WaitEvent(double deadlineMs, Event& ev) = 0;
     // Returns an event if one is already waiting.
     virtual bool PollEvent(Event& ev) = 0;
+    // True while the clock is asked to move on by itself before the next input
+    // (headless: an Advance still running). A loop that runs until idle waits
+    // through it.
+    virtual bool AdvancePending() const { return false; }
 
     // Top-level windows. The surface holds the whole window (frame, caption
     // and client), drawn by the window system; the backend shows it.
+    // Windows are created hidden; ShowWindow shows them.
     virtual int CreateWindow(const char* title, RECT screenRect, HBITMAP surface) = 0;
+    // A window that pops up over the others without taking the keyboard focus
+    // from them (menus).
+    virtual int CreatePopupWindow(const char* title, RECT screenRect, HBITMAP surface) {
+        return CreateWindow(title, screenRect, surface);
+    }
     virtual void DestroyWindow(int window) = 0;
     virtual void MoveWindow(int window, RECT screenRect, HBITMAP surface) = 0;
     virtual void ShowWindow(int window, bool show) = 0;

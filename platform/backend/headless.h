@@ -34,7 +34,7 @@ public:
     void Advance(double ms);
     // Outside a modal loop, tests run the loop with AfxPumpUntilIdle() (wnd.h),
     // which also lets a pending Advance pass.
-    bool AdvancePending() const { return m_advanceTarget >= 0; }
+    bool AdvancePending() const override { return m_advanceTarget >= 0; }
 
     // --- input (screen pixels); each queues events
     void MoveCursor(POINT screen);

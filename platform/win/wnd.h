@@ -418,6 +418,9 @@ LRESULT SendMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 DWORD GetTickCount();  // milliseconds of the platform clock
+// Key state from the input seen so far: negative (high bit set) while the key
+// is held. Works for VK_SHIFT, VK_CONTROL, VK_MENU and every other key.
+short GetKeyState(int vkey);
 // Runs the message loop until nothing is waiting: no input, no paint, no due
 // timer, and (headless) no pending Advance. For tests and start-up code that
 // work outside a modal loop.
