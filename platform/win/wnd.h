@@ -494,6 +494,8 @@ public:
     void NextDlgCtrl();
     void PrevDlgCtrl();
     void GotoDlgCtrl(CWnd* ctrl);
+    // Dialog units of the dialog's template font to client pixels.
+    void MapDialogRect(LPRECT rect) const;
 
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -507,6 +509,10 @@ protected:
     int m_nModalResult = -1;
     bool m_bEnded = false;
     DECLARE_MESSAGE_MAP()
+
+private:
+    struct Site;  // the dialog font, its controls and its owner (dialog.cpp)
+    std::unique_ptr<Site> m_pSite;
 };
 
 // Thrown by DDX routines to stop an exchange after reporting a refusal.
