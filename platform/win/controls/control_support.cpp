@@ -1,0 +1,19 @@
+// Small services the controls share.
+#include "platform/win/controls/controls.h"
+#include "platform/win/window_impl.h"
+
+HFONT ControlFont(const CWnd* wnd) {
+    HWND h = wnd ? win::Check(wnd->GetSafeHwnd()) : nullptr;
+    return h && h->font ? h->font : GetSystemFont();
+}
+
+bool IsKeyHeld(UINT vkey) { return GetKeyState(static_cast<int>(vkey)) < 0; }
+
+UINT DialogCode(CWnd* wnd) {
+    if (!wnd || !win::Check(wnd->GetSafeHwnd())) return 0;
+    return static_cast<UINT>(wnd->SendMessage(WM_GETDLGCODE));
+}
+
+void MakeMouseTransparent(CWnd* wnd) {
+    if (HWND h = win::Check(wnd->GetSafeHwnd())) h->mouseTransparent = true;
+}
