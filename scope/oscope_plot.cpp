@@ -1,0 +1,176 @@
+// COScopeCtrl feed: AddSamples, the step distribution, PlotStep and
+// ReplayHistory. Everything here draws into the plot picture (m_dcPlot);
+// the paint ORs it over the grid picture.
+//
+// Pixel rules of a plot step (L, T, R, B the plot rectangle, inclusive):
+//   scroll     columns L+1..R, rows T..B move left by the step s; column L
+//              never changes; the s columns uncovered at the right are cleared
+//   segment    from (R - s, y0) to (R, y1); LineTo leaves out its end point,
+//              so the end is pushed one pixel further along the major axis
+//   row T      counts as outside: a trace reaching it is erased there
+//   row B      counts as inside: a trace on it stays visible
+//   clean-up   strips above T and below B are never scrolled, so every
+//              segment that touches them clears them round its columns
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "scope/oscope_ctrl.h"
+
+namespace {
+
+// Pixel offsets beyond this are clamped before the conversion to int, so that
+// any value (also infinities) maps to a row that fits comfortably in 32 bits,
+// far outside every picture. NaN maps to the low end: far below the plot.
+constexpr double kMaxPixelOffset = 16777216.0;  // 2^24
+
+}  // namespace
+
+int COScopeCtrl::ValueToY(const ScopeChannel& ch, double v) const {
+    double dOffset = (v - ch.dLower) * ch.dPixelsPerUnit;
+    if (std::isnan(dOffset))
+        dOffset = -kMaxPixelOffset;
+    dOffset = std::clamp(dOffset, -kMaxPixelOffset, kMaxPixelOffset);
+    return m_rectPlot.bottom - static_cast<int>(dOffset);  // truncates toward 0
+}
+
+void COScopeCtrl::AddSamples(const double* values, bool bInvalidate, bool bKeepHistory,
+                             bool bApplyDivisor) {
+    for (int i = 0; i < m_nChannels; ++i) {
+        ScopeChannel& ch = m_pChannels[i];
+        ch.dValue = bApplyDivisor ? values[i] / static_cast<double>(ch.nDivisor) : values[i];
+        if (bKeepHistory) {
+            ch.lstHistory.AddTail(ch.dValue);
+            // A history never empties, whatever the limit says.
+            const int nLimit = std::max(m_nHistoryLimit, 1);
+            while (ch.lstHistory.GetCount() > nLimit)
+                ch.lstHistory.RemoveHead();
+        }
+    }
+    if (!m_bDrawEnabled)
+        return;
+    if (m_nSamplesPerPlot > 1)
+        DistributeStep();
+    PlotStep();
+    if (bInvalidate && m_bWindowReady && m_hWnd)
+        InvalidateRect(nullptr, TRUE);
+}
+
+// Hands the plot width out over N - 1 samples (N = m_nSamplesPerPlot), the
+// remainder of each division carried into the next, the last step taking
+// what is left: every cycle moves the plot by exactly the width.
+//   width 100, N 4: 33 34 33    width 11, N 4: 3 5 3    width 300, N 7: 6 x 50
+// N must be at least 2; AddSamples and ReplayHistory do not call it otherwise
+// (N = 1 would give a cycle without steps), so 1 counts as switched off.
+void COScopeCtrl::DistributeStep() {
+    if (m_nStepsLeft <= 0) {
+        m_nStepsLeft = m_nSamplesPerPlot - 1;
+        m_nPixelsLeft = std::max(m_nPlotWidth, 0);  // no negative steps
+        m_nStepRemainder = 0;
+    }
+    const int t = m_nStepRemainder + m_nPixelsLeft;
+    m_nStepPixels = t / m_nStepsLeft;
+    m_nStepRemainder = t % m_nStepsLeft;
+    if (m_nStepsLeft == 1)
+        m_nStepPixels = m_nPixelsLeft;
+    m_nPixelsLeft -= m_nStepPixels;
+    --m_nStepsLeft;
+}
+
+void COScopeCtrl::PlotStep() {
+    // No picture yet, or a client too small for a plot: nothing to draw.
+    if (!m_dcPlot.GetSafeHdc() || !PlotAreaUsable())
+        return;
+    const int s = m_nStepPixels;
+    const int L = m_rectPlot.left, T = m_rectPlot.top, R = m_rectPlot.right, B = m_rectPlot.bottom;
+
+    if (s > 0) {
+        CRect rcScroll(L + 1, T, R + 1, B + 1);
+        m_dcPlot.ScrollDC(-s, 0, &rcScroll, &rcScroll, nullptr, nullptr);
+        CRect rcUncovered(R - s + 1, T, R + 1, B + 1);
+        m_dcPlot.FillSolidRect(&rcUncovered, m_crBackground);
+    }
+
+    for (int i = 0; i < m_nChannels; ++i) {
+        ScopeChannel& ch = m_pChannels[i];
+        const HPEN hOldPen = m_dcPlot.SelectObject(&ch.penTrace);
+
+        const int x0 = R - s;
+        const int y0 = ch.nLastY > 0 ? ch.nLastY : ValueToY(ch, ch.dLastDrawn);
+        if (!ch.bBars)
+            m_dcPlot.MoveTo(x0, y0);
+
+        int x1 = R;
+        int y1 = ValueToY(ch, ch.dValue);
+        ch.nLastY = y1;
+
+        if (ch.bBars) {
+            // From the bottom row up to y1, y1 itself left out.
+            m_dcPlot.MoveTo(x1, B);
+            m_dcPlot.LineTo(x1, y1);
+        } else {
+            // Lengthen by one pixel along the major axis, away from the start,
+            // so the segment still reaches column R (flat) or row y1 (steep).
+            const int dx = x0 - x1;
+            const int dy = y0 - y1;
+            if (std::abs(dx) > std::abs(dy))
+                x1 += dx <= 0 ? 1 : -1;
+            else
+                y1 += dy <= 0 ? 1 : -1;
+            m_dcPlot.LineTo(x1, y1);
+        }
+        if (hOldPen)
+            m_dcPlot.SelectObject(hOldPen);
+
+        if (y0 <= T || y1 <= T) {
+            CRect rcAbove(x0 - 1, m_rectClient.top, x1 + 5, T + 1);
+            m_dcPlot.FillSolidRect(&rcAbove, m_crBackground);
+        }
+        if (y0 > B || y1 > B) {
+            CRect rcBelow(x0 - 1, B + 1, x1 + 5, m_rectClient.bottom + 1);
+            m_dcPlot.FillSolidRect(&rcBelow, m_crBackground);
+        }
+        ch.dLastDrawn = ch.dValue;
+    }
+}
+
+void COScopeCtrl::ReplayHistory() {
+    for (int i = 0; i < m_nChannels; ++i) {
+        m_pChannels[i].dLastDrawn = 0.0;
+        m_pChannels[i].nLastY = -1;
+    }
+
+    if (m_nChannels > 0) {
+        std::vector<double> values(static_cast<size_t>(m_nChannels));
+        std::vector<POSITION> positions(static_cast<size_t>(m_nChannels));
+
+        // Only the newest entries that fit the width: E = min(H, width / s + 1).
+        // A step of 0 counts as 1 here.
+        const int H = m_pChannels[0].lstHistory.GetCount();
+        const int nStep = std::max(m_nStepPixels, 1);
+        const int E = std::min(H, m_nPlotWidth / nStep + 1);
+        const int k = H - E;
+        for (int j = 0; j < m_nChannels; ++j)
+            positions[j] = m_pChannels[j].lstHistory.FindIndex(k);
+
+        while (positions[0]) {
+            for (int j = 0; j < m_nChannels; ++j) {
+                // Histories all have the same length; one that ran short keeps
+                // its channel's current value.
+                values[j] = positions[j] ? m_pChannels[j].lstHistory.GetNext(positions[j])
+                                         : m_pChannels[j].dValue;
+            }
+            for (int j = 0; j < m_nChannels; ++j)
+                m_pChannels[j].dValue = values[j];
+            if (m_bDrawEnabled) {
+                if (m_nSamplesPerPlot > 1)
+                    DistributeStep();
+                PlotStep();
+            }
+        }
+    }
+
+    if (m_hWnd)
+        InvalidateRect(nullptr, TRUE);
+}
