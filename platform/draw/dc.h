@@ -20,6 +20,10 @@ struct DeviceContext {
     HBRUSH brush = nullptr;
     HFONT font = nullptr;
     HBITMAP bitmap = nullptr;       // the selected bitmap (memory contexts only)
+    // The 1x1 bitmap a memory context was made with. It behaves as a stock
+    // object while the context lives (DeleteObject leaves it alone) and is
+    // freed with the context, unless another context holds it then.
+    HBITMAP defaultBitmap = nullptr;
     COLORREF textColor = 0;         // black
     COLORREF bkColor = 0xFFFFFF;    // white
     int bkMode = OPAQUE;

@@ -25,6 +25,9 @@
 
 // ---------------------------------------------------------------- 1. constants
 
+// Returned by colour getters on failure (no context, point outside the clip).
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
 // Pen styles.
 constexpr int PS_SOLID = 0;
 constexpr int PS_NULL = 5;
@@ -112,6 +115,17 @@ struct LOGFONT {
     BYTE lfQuality;
     BYTE lfPitchAndFamily;
     char lfFaceName[LF_FACESIZE];
+};
+
+// What GetObject reports for a bitmap (32 bits per pixel, top-down rows).
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    void* bmBits;
 };
 
 struct TEXTMETRIC {

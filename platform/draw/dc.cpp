@@ -1,0 +1,224 @@
+// Drawing contexts: memory and window contexts, selecting objects into them,
+// their colours, modes and alignment, and the dirty-rectangle bookkeeping.
+//
+// Sections:
+//   1. canvas and dirty rectangles
+//   2. creating and deleting contexts
+//   3. SelectObject
+//   4. CDC wrapper: attach, create, select, attributes
+
+#include <cassert>
+
+#include "object.h"
+#include "raster.h"
+
+// ------------------------------------------- 1. canvas and dirty rectangles
+
+namespace gdi {
+
+Canvas CanvasOf(const DeviceContext* dc) {
+    Canvas c;
+    if (!dc || !dc->target) return c;
+    c.bmp = dc->target;
+    c.org = dc->origin;
+    const RECT bounds{0, 0, c.bmp->width, c.bmp->height};
+    IntersectRect(&c.clip, &dc->clip, &bounds);
+    return c;
+}
+
+void FillTarget(const Canvas& c, RECT r, COLORREF color, Rop rop) {
+    if (c.Empty() || !IntersectRect(&r, &r, &c.clip)) return;
+    const int n = r.right - r.left;
+    for (int y = r.top; y < r.bottom; ++y) WriteRun(c.bmp->row(y) + r.left, n, color, rop);
+    MarkDirty(c.bmp, r);
+}
+
+void MarkDirty(HBITMAP bitmap, const RECT& r) {
+    if (!bitmap) return;
+    const RECT bounds{0, 0, bitmap->width, bitmap->height};
+    RECT inside;
+    if (!IntersectRect(&inside, &r, &bounds)) return;
+    UnionRect(&bitmap->dirty, &bitmap->dirty, &inside);
+}
+
+// ------------------------------------------ 2. creating and deleting contexts
+
+namespace {
+
+void SelectDefaults(DeviceContext* dc) {
+    dc->pen = StockBlackPen();
+    dc->brush = StockWhiteBrush();
+    dc->font = GetSystemFont();
+    Retain(dc->pen);
+    Retain(dc->brush);
+    Retain(dc->font);
+}
+
+}  // namespace
+
+HDC CreateWindowDC(HBITMAP surface, POINT origin, RECT clip) {
+    auto* dc = new DeviceContext;
+    dc->memory = false;
+    dc->target = surface;
+    dc->origin = origin;
+    dc->clip = clip;
+    SelectDefaults(dc);
+    return dc;
+}
+
+}  // namespace gdi
+
+HDC CreateCompatibleDC(HDC /*reference*/) {
+    auto* dc = new DeviceContext;
+    dc->memory = true;
+    dc->defaultBitmap = gdi::StockDefaultBitmap();
+    dc->bitmap = dc->target = dc->defaultBitmap;
+    gdi::Retain(dc->bitmap);
+    dc->clip = RECT{0, 0, 1, 1};
+    gdi::SelectDefaults(dc);
+    return dc;
+}
+
+// Lets go of everything the context holds (objects deleted meanwhile are
+// freed now). The context's own 1x1 bitmap goes with it unless another
+// context holds it; then it is freed when that one lets go.
+BOOL DeleteDC(HDC dc) {
+    if (!dc) return FALSE;
+    gdi::Release(dc->pen);
+    gdi::Release(dc->brush);
+    gdi::Release(dc->font);
+    if (dc->memory) gdi::Release(dc->bitmap);
+    if (HBITMAP own = dc->defaultBitmap) {
+        if (own->selectCount == 0) {
+            gdi::Free(own);
+        } else {
+            own->stock = false;
+            own->deletePending = true;
+        }
+    }
+    delete dc;
+    return TRUE;
+}
+
+// ---------------------------------------------------------- 3. SelectObject
+
+namespace {
+
+// Swaps a held object: the new one is retained before the old is released,
+// so selecting the same object again is harmless.
+template <class H>
+H Swap(H& slot, H obj) {
+    H old = slot;
+    gdi::Retain(obj);
+    slot = obj;
+    gdi::Release(old);
+    return old;
+}
+
+HBITMAP SelectBitmap(HDC dc, HBITMAP bmp) {
+    // Only memory contexts take bitmaps, and a bitmap is in one context at a time.
+    if (!dc->memory) return nullptr;
+    if (bmp->selectCount > 0 && bmp != dc->bitmap) return nullptr;
+    HBITMAP old = Swap(dc->bitmap, bmp);
+    dc->target = bmp;
+    dc->clip = RECT{0, 0, bmp->width, bmp->height};
+    return old;
+}
+
+}  // namespace
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
+    if (!dc || !obj) return nullptr;
+    switch (obj->kind) {
+    case gdi::ObjKind::Pen: return Swap(dc->pen, static_cast<HPEN>(obj));
+    case gdi::ObjKind::Brush: return Swap(dc->brush, static_cast<HBRUSH>(obj));
+    case gdi::ObjKind::Font: return Swap(dc->font, static_cast<HFONT>(obj));
+    case gdi::ObjKind::Bitmap: return SelectBitmap(dc, static_cast<HBITMAP>(obj));
+    }
+    return nullptr;
+}
+
+// ------------------------------------------------------------ 4. CDC wrapper
+
+CDC::~CDC() {
+    if (m_hDC) ::DeleteDC(Detach());
+}
+
+BOOL CDC::Attach(HDC h) {
+    assert(!m_hDC && "Attach to a CDC that still holds a context");
+    if (!h) return FALSE;
+    m_hDC = m_hAttribDC = h;
+    return TRUE;
+}
+
+HDC CDC::Detach() {
+    HDC h = m_hDC;
+    m_hDC = m_hAttribDC = nullptr;
+    return h;
+}
+
+BOOL CDC::CreateCompatibleDC(CDC* reference) {
+    return Attach(::CreateCompatibleDC(reference ? reference->m_hDC : nullptr));
+}
+
+BOOL CDC::DeleteDC() {
+    if (!m_hDC) return FALSE;
+    return ::DeleteDC(Detach());
+}
+
+HPEN CDC::SelectObject(CPen* pen) { return pen ? SelectObject(static_cast<HPEN>(*pen)) : nullptr; }
+HBRUSH CDC::SelectObject(CBrush* brush) {
+    return brush ? SelectObject(static_cast<HBRUSH>(*brush)) : nullptr;
+}
+HFONT CDC::SelectObject(CFont* font) { return font ? SelectObject(static_cast<HFONT>(*font)) : nullptr; }
+HBITMAP CDC::SelectObject(CBitmap* bitmap) {
+    return bitmap ? SelectObject(static_cast<HBITMAP>(*bitmap)) : nullptr;
+}
+HPEN CDC::SelectObject(HPEN pen) { return static_cast<HPEN>(::SelectObject(m_hDC, pen)); }
+HBRUSH CDC::SelectObject(HBRUSH brush) { return static_cast<HBRUSH>(::SelectObject(m_hDC, brush)); }
+HFONT CDC::SelectObject(HFONT font) { return static_cast<HFONT>(::SelectObject(m_hDC, font)); }
+HBITMAP CDC::SelectObject(HBITMAP bitmap) {
+    return static_cast<HBITMAP>(::SelectObject(m_hDC, bitmap));
+}
+HGDIOBJ CDC::SelectObject(HGDIOBJ obj) { return ::SelectObject(m_hDC, obj); }
+
+COLORREF CDC::SetTextColor(COLORREF c) {
+    if (!m_hDC) return CLR_INVALID;
+    COLORREF old = m_hDC->textColor;
+    m_hDC->textColor = c & 0xFFFFFF;
+    return old;
+}
+COLORREF CDC::GetTextColor() const { return m_hDC ? m_hDC->textColor : CLR_INVALID; }
+
+COLORREF CDC::SetBkColor(COLORREF c) {
+    if (!m_hDC) return CLR_INVALID;
+    COLORREF old = m_hDC->bkColor;
+    m_hDC->bkColor = c & 0xFFFFFF;
+    return old;
+}
+COLORREF CDC::GetBkColor() const { return m_hDC ? m_hDC->bkColor : CLR_INVALID; }
+
+int CDC::SetBkMode(int mode) {
+    if (!m_hDC || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+    int old = m_hDC->bkMode;
+    m_hDC->bkMode = mode;
+    return old;
+}
+int CDC::GetBkMode() const { return m_hDC ? m_hDC->bkMode : 0; }
+
+UINT CDC::SetTextAlign(UINT flags) {
+    if (!m_hDC) return 0xFFFFFFFF;  // GDI_ERROR
+    UINT old = m_hDC->textAlign;
+    m_hDC->textAlign = flags;
+    return old;
+}
+UINT CDC::GetTextAlign() const { return m_hDC ? m_hDC->textAlign : 0; }
+
+CPoint CDC::MoveTo(int x, int y) {
+    if (!m_hDC) return CPoint();
+    CPoint old(m_hDC->pos);
+    m_hDC->pos = POINT{x, y};
+    return old;
+}
+
+CPoint CDC::GetCurrentPosition() const { return m_hDC ? CPoint(m_hDC->pos) : CPoint(); }

@@ -1,0 +1,361 @@
+// Font faces: fontconfig finds the files, FreeType renders the glyphs.
+//
+// Sections:
+//   1. the process-wide library, face and fallback caches
+//   2. SizedFace: one file at one pixel size, glyph cache
+//   3. FontFace: LOGFONT to faces and cell metrics
+//   4. UTF-8 decoding
+//
+// Face names of the desktop API this tool was written for ("MS Shell Dlg",
+// "MS Shell Dlg 2", "MS Sans Serif", none) mean the desktop's sans-serif
+// face for Korean: one face for Latin and Hangul (NanumGothic here), narrow
+// enough for the dialog texts laid out for that font. Characters a face
+// lacks come from the first face in fontconfig's sort order for the same
+// request, Korean preferred, that has them. Glyphs use the font's own
+// hinting (crisper than the light auto-hinter at 11 and 12 pixels).
+
+#include "font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <tuple>
+
+namespace gdi {
+
+// --------------------------------------- 1. library, face and fallback caches
+
+class SizedFace {
+public:
+    SizedFace(FT_Face face, bool embolden, bool oblique)
+        : m_face(face), m_embolden(embolden), m_oblique(oblique) {}
+    ~SizedFace() { FT_Done_Face(m_face); }
+    SizedFace(const SizedFace&) = delete;
+    SizedFace& operator=(const SizedFace&) = delete;
+
+    FT_Face Face() const { return m_face; }
+    unsigned CharIndex(char32_t c) const { return FT_Get_Char_Index(m_face, c); }
+    const Glyph& GlyphAt(unsigned index);
+
+private:
+    FT_Face m_face;
+    bool m_embolden;
+    bool m_oblique;
+    std::unordered_map<unsigned, Glyph> m_glyphs;
+};
+
+namespace {
+
+// One fallback candidate from a fontconfig sort: its file and what it covers.
+struct Candidate {
+    std::string file;
+    int index = 0;
+    FcCharSet* chars = nullptr;  // owned by the cache's pattern set
+};
+
+// Lives for the whole process (never freed, so no order-of-destruction
+// question with static font objects).
+struct Cache {
+    FT_Library library = nullptr;
+    bool fontconfigReady = false;
+    // (file, face index, pixel size, embolden, oblique) -> face
+    std::map<std::tuple<std::string, int, int, bool, bool>, std::unique_ptr<SizedFace>> faces;
+    // (family, weight, slant) -> fallback candidates in sort order
+    std::map<std::tuple<std::string, int, int>, std::vector<Candidate>> fallbacks;
+    std::vector<FcFontSet*> keptSets;  // keep the char sets of the candidates alive
+};
+
+Cache* g_cache = nullptr;
+
+// At exit fontconfig is shut down (it keeps allocations of its own until
+// FcFini); FreeType faces stay reachable from the cache.
+void ShutDownFontconfig() {
+    if (!g_cache || !g_cache->fontconfigReady) return;
+    g_cache->fallbacks.clear();
+    for (FcFontSet* set : g_cache->keptSets) FcFontSetDestroy(set);
+    g_cache->keptSets.clear();
+    g_cache->fontconfigReady = false;
+    FcFini();
+}
+
+Cache& TheCache() {
+    if (!g_cache) {
+        g_cache = new Cache;
+        if (FT_Init_FreeType(&g_cache->library) != 0) g_cache->library = nullptr;
+        g_cache->fontconfigReady = FcInit() == FcTrue;
+        if (g_cache->fontconfigReady) std::atexit(ShutDownFontconfig);
+    }
+    return *g_cache;
+}
+
+SizedFace* OpenFace(const std::string& file, int index, int pixels, bool embolden, bool oblique) {
+    Cache& cache = TheCache();
+    auto key = std::make_tuple(file, index, pixels, embolden, oblique);
+    auto it = cache.faces.find(key);
+    if (it != cache.faces.end()) return it->second.get();
+    SizedFace* result = nullptr;
+    FT_Face face = nullptr;
+    if (cache.library && FT_New_Face(cache.library, file.c_str(), index, &face) == 0) {
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0 && face->num_fixed_sizes > 0)
+            FT_Select_Size(face, 0);
+        auto sized = std::make_unique<SizedFace>(face, embolden, oblique);
+        result = sized.get();
+        cache.faces.emplace(key, std::move(sized));
+    } else {
+        cache.faces.emplace(key, nullptr);  // remember the failure
+    }
+    return result;
+}
+
+bool IsDialogFaceName(const char* name) {
+    return !name || !*name || std::strcmp(name, "MS Shell Dlg") == 0 ||
+           std::strcmp(name, "MS Shell Dlg 2") == 0 || std::strcmp(name, "MS Sans Serif") == 0 ||
+           std::strcmp(name, "System") == 0;
+}
+
+FcPattern* RequestPattern(const std::string& family, int weight, int slant, const char* lang) {
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(p, FC_WEIGHT, weight);
+    FcPatternAddInteger(p, FC_SLANT, slant);
+    if (lang) FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    return p;
+}
+
+bool PatternFile(FcPattern* p, std::string* file, int* index) {
+    FcChar8* f = nullptr;
+    if (FcPatternGetString(p, FC_FILE, 0, &f) != FcResultMatch || !f) return false;
+    *file = reinterpret_cast<const char*>(f);
+    int i = 0;
+    FcPatternGetInteger(p, FC_INDEX, 0, &i);
+    *index = i;
+    return true;
+}
+
+const std::vector<Candidate>& Fallbacks(const std::string& family, int weight, int slant) {
+    Cache& cache = TheCache();
+    auto key = std::make_tuple(family, weight, slant);
+    auto it = cache.fallbacks.find(key);
+    if (it != cache.fallbacks.end()) return it->second;
+    std::vector<Candidate> list;
+    if (cache.fontconfigReady) {
+        FcPattern* p = RequestPattern(family, weight, slant, "ko");
+        FcResult result;
+        FcFontSet* set = FcFontSort(nullptr, p, FcTrue, nullptr, &result);
+        FcPatternDestroy(p);
+        if (set) {
+            cache.keptSets.push_back(set);
+            for (int i = 0; i < set->nfont; ++i) {
+                Candidate c;
+                if (!PatternFile(set->fonts[i], &c.file, &c.index)) continue;
+                FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &c.chars);
+                list.push_back(std::move(c));
+            }
+        }
+    }
+    return cache.fallbacks.emplace(key, std::move(list)).first->second;
+}
+
+// The OS/2 (or, without it, horizontal header) ascent and descent in font units.
+void DesignExtent(FT_Face face, double* ascent, double* descent) {
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->usWinAscent + os2->usWinDescent > 0) {
+        *ascent = os2->usWinAscent;
+        *descent = os2->usWinDescent;
+    } else {
+        *ascent = face->ascender;
+        *descent = -face->descender;
+    }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ 2. SizedFace
+
+// Hinted, anti-aliased grey-scale rendering; bold and italic are made up
+// when the face found is neither.
+const Glyph& SizedFace::GlyphAt(unsigned index) {
+    auto it = m_glyphs.find(index);
+    if (it != m_glyphs.end()) return it->second;
+    Glyph g;
+    if (FT_Load_Glyph(m_face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) == 0) {
+        FT_GlyphSlot slot = m_face->glyph;
+        if (m_oblique) FT_GlyphSlot_Oblique(slot);
+        if (m_embolden) FT_GlyphSlot_Embolden(slot);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+            const FT_Bitmap& bm = slot->bitmap;
+            g.left = slot->bitmap_left;
+            g.top = slot->bitmap_top;
+            g.width = static_cast<int>(bm.width);
+            g.height = static_cast<int>(bm.rows);
+            g.coverage.resize(static_cast<size_t>(g.width) * g.height);
+            for (int y = 0; y < g.height; ++y) {
+                const unsigned char* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+                if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+                    for (int x = 0; x < g.width; ++x)
+                        g.coverage[static_cast<size_t>(y) * g.width + x] =
+                            (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+                } else {
+                    std::memcpy(&g.coverage[static_cast<size_t>(y) * g.width], src, static_cast<size_t>(g.width));
+                }
+            }
+        }
+        g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    }
+    return m_glyphs.emplace(index, std::move(g)).first->second;
+}
+
+// ------------------------------------------------------------- 3. FontFace
+
+FontFace* FontFace::Of(HFONT font) {
+    if (!font) return nullptr;
+    if (font->face) return font->face;
+    const LOGFONT& lf = font->lf;
+    auto* ff = new FontFace;
+    font->face = ff;
+
+    ff->m_family = IsDialogFaceName(lf.lfFaceName) ? "sans-serif" : lf.lfFaceName;
+    ff->m_weight = lf.lfWeight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+    ff->m_slant = lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
+    const int turns = static_cast<int>(std::lround(lf.lfEscapement / 900.0));
+    ff->quadrant = ((turns % 4) + 4) % 4;
+
+    // Find the primary face file.
+    Cache& cache = TheCache();
+    std::string file;
+    int index = 0;
+    int foundWeight = FC_WEIGHT_REGULAR, foundSlant = FC_SLANT_ROMAN;
+    if (cache.fontconfigReady) {
+        FcPattern* p = RequestPattern(ff->m_family, ff->m_weight, ff->m_slant,
+                                      IsDialogFaceName(lf.lfFaceName) ? "ko" : nullptr);
+        FcResult result;
+        FcPattern* match = FcFontMatch(nullptr, p, &result);
+        FcPatternDestroy(p);
+        if (match) {
+            PatternFile(match, &file, &index);
+            FcPatternGetInteger(match, FC_WEIGHT, 0, &foundWeight);
+            FcPatternGetInteger(match, FC_SLANT, 0, &foundSlant);
+            FcPatternDestroy(match);
+        }
+    }
+    const bool embolden = ff->m_weight >= FC_WEIGHT_BOLD && foundWeight < FC_WEIGHT_DEMIBOLD;
+    const bool oblique = ff->m_slant != FC_SLANT_ROMAN && foundSlant == FC_SLANT_ROMAN;
+
+    // lfHeight < 0: em height; > 0: cell height (ascent + descent); 0: default.
+    int em = lf.lfHeight < 0 ? -lf.lfHeight : 12;
+    if (lf.lfHeight > 0 && !file.empty()) {
+        if (SizedFace* probe = OpenFace(file, index, 12, false, false)) {
+            double a, d;
+            DesignExtent(probe->Face(), &a, &d);
+            const double upem = probe->Face()->units_per_EM ? probe->Face()->units_per_EM : 2048;
+            em = std::max(1, static_cast<int>(std::lround(lf.lfHeight * upem / (a + d))));
+        } else {
+            em = lf.lfHeight;
+        }
+    }
+    ff->emPixels = std::max(em, 1);
+    if (!file.empty()) ff->m_primary = OpenFace(file, index, ff->emPixels, embolden, oblique);
+
+    // Cell metrics from the primary face, rounded to pixels.
+    if (ff->m_primary && FT_IS_SCALABLE(ff->m_primary->Face())) {
+        FT_Face f = ff->m_primary->Face();
+        const double scale = static_cast<double>(ff->emPixels) / f->units_per_EM;
+        double a, d;
+        DesignExtent(f, &a, &d);
+        ff->ascent = static_cast<int>(std::lround(a * scale));
+        ff->descent = static_cast<int>(std::lround(d * scale));
+        ff->underlineOffset = std::max(1, static_cast<int>(std::lround(-f->underline_position * scale)));
+        ff->lineThickness = std::max(1, static_cast<int>(std::lround(f->underline_thickness * scale)));
+        ff->maxCharWidth = static_cast<int>(std::lround(f->max_advance_width * scale));
+        if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2)))
+            ff->strikeOffset = std::max(1, static_cast<int>(std::lround(os2->yStrikeoutPosition * scale)));
+    } else {
+        ff->ascent = (ff->emPixels * 4 + 2) / 5;
+        ff->descent = ff->emPixels - ff->ascent + 1;
+        ff->maxCharWidth = ff->emPixels;
+    }
+    ff->height = ff->ascent + ff->descent;
+    ff->strikeOffset = std::min(ff->strikeOffset, ff->ascent);
+    ff->aveCharWidth = ff->GlyphOf(U'x').advance;
+    if (ff->aveCharWidth <= 0) ff->aveCharWidth = std::max(1, ff->emPixels / 2);
+    return ff;
+}
+
+FontFace::Resolved FontFace::Resolve(char32_t c) {
+    auto it = m_chars.find(c);
+    if (it != m_chars.end()) return it->second;
+    Resolved r{m_primary, 0};
+    if (m_primary && (r.index = m_primary->CharIndex(c)) == 0) {
+        const bool embolden = m_weight >= FC_WEIGHT_BOLD;
+        for (const Candidate& cand : Fallbacks(m_family, m_weight, m_slant)) {
+            if (!cand.chars || !FcCharSetHasChar(cand.chars, c)) continue;
+            SizedFace* face = OpenFace(cand.file, cand.index, emPixels, embolden, false);
+            if (!face) continue;
+            if (unsigned index = face->CharIndex(c)) {
+                r = Resolved{face, index};
+                break;
+            }
+        }
+    }
+    m_chars.emplace(c, r);
+    return r;
+}
+
+const Glyph& FontFace::GlyphOf(char32_t c) {
+    static const Glyph none;
+    const Resolved r = Resolve(c);
+    return r.face ? r.face->GlyphAt(r.index) : none;
+}
+
+const Glyph& FontFace::NotdefGlyph() {
+    static const Glyph none;
+    return m_primary ? m_primary->GlyphAt(0) : none;
+}
+
+FontObject::~FontObject() { delete face; }
+
+// ------------------------------------------------------- 4. UTF-8 decoding
+
+std::u32string DecodeUtf8(const char* text, int length) {
+    std::u32string out;
+    if (!text) return out;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    const size_t n = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
+    out.reserve(n);
+    for (size_t i = 0; i < n;) {
+        const unsigned char b = s[i];
+        int extra;
+        char32_t c;
+        if (b < 0x80) { c = b; extra = 0; }
+        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
+        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
+        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
+        else { out.push_back(0xFFFD); ++i; continue; }
+        bool ok = true;
+        for (int k = 1; ok && k <= extra; ++k) {
+            if (i + k >= n || (s[i + k] & 0xC0) != 0x80) ok = false;
+            else c = (c << 6) | (s[i + k] & 0x3F);
+        }
+        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (!ok || c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+}  // namespace gdi
