@@ -64,6 +64,21 @@ const ControlTemplate kAboutControls[] = {
     {K::DefPushButton, 1, "확인", 113, 41, 50, 14, kDefButton, 0, false, false},
 };
 
+// The platform's save dialog (file_dialog.cpp); the two black frames mark
+// where its lists go.
+const ControlTemplate kSaveFileControls[] = {
+    {K::Static, -1, "저장 위치:", 7, 9, 40, 8, kText, 0, false, false},
+    {K::Static, 1090, nullptr, 50, 9, 230, 8, kText | SS_NOPREFIX, 0, true, false},
+    {K::PushButton, 1091, "위로", 287, 6, 50, 14, kButton, 0, false, false},
+    {K::BlackFrame, 1120, nullptr, 7, 24, 330, 160, kChild | SS_BLACKFRAME, 0, false, false},
+    {K::Static, -1, "파일 이름(&N):", 7, 193, 55, 8, kText, 0, false, false},
+    {K::Edit, 1152, nullptr, 65, 191, 210, 12, kEdit, 0, false, false},
+    {K::Static, -1, "파일 형식(&T):", 7, 212, 55, 8, kText, 0, false, false},
+    {K::BlackFrame, 1136, nullptr, 65, 210, 210, 26, kChild | SS_BLACKFRAME, 0, false, false},
+    {K::DefPushButton, 1, "저장(&S)", 282, 190, 55, 14, kDefButton, 0, false, false},
+    {K::PushButton, 2, "취소", 282, 209, 55, 14, kButton, 0, false, false},
+};
+
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SHELLFONT;
 
 const DialogTemplate kDialogs[] = {
@@ -71,6 +86,8 @@ const DialogTemplate kDialogs[] = {
      static_cast<int>(std::size(kAboutControls))},
     {102, "quillPath1_v1", 0, 0, 685, 398, kDialogStyle | WS_VISIBLE, WS_EX_APPWINDOW, "MS Shell Dlg",
      9, kMainControls, static_cast<int>(std::size(kMainControls))},
+    {30100, "다른 이름으로 저장", 0, 0, 344, 244, kDialogStyle, 0, "MS Shell Dlg", 9, kSaveFileControls,
+     static_cast<int>(std::size(kSaveFileControls))},
 };
 
 }  // namespace
