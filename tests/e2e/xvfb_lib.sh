@@ -1,0 +1,51 @@
+# Shared helpers for scripts that run the real program under Xvfb.
+# start_xvfb: picks a free display, starts Xvfb 1920x1080x24, exports DISPLAY,
+# and stops it when the script exits.
+
+start_xvfb() {
+    local n
+    for n in $(seq 90 140); do
+        if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
+            Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+            XVFB_PID=$!
+            export DISPLAY=":$n"
+            for _ in $(seq 1 50); do
+                [[ -e /tmp/.X11-unix/X$n ]] && break
+                sleep 0.1
+            done
+            trap 'stop_xvfb' EXIT
+            return 0
+        fi
+    done
+    echo "no free X display number" >&2
+    return 1
+}
+
+stop_xvfb() {
+    [[ -n "${APP_PID:-}" ]] && kill "$APP_PID" 2>/dev/null || true
+    [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null || true
+    wait 2>/dev/null || true
+}
+
+# pixel X Y -> "R,G,B" of the screen pixel
+pixel() {
+    import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+        sed -n 2p | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
+}
+
+# Waits for a window whose title matches exactly; prints its id.
+wait_window() {
+    local title=$1 id
+    for _ in $(seq 1 100); do
+        id=$(xdotool search --name "^${title}\$" 2>/dev/null | head -1 || true)
+        [[ -n "$id" ]] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    echo "window '$title' did not appear" >&2
+    return 1
+}
+
+# window_origin ID -> "X Y" of the window's top-left corner on the screen
+window_origin() {
+    xdotool getwindowgeometry "$1" | sed -n 's/ *Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p'
+}
