@@ -160,6 +160,7 @@ private:
     UINT m_icon;
     std::vector<ButtonSpec> m_specs;
     std::vector<std::unique_ptr<CButton>> m_buttons;
+    CStatic m_message;
     int m_defaultIndex = 0;
     int m_escapeId = IDOK;
     bool m_bYesNo = false;
@@ -249,6 +250,12 @@ int CMessageBoxWnd::Run(HWND owner) {
     y = std::max(0, std::min(y, GetSystemMetrics(SM_CYSCREEN) - height));
     MoveWindow(x, y, width, height, FALSE);
 
+    // The text, as a static (id IDC_STATIC) as in any dialog.
+    if (m_message.Create(m_text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, m_textRect, this)) {
+        m_message.SetFont(&m_font, FALSE);
+        m_message.SetBackground(COLOR_WINDOW);
+    }
+
     // Buttons right-aligned in the strip at the bottom.
     const int count = static_cast<int>(m_specs.size());
     int left = client.cx - kMargin - (count * kButtonWidth + (count - 1) * kButtonGap);
@@ -297,11 +304,6 @@ void CMessageBoxWnd::OnPaint() {
     dc.FillSolidRect(0, 0, rc.Width(), m_stripTop, face);
     dc.FillSolidRect(0, m_stripTop, rc.Width(), rc.Height() - m_stripTop, GetSysColor(COLOR_BTNFACE));
     if (m_icon) DrawMessageIcon(dc, m_iconRect.left, m_iconRect.top, m_icon, face);
-    dc.SelectObject(&m_font);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
-    CRect text = m_textRect;
-    dc.DrawText(m_text.c_str(), &text, DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
 }
 
 BOOL CMessageBoxWnd::OnCommand(WPARAM wParam, LPARAM) {

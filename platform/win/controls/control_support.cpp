@@ -3,8 +3,9 @@
 #include "platform/win/window_impl.h"
 
 HFONT ControlFont(const CWnd* wnd) {
-    HWND h = wnd ? win::Check(wnd->GetSafeHwnd()) : nullptr;
-    return h && h->font ? h->font : GetSystemFont();
+    CFont* font = wnd && win::Check(wnd->GetSafeHwnd()) ? wnd->GetFont() : nullptr;
+    HGDIOBJ handle = font ? font->GetSafeHandle() : nullptr;
+    return handle ? static_cast<HFONT>(handle) : GetSystemFont();
 }
 
 bool IsKeyHeld(UINT vkey) { return GetKeyState(static_cast<int>(vkey)) < 0; }

@@ -128,6 +128,8 @@ public:
     // style: SS_LEFT (text, "&" underlines unless SS_NOPREFIX) or SS_BLACKFRAME.
     BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent,
                 UINT id = static_cast<UINT>(IDC_STATIC));
+    // The system colour behind the text (COLOR_BTNFACE unless changed).
+    void SetBackground(int sysColor);
 
 protected:
     void OnPaint() override;
@@ -136,6 +138,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    int m_nBackground = COLOR_BTNFACE;
     DWORD m_dwKind = SS_LEFT;
     bool m_bNoPrefix = false;
 };

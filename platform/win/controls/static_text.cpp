@@ -26,6 +26,11 @@ BOOL CStatic::Create(const char* text, DWORD style, const RECT& rect, CWnd* pare
     return TRUE;
 }
 
+void CStatic::SetBackground(int sysColor) {
+    m_nBackground = sysColor;
+    Invalidate();
+}
+
 void CStatic::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
@@ -35,7 +40,7 @@ void CStatic::OnPaint() {
         dc.Draw3dRect(&rc, RGB(0, 0, 0), RGB(0, 0, 0));
         return;
     }
-    dc.FillSolidRect(&rc, GetSysColor(COLOR_BTNFACE));
+    dc.FillSolidRect(&rc, GetSysColor(m_nBackground));
     dc.SelectObject(ControlFont(this));
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
