@@ -174,12 +174,13 @@ HFONT CDC::SelectObject(CFont* font) { return font ? SelectObject(static_cast<HF
 HBITMAP CDC::SelectObject(CBitmap* bitmap) {
     return bitmap ? SelectObject(static_cast<HBITMAP>(*bitmap)) : nullptr;
 }
-HPEN CDC::SelectObject(HPEN pen) { return static_cast<HPEN>(::SelectObject(m_hDC, pen)); }
-HBRUSH CDC::SelectObject(HBRUSH brush) { return static_cast<HBRUSH>(::SelectObject(m_hDC, brush)); }
-HFONT CDC::SelectObject(HFONT font) { return static_cast<HFONT>(::SelectObject(m_hDC, font)); }
-HBITMAP CDC::SelectObject(HBITMAP bitmap) {
-    return static_cast<HBITMAP>(::SelectObject(m_hDC, bitmap));
-}
+// The typed forms go straight to the slot of their kind: the object handed
+// back may have been freed just now (deleted while selected), so it must not
+// be cast back from a base pointer.
+HPEN CDC::SelectObject(HPEN pen) { return m_hDC && pen ? Swap(m_hDC->pen, pen) : nullptr; }
+HBRUSH CDC::SelectObject(HBRUSH brush) { return m_hDC && brush ? Swap(m_hDC->brush, brush) : nullptr; }
+HFONT CDC::SelectObject(HFONT font) { return m_hDC && font ? Swap(m_hDC->font, font) : nullptr; }
+HBITMAP CDC::SelectObject(HBITMAP bitmap) { return m_hDC && bitmap ? SelectBitmap(m_hDC, bitmap) : nullptr; }
 HGDIOBJ CDC::SelectObject(HGDIOBJ obj) { return ::SelectObject(m_hDC, obj); }
 
 COLORREF CDC::SetTextColor(COLORREF c) {

@@ -284,6 +284,7 @@ FontFace* FontFace::Of(HFONT font) {
         ff->descent = ff->emPixels - ff->ascent + 1;
         ff->maxCharWidth = ff->emPixels;
     }
+    if (lf.lfHeight > 0) ff->descent = std::max(0, lf.lfHeight - ff->ascent);  // the cell asked for
     ff->height = ff->ascent + ff->descent;
     ff->strikeOffset = std::min(ff->strikeOffset, ff->ascent);
     ff->aveCharWidth = ff->GlyphOf(U'x').advance;
