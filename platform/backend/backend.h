@@ -97,6 +97,7 @@ public:
 // The backend in use; set once at start-up (or by a test fixture).
 Backend& Current();
 void Install(Backend* b);  // takes no ownership
+Backend* Installed();      // null when none is installed
 
 // SDL2 on X11. Returns null with a message in `error` when no display can
 // be opened.

@@ -57,9 +57,10 @@ public:
     COLORREF ScreenPixel(int x, int y) const;
     // Writes the screen as a binary PPM (for looking at a failing test).
     bool DumpScreen(const std::string& path) const;
-    std::vector<int> Windows() const;
+    std::vector<int> Windows() const;  // shown windows, bottom to top
     std::string Title(int window) const;
     RECT WindowRect(int window) const;
+    const gdi::BitmapObject* Icon(int window) const;  // as given to SetIcon
 
     // --- Backend
     double NowMs() override { return m_now; }
@@ -90,6 +91,8 @@ private:
         HBITMAP surface = nullptr;
         bool visible = true;
         int z = 0;
+        std::vector<COLORREF> frame;  // what was presented, rect-sized
+        const gdi::BitmapObject* icon = nullptr;
     };
     void Push(Event ev);
 
@@ -106,6 +109,7 @@ private:
     int m_nextId = 1;
     int m_nextZ = 1;
     Backend* m_previous = nullptr;
+    bool m_quitSignalSeen = false;
 };
 
 }  // namespace backend

@@ -90,7 +90,7 @@ struct HWND__ {
     DWORD exStyle = 0;
     int id = 0;
     std::string text;                // UTF-8
-    HFONT font = nullptr;            // not owned
+    CFont* font = nullptr;           // not owned (SetFont/GetFont)
     const win::WndClass* cls = nullptr;
     RECT rect{};                     // screen (top-level) or parent client coordinates
     // Static texts, group boxes and pictures: mouse input over them goes to
@@ -105,6 +105,7 @@ struct HWND__ {
     bool erase = false;              // the pending paint should erase the background
     bool ncDirty = false;            // frame, caption or edges need drawing
     int paintDepth = 0;              // open CPaintDCs
+    bool paintBegun = false;         // a CPaintDC was made for the pending WM_PAINT
 
     // Top-level windows only.
     std::unique_ptr<gdi::BitmapObject> surface;  // the whole window

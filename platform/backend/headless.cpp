@@ -1,0 +1,280 @@
+// The headless backend: windows are rectangles holding the pixels last
+// presented, input is queued by the test, the clock moves only when told.
+#include "headless.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace backend {
+
+HeadlessBackend::HeadlessBackend(int screenWidth, int screenHeight)
+    : m_width(screenWidth), m_height(screenHeight) {
+    m_previous = Installed();
+    Install(this);
+}
+
+HeadlessBackend::~HeadlessBackend() {
+    if (Installed() == this) Install(m_previous);
+}
+
+// ------------------------------------------------------------------ script
+
+void HeadlessBackend::Step(std::function<void()> step) { m_steps.push_back(std::move(step)); }
+
+void HeadlessBackend::Advance(double ms) {
+    double from = m_advanceTarget >= 0 ? m_advanceTarget : m_now;
+    m_advanceTarget = from + std::max(ms, 0.0);
+}
+
+// ------------------------------------------------------------------- input
+
+void HeadlessBackend::Push(Event ev) {
+    ev.timeMs = static_cast<std::uint64_t>(m_now);
+    m_events.push_back(std::move(ev));
+}
+
+void HeadlessBackend::MoveCursor(POINT screen) {
+    m_cursor = screen;
+    Event ev;
+    ev.type = Event::Type::MouseMove;
+    ev.screen = screen;
+    Push(ev);
+}
+
+void HeadlessBackend::MouseDown(int button) {
+    Event ev;
+    ev.type = Event::Type::MouseDown;
+    ev.screen = m_cursor;
+    ev.button = button;
+    Push(ev);
+}
+
+void HeadlessBackend::MouseUp(int button) {
+    Event ev;
+    ev.type = Event::Type::MouseUp;
+    ev.screen = m_cursor;
+    ev.button = button;
+    Push(ev);
+}
+
+void HeadlessBackend::Click(POINT screen, int button) {
+    MoveCursor(screen);
+    MouseDown(button);
+    MouseUp(button);
+}
+
+void HeadlessBackend::DoubleClick(POINT screen, int button) {
+    Click(screen, button);
+    MouseDown(button);
+    m_events.back().clicks = 2;
+    MouseUp(button);
+}
+
+void HeadlessBackend::Key(UINT vkey, UINT modifiers) {
+    KeyDown(vkey, modifiers);
+    KeyUp(vkey, modifiers);
+}
+
+void HeadlessBackend::KeyDown(UINT vkey, UINT modifiers) {
+    Event ev;
+    ev.type = Event::Type::KeyDown;
+    ev.vkey = vkey;
+    ev.modifiers = modifiers;
+    Push(ev);
+}
+
+void HeadlessBackend::KeyUp(UINT vkey, UINT modifiers) {
+    Event ev;
+    ev.type = Event::Type::KeyUp;
+    ev.vkey = vkey;
+    ev.modifiers = modifiers;
+    Push(ev);
+}
+
+void HeadlessBackend::Type(const std::string& utf8) {
+    Event ev;
+    ev.type = Event::Type::Text;
+    ev.text = utf8;
+    Push(ev);
+}
+
+void HeadlessBackend::RequestClose(int window) {
+    Event ev;
+    ev.type = Event::Type::CloseRequest;
+    ev.window = window;
+    Push(ev);
+}
+
+void HeadlessBackend::RequestQuit() {
+    Event ev;
+    ev.type = Event::Type::Quit;
+    Push(ev);
+}
+
+void HeadlessBackend::SetCursorPos(POINT p) { MoveCursor(p); }
+
+// -------------------------------------------------------------- events, clock
+
+bool HeadlessBackend::PollEvent(Event& ev) {
+    if (QuitSignalPending() && !m_quitSignalSeen) {
+        m_quitSignalSeen = true;
+        ev = Event{};
+        ev.type = Event::Type::Quit;
+        return true;
+    }
+    if (m_events.empty()) return false;
+    ev = std::move(m_events.front());
+    m_events.pop_front();
+    return true;
+}
+
+// Never sleeps: virtual time jumps to the next deadline or Advance target;
+// with no Advance pending the next step of the script runs; with none left
+// the run is over (Quit).
+bool HeadlessBackend::WaitEvent(double deadlineMs, Event& ev) {
+    if (PollEvent(ev)) return true;
+    if (m_advanceTarget >= 0) {
+        double next = m_advanceTarget;
+        bool reached = true;
+        if (deadlineMs >= 0 && deadlineMs < next) {
+            next = deadlineMs;
+            reached = false;
+        }
+        if (next > m_now) m_now = next;
+        if (reached) m_advanceTarget = -1;
+        return false;
+    }
+    if (!m_steps.empty()) {
+        auto step = std::move(m_steps.front());
+        m_steps.pop_front();
+        step();
+        return PollEvent(ev);
+    }
+    ev = Event{};
+    ev.type = Event::Type::Quit;
+    return true;
+}
+
+// ----------------------------------------------------------------- windows
+
+int HeadlessBackend::CreateWindow(const char* title, RECT screenRect, HBITMAP surface) {
+    int id = m_nextId++;
+    Window& w = m_windows[id];
+    w.title = title ? title : "";
+    w.rect = screenRect;
+    w.surface = surface;
+    w.visible = false;
+    w.z = m_nextZ++;
+    w.frame.assign(static_cast<size_t>(std::max(0, static_cast<int>(screenRect.right - screenRect.left))) *
+                       std::max(0, static_cast<int>(screenRect.bottom - screenRect.top)),
+                   0);
+    return id;
+}
+
+void HeadlessBackend::DestroyWindow(int window) { m_windows.erase(window); }
+
+void HeadlessBackend::MoveWindow(int window, RECT screenRect, HBITMAP surface) {
+    auto it = m_windows.find(window);
+    if (it == m_windows.end()) return;
+    Window& w = it->second;
+    int oldW = w.rect.right - w.rect.left, oldH = w.rect.bottom - w.rect.top;
+    int newW = screenRect.right - screenRect.left, newH = screenRect.bottom - screenRect.top;
+    w.rect = screenRect;
+    w.surface = surface;
+    if (oldW != newW || oldH != newH) w.frame.assign(static_cast<size_t>(std::max(0, newW)) * std::max(0, newH), 0);
+}
+
+void HeadlessBackend::ShowWindow(int window, bool show) {
+    auto it = m_windows.find(window);
+    if (it != m_windows.end()) it->second.visible = show;
+}
+
+void HeadlessBackend::SetTitle(int window, const char* title) {
+    auto it = m_windows.find(window);
+    if (it != m_windows.end()) it->second.title = title ? title : "";
+}
+
+void HeadlessBackend::SetIcon(int window, const gdi::BitmapObject* image) {
+    auto it = m_windows.find(window);
+    if (it != m_windows.end()) it->second.icon = image;
+}
+
+// Copies the dirty part of the surface into what the screen shows.
+void HeadlessBackend::Present(int window, HBITMAP surface) {
+    auto it = m_windows.find(window);
+    if (it == m_windows.end() || !surface) return;
+    Window& w = it->second;
+    int fw = w.rect.right - w.rect.left, fh = w.rect.bottom - w.rect.top;
+    RECT d = surface->dirty;
+    d.left = std::max<LONG>(d.left, 0);
+    d.top = std::max<LONG>(d.top, 0);
+    d.right = std::min<LONG>({d.right, fw, surface->width});
+    d.bottom = std::min<LONG>({d.bottom, fh, surface->height});
+    for (int y = d.top; y < d.bottom; ++y) {
+        const COLORREF* src = surface->row(y);
+        std::copy(src + d.left, src + d.right, w.frame.begin() + static_cast<size_t>(y) * fw + d.left);
+    }
+    surface->dirty = RECT{};
+}
+
+void HeadlessBackend::RaiseWindow(int window) {
+    auto it = m_windows.find(window);
+    if (it != m_windows.end()) it->second.z = m_nextZ++;
+}
+
+// ------------------------------------------------------------ reading the screen
+
+COLORREF HeadlessBackend::ScreenPixel(int x, int y) const {
+    const Window* top = nullptr;
+    for (const auto& [id, w] : m_windows) {
+        if (!w.visible || x < w.rect.left || x >= w.rect.right || y < w.rect.top || y >= w.rect.bottom) continue;
+        if (!top || w.z > top->z) top = &w;
+    }
+    if (!top) return 0;
+    int fw = top->rect.right - top->rect.left;
+    return top->frame[static_cast<size_t>(y - top->rect.top) * fw + (x - top->rect.left)];
+}
+
+bool HeadlessBackend::DumpScreen(const std::string& path) const {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", m_width, m_height);
+    std::vector<unsigned char> row(static_cast<size_t>(m_width) * 3);
+    for (int y = 0; y < m_height; ++y) {
+        for (int x = 0; x < m_width; ++x) {
+            COLORREF c = ScreenPixel(x, y);
+            row[x * 3] = GetRValue(c);
+            row[x * 3 + 1] = GetGValue(c);
+            row[x * 3 + 2] = GetBValue(c);
+        }
+        std::fwrite(row.data(), 1, row.size(), f);
+    }
+    return std::fclose(f) == 0;
+}
+
+std::vector<int> HeadlessBackend::Windows() const {
+    std::vector<std::pair<int, int>> byZ;
+    for (const auto& [id, w] : m_windows)
+        if (w.visible) byZ.emplace_back(w.z, id);
+    std::sort(byZ.begin(), byZ.end());
+    std::vector<int> out;
+    for (auto& p : byZ) out.push_back(p.second);
+    return out;
+}
+
+std::string HeadlessBackend::Title(int window) const {
+    auto it = m_windows.find(window);
+    return it == m_windows.end() ? std::string() : it->second.title;
+}
+
+RECT HeadlessBackend::WindowRect(int window) const {
+    auto it = m_windows.find(window);
+    return it == m_windows.end() ? RECT{} : it->second.rect;
+}
+
+const gdi::BitmapObject* HeadlessBackend::Icon(int window) const {
+    auto it = m_windows.find(window);
+    return it == m_windows.end() ? nullptr : it->second.icon;
+}
+
+}  // namespace backend

@@ -1,0 +1,546 @@
+// The SDL2 backend on X11: one borderless SDL window per top-level window,
+// a software surface per window presented from the dirty rectangle, global
+// cursor position, system cursors, pointer grab, window icons, text input
+// and the clipboard.
+//
+// Sections:
+//   1. a lost display: the X IO error handler and the guarded calls
+//   2. translating SDL events
+//   3. the backend
+//   4. creation
+//
+// Timing: waits are SDL_WaitEventTimeout for whole milliseconds, then
+// clock_nanosleep to the exact deadline for the last fraction, so 1 ms
+// timer periods keep their rate while an idle process sleeps.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <csignal>
+#include <ctime>
+#include <deque>
+#include <map>
+
+#include "backend.h"
+#include "../win/wnd.h"
+
+namespace backend::detail {
+// sdl_x11.cpp: installs the X IO error handler; `handler` must not return.
+void InstallLostDisplayHandler(void (*handler)());
+}  // namespace backend::detail
+
+namespace backend {
+
+// ------------------------------------------- 1. a lost display, guarded calls
+
+namespace {
+
+// When the X connection breaks, Xlib calls this handler and would end the
+// process if it returned. Instead it jumps back to the backend call that was
+// running; from then on the backend does nothing and reports Quit.
+sigjmp_buf* g_jump = nullptr;
+volatile bool g_displayDead = false;
+
+// With no guarded call running (every call into SDL video is guarded) the
+// caller ends the process without touching the display again.
+void OnLostDisplay() {
+    g_displayDead = true;
+    if (g_jump) siglongjmp(*g_jump, 1);
+}
+
+// Sets the jump point for the scope; nested guards restore the outer one.
+class JumpScope {
+public:
+    explicit JumpScope(sigjmp_buf& jb) : m_prev(g_jump) { g_jump = &jb; }
+    ~JumpScope() { g_jump = m_prev; }
+
+private:
+    sigjmp_buf* m_prev;
+};
+
+}  // namespace
+
+// Every method that reaches SDL video starts with this. Between it and the
+// end of the method there are no locals with destructors that matter.
+#define SDL_GUARD(fallback)                    \
+    if (g_displayDead) return fallback;        \
+    sigjmp_buf jumpBuf_;                       \
+    JumpScope jumpScope_(jumpBuf_);            \
+    if (sigsetjmp(jumpBuf_, 0) != 0) return fallback
+
+// ------------------------------------------------------ 2. translating events
+
+namespace {
+
+UINT Modifiers(Uint16 mod) {
+    UINT m = 0;
+    if (mod & KMOD_SHIFT) m |= MK_SHIFT;
+    if (mod & KMOD_CTRL) m |= MK_CONTROL;
+    if (mod & KMOD_ALT) m |= kAltModifier;
+    return m;
+}
+
+UINT VirtualKey(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<UINT>('A' + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<UINT>('0' + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<UINT>(0x70 + (k - SDLK_F1));
+    switch (k) {
+        case SDLK_BACKSPACE: return VK_BACK;
+        case SDLK_TAB: return VK_TAB;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return VK_RETURN;
+        case SDLK_ESCAPE: return VK_ESCAPE;
+        case SDLK_SPACE: return VK_SPACE;
+        case SDLK_PAGEUP: return VK_PRIOR;
+        case SDLK_PAGEDOWN: return VK_NEXT;
+        case SDLK_END: return VK_END;
+        case SDLK_HOME: return VK_HOME;
+        case SDLK_LEFT: return VK_LEFT;
+        case SDLK_UP: return VK_UP;
+        case SDLK_RIGHT: return VK_RIGHT;
+        case SDLK_DOWN: return VK_DOWN;
+        case SDLK_INSERT: return VK_INSERT;
+        case SDLK_DELETE: return VK_DELETE;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_LALT:
+        case SDLK_RALT: return VK_MENU;
+        case SDLK_MINUS: return 0xBD;
+        case SDLK_PERIOD: return 0xBE;
+        case SDLK_KP_MINUS: return 0x6D;
+        case SDLK_KP_PERIOD: return 0x6E;
+        default: return 0;
+    }
+}
+
+SDL_SystemCursor SystemCursor(CursorShape s) {
+    switch (s) {
+        case CursorShape::Arrow: return SDL_SYSTEM_CURSOR_ARROW;
+        case CursorShape::Cross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+        case CursorShape::IBeam: return SDL_SYSTEM_CURSOR_IBEAM;
+        case CursorShape::Wait: return SDL_SYSTEM_CURSOR_WAIT;
+        case CursorShape::SizeAll: return SDL_SYSTEM_CURSOR_SIZEALL;
+        case CursorShape::Hand: return SDL_SYSTEM_CURSOR_HAND;
+    }
+    return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+// 0x00BBGGRR to the 0x00RRGGBB of the usual X11 visuals.
+inline Uint32 SwapRB(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+}  // namespace
+
+// ------------------------------------------------------------------ 3. the backend
+
+namespace {
+
+class SdlBackend : public Backend {
+public:
+    SdlBackend() { clock_gettime(CLOCK_MONOTONIC, &m_start); }
+    ~SdlBackend() override;
+
+    double NowMs() override;
+    bool WaitEvent(double deadlineMs, Event& ev) override;
+    bool PollEvent(Event& ev) override;
+
+    int CreateWindow(const char* title, RECT screenRect, HBITMAP surface) override {
+        return Create(title, screenRect, surface, false);
+    }
+    int CreatePopupWindow(const char* title, RECT screenRect, HBITMAP surface) override {
+        return Create(title, screenRect, surface, true);
+    }
+    void DestroyWindow(int window) override;
+    void MoveWindow(int window, RECT screenRect, HBITMAP surface) override;
+    void ShowWindow(int window, bool show) override;
+    void SetTitle(int window, const char* title) override;
+    void SetIcon(int window, const gdi::BitmapObject* image) override;
+    void Present(int window, HBITMAP surface) override;
+    void RaiseWindow(int window) override;
+
+    SIZE ScreenSize() override;
+    POINT CursorPos() override;
+    void SetCursorPos(POINT p) override;
+    void SetCursorShape(CursorShape shape) override;
+    void CaptureMouse(bool capture) override;
+
+    void StartTextInput() override;
+    void StopTextInput() override;
+    std::string GetClipboardText() override;
+    void SetClipboardText(const std::string& text) override;
+
+private:
+    struct Win {
+        SDL_Window* sdl = nullptr;
+        HBITMAP surface = nullptr;
+        POINT pos{};
+        bool popup = false;
+        bool visible = false;
+        std::deque<POINT> requested;  // positions asked for, not yet confirmed
+    };
+    int Create(const char* title, RECT r, HBITMAP surface, bool popup);
+    bool Translate(const SDL_Event& e, Event& ev);
+    bool QuitEvent(Event& ev);
+    void CopyToWindow(Win& w, HBITMAP surface, RECT r);
+    Win* Find(int id) {
+        auto it = m_windows.find(id);
+        return it == m_windows.end() ? nullptr : &it->second;
+    }
+
+    timespec m_start{};
+    std::map<int, Win> m_windows;  // by SDL window id
+    std::map<CursorShape, SDL_Cursor*> m_cursors;
+    bool m_quitReported = false;
+    bool m_textInput = false;
+};
+
+SdlBackend::~SdlBackend() {
+    if (g_displayDead) return;  // never touch SDL video again
+    {
+        SDL_GUARD();
+        for (auto& [id, w] : m_windows) SDL_DestroyWindow(w.sdl);
+        m_windows.clear();
+        for (auto& [s, c] : m_cursors) SDL_FreeCursor(c);
+        m_cursors.clear();
+    }
+    if (!g_displayDead) SDL_Quit();
+}
+
+double SdlBackend::NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec - m_start.tv_sec) * 1000.0 +
+           static_cast<double>(ts.tv_nsec - m_start.tv_nsec) / 1e6;
+}
+
+bool SdlBackend::QuitEvent(Event& ev) {
+    if (!(g_displayDead || QuitSignalPending()) || m_quitReported) return false;
+    m_quitReported = true;
+    ev = Event{};
+    ev.type = Event::Type::Quit;
+    return true;
+}
+
+bool SdlBackend::Translate(const SDL_Event& e, Event& ev) {
+    ev = Event{};
+    ev.timeMs = static_cast<std::uint64_t>(NowMs());
+    auto at = [&](Uint32 windowId, int x, int y) {
+        Win* w = Find(static_cast<int>(windowId));
+        ev.window = w ? static_cast<int>(windowId) : 0;
+        if (w) {
+            ev.screen = POINT{w->pos.x + x, w->pos.y + y};
+        } else {
+            int gx = 0, gy = 0;
+            SDL_GetGlobalMouseState(&gx, &gy);
+            ev.screen = POINT{gx, gy};
+        }
+    };
+    switch (e.type) {
+        case SDL_MOUSEMOTION:
+            ev.type = Event::Type::MouseMove;
+            at(e.motion.windowID, e.motion.x, e.motion.y);
+            ev.modifiers = Modifiers(SDL_GetModState());
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            ev.type = e.type == SDL_MOUSEBUTTONDOWN ? Event::Type::MouseDown : Event::Type::MouseUp;
+            at(e.button.windowID, e.button.x, e.button.y);
+            ev.button = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 3 : 2;
+            // A third click is a first one again, as with double clicks elsewhere.
+            ev.clicks = e.button.clicks >= 2 && e.button.clicks % 2 == 0 ? 2 : 1;
+            ev.modifiers = Modifiers(SDL_GetModState());
+            return true;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            ev.type = e.type == SDL_KEYDOWN ? Event::Type::KeyDown : Event::Type::KeyUp;
+            ev.window = static_cast<int>(e.key.windowID);
+            ev.vkey = VirtualKey(e.key.keysym.sym);
+            ev.modifiers = Modifiers(e.key.keysym.mod);
+            return ev.vkey != 0;
+        case SDL_TEXTINPUT:
+            ev.type = Event::Type::Text;
+            ev.window = static_cast<int>(e.text.windowID);
+            ev.text = e.text.text;
+            return true;
+        case SDL_WINDOWEVENT: {
+            ev.window = static_cast<int>(e.window.windowID);
+            Win* w = Find(ev.window);
+            if (!w) return false;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: ev.type = Event::Type::CloseRequest; return true;
+                case SDL_WINDOWEVENT_EXPOSED: ev.type = Event::Type::Expose; return true;
+                case SDL_WINDOWEVENT_MOVED: {
+                    POINT p{e.window.data1, e.window.data2};
+                    auto& req = w->requested;
+                    auto it = std::find_if(req.begin(), req.end(),
+                                           [&](POINT q) { return q.x == p.x && q.y == p.y; });
+                    if (it != req.end()) {
+                        req.erase(req.begin(), it + 1);  // ours, and older ones
+                        return false;
+                    }
+                    if (p.x == w->pos.x && p.y == w->pos.y) return false;
+                    w->pos = p;  // the window manager put it elsewhere
+                    ev.type = Event::Type::Moved;
+                    ev.screen = p;
+                    return true;
+                }
+                default: return false;
+            }
+        }
+        default: return false;  // SDL_QUIT too: closing goes through CloseRequest
+    }
+}
+
+bool SdlBackend::PollEvent(Event& ev) {
+    if (QuitEvent(ev)) return true;
+    SDL_GUARD(QuitEvent(ev));
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        if (Translate(e, ev)) return true;
+    return false;
+}
+
+bool SdlBackend::WaitEvent(double deadlineMs, Event& ev) {
+    for (;;) {
+        if (PollEvent(ev)) return true;
+        if (g_displayDead) return false;
+        double now = NowMs();
+        if (deadlineMs >= 0 && now >= deadlineMs) return false;
+        double remain = deadlineMs < 0 ? 1e9 : deadlineMs - now;
+        if (remain >= 1.0) {
+            // Whole milliseconds in SDL; at most a quarter second at a time so
+            // a signal that reached another thread is still seen soon.
+            int ms = static_cast<int>(std::min(std::floor(remain), 250.0));
+            SDL_GUARD(QuitEvent(ev));
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, ms) && Translate(e, ev)) return true;
+        } else {
+            double target = deadlineMs;
+            timespec abs = m_start;
+            long long ns = static_cast<long long>(target * 1e6) + m_start.tv_nsec;
+            abs.tv_sec = m_start.tv_sec + static_cast<time_t>(ns / 1000000000LL);
+            abs.tv_nsec = static_cast<long>(ns % 1000000000LL);
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &abs, nullptr);
+        }
+    }
+}
+
+int SdlBackend::Create(const char* title, RECT r, HBITMAP surface, bool popup) {
+    SDL_GUARD(0);
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    if (popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP;
+    int w = std::max<int>(1, r.right - r.left), h = std::max<int>(1, r.bottom - r.top);
+    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", r.left, r.top, w, h, flags);
+    detail::InstallLostDisplayHandler(OnLostDisplay);  // again, in case SDL put its own in place
+    if (!sdl) return 0;
+    int id = static_cast<int>(SDL_GetWindowID(sdl));
+    Win& win = m_windows[id];
+    win.sdl = sdl;
+    win.surface = surface;
+    win.pos = POINT{r.left, r.top};
+    win.popup = popup;
+    return id;
+}
+
+void SdlBackend::DestroyWindow(int window) {
+    Win* w = Find(window);
+    if (!w) return;
+    SDL_Window* sdl = w->sdl;
+    m_windows.erase(window);
+    SDL_GUARD();
+    SDL_DestroyWindow(sdl);
+}
+
+void SdlBackend::MoveWindow(int window, RECT r, HBITMAP surface) {
+    Win* w = Find(window);
+    if (!w) return;
+    SDL_GUARD();
+    w->surface = surface;
+    int cw = 0, ch = 0;
+    SDL_GetWindowSize(w->sdl, &cw, &ch);
+    int nw = std::max<int>(1, r.right - r.left), nh = std::max<int>(1, r.bottom - r.top);
+    if (cw != nw || ch != nh) SDL_SetWindowSize(w->sdl, nw, nh);
+    if (w->pos.x != r.left || w->pos.y != r.top) {
+        w->pos = POINT{r.left, r.top};
+        w->requested.push_back(w->pos);
+        if (w->requested.size() > 64) w->requested.pop_front();
+        SDL_SetWindowPosition(w->sdl, r.left, r.top);
+    }
+}
+
+void SdlBackend::ShowWindow(int window, bool show) {
+    Win* w = Find(window);
+    if (!w) return;
+    SDL_GUARD();
+    w->visible = show;
+    if (!show) {
+        SDL_HideWindow(w->sdl);
+        return;
+    }
+    SDL_ShowWindow(w->sdl);
+    // Some window managers place a window where they like when it is mapped.
+    SDL_SetWindowPosition(w->sdl, w->pos.x, w->pos.y);
+    if (w->surface) CopyToWindow(*w, w->surface, RECT{0, 0, w->surface->width, w->surface->height});
+}
+
+void SdlBackend::SetTitle(int window, const char* title) {
+    Win* w = Find(window);
+    if (!w) return;
+    SDL_GUARD();
+    SDL_SetWindowTitle(w->sdl, title ? title : "");
+}
+
+void SdlBackend::SetIcon(int window, const gdi::BitmapObject* image) {
+    Win* w = Find(window);
+    if (!w || !image || image->width <= 0 || image->height <= 0) return;
+    SDL_GUARD();
+    // Icon pixels are 0xAABBGGRR: coverage on top of a COLORREF.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<COLORREF*>(image->bits.data()), image->width, image->height, 32, image->width * 4,
+        SDL_PIXELFORMAT_ABGR8888);
+    if (!s) return;
+    SDL_SetWindowIcon(w->sdl, s);
+    SDL_FreeSurface(s);
+}
+
+// Copies rectangle r of the surface into the window (callers clip r).
+void SdlBackend::CopyToWindow(Win& w, HBITMAP surface, RECT r) {
+    SDL_Surface* out = SDL_GetWindowSurface(w.sdl);
+    if (!out) return;
+    r.left = std::max<LONG>(r.left, 0);
+    r.top = std::max<LONG>(r.top, 0);
+    r.right = std::min<LONG>({r.right, surface->width, out->w});
+    r.bottom = std::min<LONG>({r.bottom, surface->height, out->h});
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
+    Uint32 fmt = out->format->format;
+    if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            const COLORREF* src = surface->row(y) + r.left;
+            auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch) + r.left;
+            for (int x = 0, n = r.right - r.left; x < n; ++x) dst[x] = SwapRB(src[x]);
+        }
+    } else {
+        SDL_ConvertPixels(r.right - r.left, r.bottom - r.top, SDL_PIXELFORMAT_BGR888,
+                          surface->row(r.top) + r.left, surface->width * 4, fmt,
+                          static_cast<Uint8*>(out->pixels) + r.top * out->pitch +
+                              r.left * out->format->BytesPerPixel,
+                          out->pitch);
+    }
+    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    SDL_Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    SDL_UpdateWindowSurfaceRects(w.sdl, &rect, 1);
+}
+
+void SdlBackend::Present(int window, HBITMAP surface) {
+    Win* w = Find(window);
+    if (!w || !surface) return;
+    RECT d = surface->dirty;
+    surface->dirty = RECT{};
+    if (!w->visible || d.right <= d.left || d.bottom <= d.top) return;
+    SDL_GUARD();
+    CopyToWindow(*w, surface, d);
+}
+
+void SdlBackend::RaiseWindow(int window) {
+    Win* w = Find(window);
+    if (!w || !w->visible) return;
+    SDL_GUARD();
+    SDL_RaiseWindow(w->sdl);
+    if (!w->popup) SDL_SetWindowInputFocus(w->sdl);
+}
+
+SIZE SdlBackend::ScreenSize() {
+    SDL_GUARD((SIZE{1920, 1080}));
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(0, &r) != 0) return SIZE{1920, 1080};
+    return SIZE{r.w, r.h};
+}
+
+POINT SdlBackend::CursorPos() {
+    SDL_GUARD(POINT{});
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    return POINT{x, y};
+}
+
+void SdlBackend::SetCursorPos(POINT p) {
+    SDL_GUARD();
+    SDL_WarpMouseGlobal(p.x, p.y);
+}
+
+void SdlBackend::SetCursorShape(CursorShape shape) {
+    SDL_GUARD();
+    SDL_Cursor*& c = m_cursors[shape];
+    if (!c) c = SDL_CreateSystemCursor(SystemCursor(shape));
+    if (c) SDL_SetCursor(c);
+}
+
+void SdlBackend::CaptureMouse(bool capture) {
+    SDL_GUARD();
+    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlBackend::StartTextInput() {
+    if (m_textInput) return;
+    SDL_GUARD();
+    m_textInput = true;
+    SDL_StartTextInput();
+}
+
+void SdlBackend::StopTextInput() {
+    if (!m_textInput) return;
+    SDL_GUARD();
+    m_textInput = false;
+    SDL_StopTextInput();
+}
+
+std::string SdlBackend::GetClipboardText() {
+    SDL_GUARD(std::string());
+    char* t = SDL_GetClipboardText();
+    std::string s = t ? t : "";
+    SDL_free(t);
+    return s;
+}
+
+void SdlBackend::SetClipboardText(const std::string& text) {
+    SDL_GUARD();
+    SDL_SetClipboardText(text.c_str());
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ 4. creation
+
+Backend* CreateSdlBackend(std::string& error) {
+    // Through X11 always (XWayland on Wayland), where the cursor position is
+    // known over every window of ours and SDL's own signal handlers stay out.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Threads SDL starts inherit a mask without the quit signals, so they
+    // reach the main thread and interrupt its wait.
+    sigset_t quitSignals, old;
+    sigemptyset(&quitSignals);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&quitSignals, sig);
+    pthread_sigmask(SIG_BLOCK, &quitSignals, &old);
+    int rc = SDL_Init(SDL_INIT_VIDEO);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (rc != 0) {
+        error = SDL_GetError();
+        SDL_Quit();
+        return nullptr;
+    }
+    detail::InstallLostDisplayHandler(OnLostDisplay);
+    auto* b = new SdlBackend;
+    SDL_StopTextInput();  // SDL starts with text input on; it follows the focus
+    return b;
+}
+
+}  // namespace backend
