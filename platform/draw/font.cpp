@@ -192,7 +192,8 @@ const Glyph& SizedFace::GlyphAt(unsigned index) {
         FT_GlyphSlot slot = m_face->glyph;
         if (m_oblique) FT_GlyphSlot_Oblique(slot);
         if (m_embolden) FT_GlyphSlot_Embolden(slot);
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 &&
+            (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO)) {
             const FT_Bitmap& bm = slot->bitmap;
             g.left = slot->bitmap_left;
             g.top = slot->bitmap_top;
