@@ -236,11 +236,12 @@ BOOL LoadBitmapInto(CBitmap& bitmap, UINT id) {
 
 HICON AfxLoadIcon(UINT id) {
     // Loaded once per id and kept: every window and dialog shares the handle.
-    static std::map<UINT, std::unique_ptr<ICONOBJ>> loaded;
-    auto found = loaded.find(id);
-    if (found != loaded.end()) return found->second.get();
+    // Never destroyed, so that windows torn down during exit still find it.
+    static auto* loaded = new std::map<UINT, std::unique_ptr<ICONOBJ>>;
+    auto found = loaded->find(id);
+    if (found != loaded->end()) return found->second.get();
     const res::Blob blob = res::FindIcon(id);
     std::unique_ptr<ICONOBJ> icon = LoadIconFromMemory(blob.data, blob.size);
     if (!icon) return nullptr;
-    return loaded.emplace(id, std::move(icon)).first->second.get();
+    return loaded->emplace(id, std::move(icon)).first->second.get();
 }
