@@ -1,0 +1,368 @@
+// The feed: step distribution, histories, the plot step's pixel rules and the
+// replay of the histories.
+#include "scope_fixture.h"
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace scopetest {
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+// ------------------------------------------------------------ step distribution
+
+std::vector<int> Steps(COScopeCtrl& c, int count) {
+    std::vector<int> steps;
+    const double v[2] = {0.0, 0.0};
+    for (int i = 0; i < count; ++i) {
+        c.AddSamples(v, true, true, true);
+        steps.push_back(c.m_nStepPixels);
+    }
+    return steps;
+}
+
+TEST(ScopeSteps, DistributionHandsOutThePlotWidth) {
+    backend::HeadlessBackend hb;
+    const struct {
+        int width, samples;
+        std::vector<int> steps;
+    } cases[] = {
+        {100, 4, {33, 34, 33, 33, 34, 33}},  // the remainder goes to the middle step
+        {11, 4, {3, 5, 3}},                  // not 4, 4, 3
+        {10, 4, {3, 4, 3}},
+        {300, 7, {50, 50, 50, 50, 50, 50}},
+        {2, 5, {0, 1, 1, 0}},                // narrower than N - 1: some steps 0
+        {0, 3, {0, 0}},
+        {-5, 3, {0, 0}},                     // no plot: no negative steps
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << tc.width << " N " << tc.samples);
+        COScopeCtrl c;  // no window: only the arithmetic runs
+        c.m_nPlotWidth = tc.width;
+        c.m_nSamplesPerPlot = tc.samples;
+        EXPECT_EQ(Steps(c, static_cast<int>(tc.steps.size())), tc.steps);
+    }
+}
+
+TEST(ScopeSteps, EveryCycleMovesExactlyThePlotWidth) {
+    backend::HeadlessBackend hb;
+    for (int width = 0; width <= 120; ++width) {
+        for (int n = 2; n <= 40; ++n) {
+            COScopeCtrl c;
+            c.m_nPlotWidth = width;
+            c.m_nSamplesPerPlot = n;
+            const std::vector<int> first = Steps(c, n - 1);
+            EXPECT_EQ(c.m_nStepsLeft, 0);
+            int sum = 0;
+            for (int s : first) {
+                ASSERT_GE(s, 0) << "width " << width << " N " << n;
+                sum += s;
+            }
+            ASSERT_EQ(sum, width) << "N " << n;
+            ASSERT_EQ(Steps(c, n - 1), first) << "width " << width << " N " << n;
+        }
+    }
+}
+
+TEST(ScopeSteps, WidthIsReadAtTheStartOfACycleAndNOfOneOrLessIsOff) {
+    backend::HeadlessBackend hb;
+    COScopeCtrl c;
+    c.m_nPlotWidth = 100;
+    c.m_nSamplesPerPlot = 4;
+    EXPECT_EQ(Steps(c, 1), std::vector<int>{33});
+    c.m_nPlotWidth = 11;
+    EXPECT_EQ(Steps(c, 5), (std::vector<int>{34, 33, 3, 5, 3}));
+
+    for (int n : {1, 0, -1}) {
+        COScopeCtrl off;
+        off.m_nPlotWidth = 100;
+        off.m_nSamplesPerPlot = n;
+        EXPECT_EQ(Steps(off, 3), (std::vector<int>{1, 1, 1})) << "N " << n;
+    }
+}
+
+// ---------------------------------------------------------------- histories
+
+TEST(ScopeFeed, DivisorAndHistoryFlags) {
+    backend::HeadlessBackend hb;
+    const struct {
+        bool keep, divide;
+        double value;  // stored as dValue (channel 0, divisor 4)
+        int count;     // history length afterwards
+    } cases[] = {
+        {true, true, 0.5, 2},
+        {true, false, 2.0, 2},
+        {false, true, 0.5, 1},
+        {false, false, 2.0, 1},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(testing::Message() << "keep " << tc.keep << " divide " << tc.divide);
+        COScopeCtrl c;
+        c.m_pChannels[0].nDivisor = 4;
+        const double v[2] = {2.0, 3.0};
+        c.AddSamples(v, true, tc.keep, tc.divide);
+        EXPECT_EQ(c.m_pChannels[0].dValue, tc.value);
+        EXPECT_EQ(c.m_pChannels[1].dValue, 3.0);  // divisor 1
+        EXPECT_EQ(c.m_pChannels[0].lstHistory.GetCount(), tc.count);
+        EXPECT_EQ(c.m_pChannels[1].lstHistory.GetCount(), tc.count);
+        EXPECT_EQ(c.m_pChannels[0].lstHistory.GetTail(), tc.keep ? tc.value : 0.0);
+    }
+}
+
+TEST(ScopeFeed, HistoryAtTheLimitDropsExactlyTheOldestEntry) {
+    backend::HeadlessBackend hb;
+    COScopeCtrl c;
+    // The construction entry 0.0, then 1, 2, ..., 1023: exactly at the limit.
+    for (int i = 1; i <= 1023; ++i) {
+        const double v[2] = {double(i), -double(i)};
+        c.AddSamples(v, false, true, true);
+    }
+    ASSERT_EQ(c.m_pChannels[0].lstHistory.GetCount(), 1024);
+    EXPECT_EQ(c.m_pChannels[0].lstHistory.GetHead(), 0.0);
+
+    const double v[2] = {1024.0, -1024.0};
+    c.AddSamples(v, false, true, true);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(c.m_pChannels[i].lstHistory.GetCount(), 1024);
+        EXPECT_EQ(c.m_pChannels[i].lstHistory.GetHead(), i ? -1.0 : 1.0);
+        EXPECT_EQ(c.m_pChannels[i].lstHistory.GetTail(), i ? -1024.0 : 1024.0);
+    }
+}
+
+// ---------------------------------------------------------------- plot step
+
+class PlotTest : public ScopeTest {
+protected:
+    // 300 by 200: plot 60, 10, 290, 168; range -1 to 1 at 79 pixels per unit.
+    static constexpr int L = 60, T = 10, R = 290, B = 168;
+    COScopeCtrl* c = nullptr;
+
+    void SetUp() override { Fresh(); }
+    void Fresh() {
+        c = &MakeChart(300, 200);
+        c->SetRange(-1.0, 1.0);
+        // Both channels red and fed the same values: one trace.
+        Recolor(*c, 1, kRed);
+        c->RebuildGrid(true);
+    }
+    void FeedSame(double v, int count = 1, bool invalidate = true) {
+        for (int i = 0; i < count; ++i)
+            Feed(*c, v, v, invalidate);
+    }
+    int Y(double v) const { return c->ValueToY(c->m_pChannels[0], v); }
+    bool InkAt(int x, int y) { return Plot(*c, x, y) != c->m_crBackground; }
+    // Topmost and bottommost rows holding a trace pixel in columns x0..x1.
+    std::pair<int, int> InkRows(int x0, int x1) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < 200; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (InkAt(x, y)) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                }
+        return {top, bottom};
+    }
+};
+
+TEST_F(PlotTest, RowBIsInsideAndRowTIsOutside) {
+    ASSERT_EQ(Y(-1.0), B);
+    ASSERT_EQ(Y(1.0), T);
+
+    FeedSame(-1.0, 20);
+    EXPECT_EQ(Plot(*c, R, B), kRed);
+    EXPECT_EQ(Plot(*c, R - 10, B), kRed);
+    EXPECT_FALSE(InkAt(R - 10, B + 1));
+
+    FeedSame(1.0, 20);
+    EXPECT_EQ(InkRows(R - 10, R), std::make_pair(-1, -1)) << "a steady 1.0 is erased";
+}
+
+// A value out of the range: the segment toward it is cut back to the plot.
+TEST_F(PlotTest, ValuesOutOfRangeEndAtTheEdgeRows) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        bool above;
+    } cases[] = {
+        {5.0, true}, {1e300, true}, {inf, true},
+        {-5.0, false}, {-1e300, false}, {-inf, false},
+        {std::nan(""), false},  // NaN counts as far below the range
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.value);
+        Fresh();
+        FeedSame(0.0, 10);
+        FeedSame(tc.value);
+        const auto [top, bottom] = InkRows(R - 2, R);
+        if (tc.above) {
+            EXPECT_EQ(top, T + 1);
+            EXPECT_EQ(bottom, Y(0.0));
+        } else {
+            EXPECT_EQ(top, Y(0.0));
+            EXPECT_EQ(bottom, B);
+        }
+        // Steady out of range: nothing new shows, the strips stay clean.
+        FeedSame(tc.value, 5);
+        EXPECT_EQ(InkRows(R - 3, R), std::make_pair(-1, -1));
+        EXPECT_EQ(InkRows(0, 299).first, tc.above ? T + 1 : Y(0.0));
+        EXPECT_EQ(InkRows(0, 299).second, tc.above ? Y(0.0) : B);
+    }
+    EXPECT_GT(Y(std::nan("")), B + 1000000);
+    EXPECT_LT(Y(inf), T - 1000000);
+}
+
+// LineTo leaves out the end point; the segment is lengthened so that the
+// computed end is drawn.
+TEST_F(PlotTest, SegmentsReachTheirComputedEnd) {
+    FeedSame(0.0, 5);
+    const int y0 = Y(0.0), yUp = Y(0.5);
+    EXPECT_EQ(Plot(*c, R, y0), kRed) << "a flat segment reaches column R";
+    EXPECT_FALSE(InkAt(R + 1, y0));
+
+    FeedSame(0.5);  // steep, upwards: ends on row y(0.5), one row longer
+    EXPECT_EQ(Plot(*c, R, yUp), kRed);
+    EXPECT_FALSE(InkAt(R, yUp - 1));
+    EXPECT_EQ(InkRows(R - 1, R), std::make_pair(yUp, y0));
+
+    FeedSame(0.0);  // steep, downwards
+    EXPECT_EQ(Plot(*c, R, y0), kRed);
+    EXPECT_FALSE(InkAt(R, y0 + 1));
+    EXPECT_EQ(InkRows(R - 1, R), std::make_pair(yUp, y0));
+}
+
+TEST_F(PlotTest, StepOfZeroDrawsInColumnRWithoutScrolling) {
+    FeedSame(0.0, 5);
+    const std::vector<COLORREF> before = Pixels(c->m_bmpPlot);
+    c->m_nStepPixels = 0;
+    FeedSame(0.5);
+    // Column R: from y(0) up to y(0.5), lengthened by one row upwards.
+    for (int y = Y(0.5); y <= Y(0.0); ++y)
+        EXPECT_EQ(Plot(*c, R, y), kRed) << y;
+    EXPECT_FALSE(InkAt(R, Y(0.5) - 1));
+    // Everything left of R is as it was.
+    const std::vector<COLORREF> after = Pixels(c->m_bmpPlot);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < R; ++x)
+            ASSERT_EQ(after[y * 300 + x], before[y * 300 + x]) << x << "," << y;
+
+    FeedSame(0.0);  // level or down: lengthened downwards
+    EXPECT_EQ(Plot(*c, R, Y(0.0)), kRed);
+    EXPECT_FALSE(InkAt(R, Y(0.0) + 1));
+}
+
+TEST_F(PlotTest, BarsRiseFromTheBottomRow) {
+    c->m_pChannels[0].bBars = true;
+    c->m_pChannels[1].bBars = true;
+    c->RebuildGrid(true);
+    FeedSame(0.5);
+    EXPECT_EQ(InkRows(R, R), std::make_pair(Y(0.5) + 1, B));
+    FeedSame(-0.5);
+    EXPECT_EQ(InkRows(R, R), std::make_pair(Y(-0.5) + 1, B));
+    EXPECT_EQ(InkRows(R - 1, R - 1), std::make_pair(Y(0.5) + 1, B));
+}
+
+// ------------------------------------------------------- repaint and drawing flags
+
+TEST_F(PlotTest, RepaintOnlyWhenAskedAndTheWindowIsReady) {
+    const struct {
+        bool ready, invalidate, repainted;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(testing::Message() << "ready " << tc.ready << " invalidate " << tc.invalidate);
+        FeedSame(0.0, 5);
+        AfxPumpUntilIdle();
+        const COLORREF before = Screen(*c, R, Y(0.5));
+        ASSERT_NE(before, kRed);
+        c->m_bWindowReady = tc.ready;
+        FeedSame(0.5, 1, tc.invalidate);
+        AfxPumpUntilIdle();
+        EXPECT_EQ(Plot(*c, R, Y(0.5)), kRed);  // drawn in every case
+        EXPECT_EQ(Screen(*c, R, Y(0.5)), tc.repainted ? kRed : before);
+        c->m_bWindowReady = true;
+        c->RebuildGrid(true);
+    }
+}
+
+TEST_F(PlotTest, DrawingDisabledKeepsValuesButDrawsNothing) {
+    FeedSame(0.0, 5);
+    AfxPumpUntilIdle();
+    c->m_nSamplesPerPlot = 5;
+    FeedSame(0.0);
+    const int stepsLeft = c->m_nStepsLeft;
+    const std::vector<COLORREF> plot = Pixels(c->m_bmpPlot);
+    const COLORREF screen = Screen(*c, R, Y(0.5));
+    const int count = c->m_pChannels[0].lstHistory.GetCount();
+
+    c->m_bDrawEnabled = false;
+    FeedSame(0.5, 3);
+    AfxPumpUntilIdle();
+    EXPECT_EQ(c->m_pChannels[0].dValue, 0.5);
+    EXPECT_EQ(c->m_pChannels[1].lstHistory.GetCount(), count + 3);
+    EXPECT_EQ(c->m_nStepsLeft, stepsLeft);
+    EXPECT_EQ(Pixels(c->m_bmpPlot), plot);
+    EXPECT_EQ(Screen(*c, R, Y(0.5)), screen);
+
+    // A replay resets the last drawn points and draws nothing either.
+    c->SetLegendText("X", 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(c->m_pChannels[i].dLastDrawn, 0.0);
+        EXPECT_EQ(c->m_pChannels[i].nLastY, -1);
+        EXPECT_EQ(c->m_pChannels[i].dValue, 0.5);
+    }
+    EXPECT_EQ(Pixels(c->m_bmpPlot), plot);
+    EXPECT_EQ(c->m_nStepsLeft, stepsLeft);
+}
+
+// ---------------------------------------------------------------- replay
+
+// A replay of a history longer than the plot is wide draws the same picture
+// as the samples did one by one: the newest width + 1 entries, the segment
+// from 0.0 to the first of them scrolled out.
+TEST_F(PlotTest, ReplayOfALongHistoryMatchesTheIncrementalPicture) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> jump(-1.4, 1.4);
+    for (int i = 0; i < 400; ++i) {
+        // Smooth stretches, jumps and excursions out of the range.
+        const double a = (i % 37 < 5) ? jump(rng) : 1.3 * std::sin(i * 0.11);
+        Feed(*c, a, -a * 0.7);
+    }
+    const std::vector<COLORREF> incremental = Pixels(c->m_bmpPlot);
+    const double newest = c->m_pChannels[0].lstHistory.GetTail();
+
+    c->RebuildGrid(true);
+    EXPECT_EQ(Pixels(c->m_bmpPlot), incremental);
+    EXPECT_EQ(c->m_pChannels[0].dValue, newest);
+    EXPECT_EQ(c->m_pChannels[0].dLastDrawn, newest);
+    EXPECT_EQ(c->m_pChannels[0].nLastY, Y(newest));
+
+    // The same with a step of 5 pixels per sample (the width, 230, is a
+    // multiple of it).
+    c->m_nStepPixels = 5;
+    c->RebuildGrid(true);
+    for (int i = 0; i < 100; ++i)
+        Feed(*c, std::cos(i * 0.3), std::sin(i * 0.2));
+    const std::vector<COLORREF> stepped = Pixels(c->m_bmpPlot);
+    c->RebuildGrid(true);
+    EXPECT_EQ(Pixels(c->m_bmpPlot), stepped);
+}
+
+TEST_F(PlotTest, ReplayAfterSamplesNotKeptShowsOnlyStoredValues) {
+    FeedSame(0.25, 3);
+    Feed(*c, 0.75, 0.75);
+    const double v[2] = {-0.5, -0.5};
+    c->AddSamples(v, true, false, true);
+    EXPECT_EQ(c->m_pChannels[0].dValue, -0.5);
+    EXPECT_EQ(Plot(*c, R, Y(-0.5)), kRed);
+
+    c->RebuildGrid(true);
+    EXPECT_EQ(c->m_pChannels[0].dValue, 0.75);
+    EXPECT_EQ(Plot(*c, R, Y(0.75)), kRed);
+    EXPECT_FALSE(InkAt(R, Y(-0.5))) << "the -0.5 is gone";
+    EXPECT_EQ(InkRows(R - 1, R).second, Y(0.25));
+}
+
+}  // namespace
+}  // namespace scopetest
