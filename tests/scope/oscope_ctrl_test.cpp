@@ -262,6 +262,22 @@ TEST(ScopeWindow, DoubleClickWithoutParentSendsNothing) {
     c.DestroyWindow();
 }
 
+TEST(ScopeWindow, FailedCreateReturnsZeroAndStillCountsAsReady) {
+    backend::HeadlessBackend hb;
+    COScopeCtrl c;
+    // A child window needs a parent.
+    EXPECT_FALSE(c.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 302, 202), nullptr, 5));
+    EXPECT_TRUE(c.m_bWindowReady);
+    EXPECT_EQ(c.m_hWnd, nullptr);
+    EXPECT_EQ(c.m_dcGrid.GetSafeHdc(), nullptr);
+    // Feeding and configuring a chart without window store values only.
+    const double v[2] = {0.5, 0.25};
+    c.AddSamples(v, true, true, true);
+    c.SetRange(-1.0, 1.0);
+    EXPECT_EQ(c.m_pChannels[1].lstHistory.GetTail(), 0.25);
+    EXPECT_EQ(c.m_dcPlot.GetSafeHdc(), nullptr);
+}
+
 TEST_F(ScopeTest, SystemColourChangeRepaintsTheGridAndKeepsTheTraces) {
     COScopeCtrl& c = MakeChart(300, 200);
     c.SetRange(-1.0, 1.0);
