@@ -35,6 +35,9 @@ public:
     // Outside a modal loop, tests run the loop with AfxPumpUntilIdle() (wnd.h),
     // which also lets a pending Advance pass.
     bool AdvancePending() const override { return m_advanceTarget >= 0; }
+    // The program is busy for `ms`: the clock jumps at once, and deadlines
+    // passed meanwhile are late (for tests of late and missed timer ticks).
+    void Busy(double ms) { m_now += ms; }
 
     // --- input (screen pixels); each queues events
     void MoveCursor(POINT screen);

@@ -239,11 +239,17 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& ev) {
         }
     };
     switch (e.type) {
-        case SDL_MOUSEMOTION:
+        case SDL_MOUSEMOTION: {
+            // The pointer as it is now: while a window moves under it (a
+            // caption drag) positions relative to the window lag behind.
             ev.type = Event::Type::MouseMove;
             at(e.motion.windowID, e.motion.x, e.motion.y);
+            int gx = 0, gy = 0;
+            SDL_GetGlobalMouseState(&gx, &gy);
+            ev.screen = POINT{gx, gy};
             ev.modifiers = Modifiers(SDL_GetModState());
             return true;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             ev.type = e.type == SDL_MOUSEBUTTONDOWN ? Event::Type::MouseDown : Event::Type::MouseUp;

@@ -149,20 +149,19 @@ void EndNcTrack() {
     B().CaptureMouse(s.capture != nullptr);
 }
 
-void StartNcTrack(NcTrack::Kind kind, HWND top, bool* done) {
+void StartNcTrack(NcTrack::Kind kind, HWND top, POINT cursor, bool* done) {
     auto& s = S();
     s.nc.kind = kind;
     s.nc.window = top;
-    s.nc.startCursor = B().CursorPos();
+    s.nc.startCursor = cursor;
     s.nc.startRect = top->rect;
     s.nc.done = done;
     B().CaptureMouse(true);
 }
 
 // Follows the pointer: the window keeps its offset to the cursor.
-void FollowCursor() {
+void FollowCursor(POINT p) {
     auto& s = S();
-    POINT p = B().CursorPos();
     RECT r = Offset(s.nc.startRect, p.x - s.nc.startCursor.x, p.y - s.nc.startCursor.y);
     SetWindowRect(s.nc.window, r, false);
 }
@@ -189,11 +188,11 @@ bool NcTrackMouse(const backend::Event& ev) {
             return true;
         }
         case NcTrack::Kind::Drag:
-            if (ev.type == backend::Event::Type::MouseMove) FollowCursor();
+            if (ev.type == backend::Event::Type::MouseMove) FollowCursor(ev.screen);
             if (ev.type == backend::Event::Type::MouseUp && ev.button == 1) EndNcTrack();
             return true;
         case NcTrack::Kind::Move:
-            if (ev.type == backend::Event::Type::MouseMove) FollowCursor();
+            if (ev.type == backend::Event::Type::MouseMove) FollowCursor(ev.screen);
             if (ev.type == backend::Event::Type::MouseDown) EndNcTrack();
             return true;
     }
@@ -236,11 +235,11 @@ void NcMouseDown(HWND top, const backend::Event& ev) {
     if (PtInRect(&close, local)) {
         top->captionPressed = 1;
         InvalidateNonClient(top);
-        StartNcTrack(NcTrack::Kind::CloseBox, top, nullptr);
+        StartNcTrack(NcTrack::Kind::CloseBox, top, ev.screen, nullptr);
     } else if (PtInRect(&icon, local) && (top->style & WS_SYSMENU)) {
         Call(top, WM_SYSCOMMAND, SC_MOUSEMENU, MAKELPARAM(ev.screen.x, ev.screen.y));
     } else if (PtInRect(&cap, local)) {
-        StartNcTrack(NcTrack::Kind::Drag, top, nullptr);
+        StartNcTrack(NcTrack::Kind::Drag, top, ev.screen, nullptr);
     }
 }
 
@@ -252,8 +251,9 @@ void win::detail::TrackMove(HWND top) {
     bool done = false;
     // The pointer jumps to the caption's middle, as the window is picked up there.
     RECT cap = win::CaptionRect(top);
-    B().SetCursorPos(POINT{top->rect.left + (cap.left + cap.right) / 2, top->rect.top + (cap.top + cap.bottom) / 2});
-    StartNcTrack(NcTrack::Kind::Move, top, &done);
+    POINT pick{top->rect.left + (cap.left + cap.right) / 2, top->rect.top + (cap.top + cap.bottom) / 2};
+    B().SetCursorPos(pick);
+    StartNcTrack(NcTrack::Kind::Move, top, pick, &done);
     HCURSOR keep = SetCursor(LoadCursor(nullptr, IDC_SIZEALL));
     win::RunModalLoop(done);
     if (S().nc.done == &done) EndNcTrack();
