@@ -90,7 +90,7 @@ void CButton::OnPaint() {
     }
 
     if (GetFocus() == this) {
-        int inset = showsDefault ? 4 : 3;
+        const int inset = 3;  // just inside the edge: room for a tall line of text
         CRect focus(rc.left + inset, rc.top + inset, rc.right - inset, rc.bottom - inset);
         dc.DrawFocusRect(&focus);
     }
