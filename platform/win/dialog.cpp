@@ -197,6 +197,7 @@ INT_PTR CDialog::DoModal() {
                    FALSE);
     }
 
+    const HWND wasActive = win::ActiveWindow();
     if (owner && owner->wnd) site.ownerDisabled = !owner->wnd->EnableWindow(FALSE);
     ShowWindow(SW_SHOW);
     win::Activate(m_hWnd);
@@ -218,7 +219,8 @@ INT_PTR CDialog::DoModal() {
     if (win::Check(m_hWnd)) DestroyWindow();
     site.controls.clear();
     site.font.DeleteObject();
-    if (owner) win::Activate(owner);
+    // Back to the window that was active before (normally the owner).
+    if (HWND back = win::Check(wasActive) ? wasActive : owner) win::Activate(back);
     return m_nModalResult;
 }
 

@@ -271,6 +271,7 @@ int CMessageBoxWnd::Run(HWND owner) {
         left += kButtonWidth + kButtonGap;
     }
 
+    const HWND wasActive = win::ActiveWindow();
     bool ownerDisabled = false;
     if (owner && owner->wnd) ownerDisabled = !owner->wnd->EnableWindow(FALSE);
     ShowWindow(SW_SHOW);
@@ -283,7 +284,9 @@ int CMessageBoxWnd::Run(HWND owner) {
     if (owner && owner->wnd && ownerDisabled) owner->wnd->EnableWindow(TRUE);
     if (win::Check(m_hWnd)) DestroyWindow();
     m_buttons.clear();
-    if (owner) win::Activate(owner);
+    // Back to the window that was active before (normally the owner; not a
+    // disabled owner while a dialog of its own is open over it).
+    if (HWND back = win::Check(wasActive) ? wasActive : owner) win::Activate(back);
     return m_nResult;
 }
 

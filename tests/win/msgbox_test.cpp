@@ -194,4 +194,31 @@ TEST_F(MsgBoxTest, NoIconWithoutAnIconStyle) {
     EXPECT_EQ(blue, 0);
 }
 
+// A message box for a window that is disabled under a dialog of its own (a
+// timer of the main dialog failing while the about box is open) leaves that
+// dialog active and the owner disabled.
+using MsgBoxOwnerTest = HeadlessTest;
+
+TEST_F(MsgBoxOwnerTest, MessageBoxOverABusyOwnerGivesTheActivationBack) {
+    CDialog main(102);
+    CDialog about(100, &main);
+    CWnd* activeAfter = nullptr;
+    bool mainEnabledAfter = true;
+    hb.Step([&] {
+        about.DoModal();
+        hb.Key(VK_ESCAPE);  // ends the main dialog
+    });
+    hb.Step([&] {
+        hb.Step([&] { hb.Key(VK_RETURN); });  // answers the message box
+        MessageBoxOwned(&main, "Disk full", nullptr, MB_OK | MB_ICONSTOP);
+        activeAfter = ActiveTopLevel();
+        mainEnabledAfter = main.IsWindowEnabled() != FALSE;
+        hb.Key(VK_ESCAPE);  // ends the about box
+    });
+    EXPECT_EQ(main.DoModal(), IDCANCEL);
+    EXPECT_FALSE(win::QuitRequested());
+    EXPECT_EQ(activeAfter, &about);
+    EXPECT_FALSE(mainEnabledAfter);
+}
+
 }  // namespace
