@@ -20,7 +20,7 @@ constexpr DWORD kEdit = kChild | WS_TABSTOP | WS_BORDER | ES_LEFT | ES_AUTOHSCRO
 constexpr DWORD kText = kChild | WS_GROUP | SS_LEFT;
 constexpr DWORD kGroup = kChild | BS_GROUPBOX;
 
-//                kind             id    text                                                     x    y    cx   cy  style                     res  noPrefix multiline
+// Each row: kind, id, text, x, y, cx, cy, style, resource, no prefix, multi-line.
 const ControlTemplate kMainControls[] = {
     {K::DefPushButton, 1, "Close", 576, 348, 102, 43, kDefButton, 0, false, false},
     {K::BlackFrame, 1000, nullptr, 7, 7, 375, 159, kChild | SS_BLACKFRAME, 0, false, false},
