@@ -58,7 +58,15 @@ namespace {
 struct Candidate {
     std::string file;
     int index = 0;
+    int weight = FC_WEIGHT_REGULAR;
     FcCharSet* chars = nullptr;  // owned by the cache's pattern set
+};
+
+struct PrimaryMatch {
+    std::string file;  // empty when nothing matched
+    int index = 0;
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
 };
 
 // Lives for the whole process (never freed, so no order-of-destruction
@@ -71,6 +79,8 @@ struct Cache {
     // (family, weight, slant) -> fallback candidates in sort order
     std::map<std::tuple<std::string, int, int>, std::vector<Candidate>> fallbacks;
     std::vector<FcFontSet*> keptSets;  // keep the char sets of the candidates alive
+    // (family, weight, slant, Korean preferred) -> primary face
+    std::map<std::tuple<std::string, int, int, bool>, PrimaryMatch> matches;
 };
 
 Cache* g_cache = nullptr;
@@ -159,11 +169,35 @@ const std::vector<Candidate>& Fallbacks(const std::string& family, int weight, i
                 Candidate c;
                 if (!PatternFile(set->fonts[i], &c.file, &c.index)) continue;
                 FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &c.chars);
+                FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &c.weight);
                 list.push_back(std::move(c));
             }
         }
     }
     return cache.fallbacks.emplace(key, std::move(list)).first->second;
+}
+
+// The face fontconfig picks for a request, remembered: fonts are made
+// often (the chart makes its turned label font on every rebuild).
+PrimaryMatch& MatchPrimary(const std::string& family, int weight, int slant, bool korean) {
+    Cache& cache = TheCache();
+    auto key = std::make_tuple(family, weight, slant, korean);
+    auto it = cache.matches.find(key);
+    if (it != cache.matches.end()) return it->second;
+    PrimaryMatch m;
+    if (cache.fontconfigReady) {
+        FcPattern* p = RequestPattern(family, weight, slant, korean ? "ko" : nullptr);
+        FcResult result;
+        FcPattern* match = FcFontMatch(nullptr, p, &result);
+        FcPatternDestroy(p);
+        if (match) {
+            PatternFile(match, &m.file, &m.index);
+            FcPatternGetInteger(match, FC_WEIGHT, 0, &m.weight);
+            FcPatternGetInteger(match, FC_SLANT, 0, &m.slant);
+            FcPatternDestroy(match);
+        }
+    }
+    return cache.matches.emplace(key, m).first->second;
 }
 
 // The OS/2 (or, without it, horizontal header) ascent and descent in font units.
@@ -218,6 +252,50 @@ const Glyph& SizedFace::GlyphAt(unsigned index) {
 
 // ------------------------------------------------------------- 3. FontFace
 
+namespace {
+
+// lfHeight < 0: the em height in pixels; > 0: the cell height (ascent +
+// descent), turned into an em height with the face's proportions; 0: 12.
+int EmPixels(const LOGFONT& lf, const PrimaryMatch& m) {
+    if (lf.lfHeight < 0) return -lf.lfHeight;
+    if (lf.lfHeight == 0) return 12;
+    SizedFace* probe = m.file.empty() ? nullptr : OpenFace(m.file, m.index, 12, false, false);
+    if (!probe) return lf.lfHeight;
+    double a, d;
+    DesignExtent(probe->Face(), &a, &d);
+    const double upem = probe->Face()->units_per_EM ? probe->Face()->units_per_EM : 2048;
+    return std::max(1, static_cast<int>(std::lround(lf.lfHeight * upem / (a + d))));
+}
+
+}  // namespace
+
+// Cell metrics from the primary face, rounded to pixels; a positive
+// lfHeight gets exactly the cell it asked for.
+void FontFace::SetMetrics(const LOGFONT& lf) {
+    if (m_primary && FT_IS_SCALABLE(m_primary->Face())) {
+        FT_Face f = m_primary->Face();
+        const double scale = static_cast<double>(emPixels) / f->units_per_EM;
+        double a, d;
+        DesignExtent(f, &a, &d);
+        ascent = static_cast<int>(std::lround(a * scale));
+        descent = static_cast<int>(std::lround(d * scale));
+        underlineOffset = std::max(1, static_cast<int>(std::lround(-f->underline_position * scale)));
+        lineThickness = std::max(1, static_cast<int>(std::lround(f->underline_thickness * scale)));
+        maxCharWidth = static_cast<int>(std::lround(f->max_advance_width * scale));
+        if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2)))
+            strikeOffset = std::max(1, static_cast<int>(std::lround(os2->yStrikeoutPosition * scale)));
+    } else {
+        ascent = (emPixels * 4 + 2) / 5;
+        descent = emPixels - ascent + 1;
+        maxCharWidth = emPixels;
+    }
+    if (lf.lfHeight > 0) descent = std::max(0, lf.lfHeight - ascent);
+    height = ascent + descent;
+    strikeOffset = std::min(strikeOffset, ascent);
+    aveCharWidth = GlyphOf(U'x').advance;
+    if (aveCharWidth <= 0) aveCharWidth = std::max(1, emPixels / 2);
+}
+
 FontFace* FontFace::Of(HFONT font) {
     if (!font) return nullptr;
     if (font->face) return font->face;
@@ -232,64 +310,13 @@ FontFace* FontFace::Of(HFONT font) {
     ff->quadrant = ((turns % 4) + 4) % 4;
 
     // Find the primary face file.
-    Cache& cache = TheCache();
-    std::string file;
-    int index = 0;
-    int foundWeight = FC_WEIGHT_REGULAR, foundSlant = FC_SLANT_ROMAN;
-    if (cache.fontconfigReady) {
-        FcPattern* p = RequestPattern(ff->m_family, ff->m_weight, ff->m_slant,
-                                      IsDialogFaceName(lf.lfFaceName) ? "ko" : nullptr);
-        FcResult result;
-        FcPattern* match = FcFontMatch(nullptr, p, &result);
-        FcPatternDestroy(p);
-        if (match) {
-            PatternFile(match, &file, &index);
-            FcPatternGetInteger(match, FC_WEIGHT, 0, &foundWeight);
-            FcPatternGetInteger(match, FC_SLANT, 0, &foundSlant);
-            FcPatternDestroy(match);
-        }
-    }
-    const bool embolden = ff->m_weight >= FC_WEIGHT_BOLD && foundWeight < FC_WEIGHT_DEMIBOLD;
-    const bool oblique = ff->m_slant != FC_SLANT_ROMAN && foundSlant == FC_SLANT_ROMAN;
+    const PrimaryMatch& m = MatchPrimary(ff->m_family, ff->m_weight, ff->m_slant, IsDialogFaceName(lf.lfFaceName));
+    const bool embolden = ff->m_weight >= FC_WEIGHT_BOLD && m.weight < FC_WEIGHT_DEMIBOLD;
+    const bool oblique = ff->m_slant != FC_SLANT_ROMAN && m.slant == FC_SLANT_ROMAN;
 
-    // lfHeight < 0: em height; > 0: cell height (ascent + descent); 0: default.
-    int em = lf.lfHeight < 0 ? -lf.lfHeight : 12;
-    if (lf.lfHeight > 0 && !file.empty()) {
-        if (SizedFace* probe = OpenFace(file, index, 12, false, false)) {
-            double a, d;
-            DesignExtent(probe->Face(), &a, &d);
-            const double upem = probe->Face()->units_per_EM ? probe->Face()->units_per_EM : 2048;
-            em = std::max(1, static_cast<int>(std::lround(lf.lfHeight * upem / (a + d))));
-        } else {
-            em = lf.lfHeight;
-        }
-    }
-    ff->emPixels = std::max(em, 1);
-    if (!file.empty()) ff->m_primary = OpenFace(file, index, ff->emPixels, embolden, oblique);
-
-    // Cell metrics from the primary face, rounded to pixels.
-    if (ff->m_primary && FT_IS_SCALABLE(ff->m_primary->Face())) {
-        FT_Face f = ff->m_primary->Face();
-        const double scale = static_cast<double>(ff->emPixels) / f->units_per_EM;
-        double a, d;
-        DesignExtent(f, &a, &d);
-        ff->ascent = static_cast<int>(std::lround(a * scale));
-        ff->descent = static_cast<int>(std::lround(d * scale));
-        ff->underlineOffset = std::max(1, static_cast<int>(std::lround(-f->underline_position * scale)));
-        ff->lineThickness = std::max(1, static_cast<int>(std::lround(f->underline_thickness * scale)));
-        ff->maxCharWidth = static_cast<int>(std::lround(f->max_advance_width * scale));
-        if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2)))
-            ff->strikeOffset = std::max(1, static_cast<int>(std::lround(os2->yStrikeoutPosition * scale)));
-    } else {
-        ff->ascent = (ff->emPixels * 4 + 2) / 5;
-        ff->descent = ff->emPixels - ff->ascent + 1;
-        ff->maxCharWidth = ff->emPixels;
-    }
-    if (lf.lfHeight > 0) ff->descent = std::max(0, lf.lfHeight - ff->ascent);  // the cell asked for
-    ff->height = ff->ascent + ff->descent;
-    ff->strikeOffset = std::min(ff->strikeOffset, ff->ascent);
-    ff->aveCharWidth = ff->GlyphOf(U'x').advance;
-    if (ff->aveCharWidth <= 0) ff->aveCharWidth = std::max(1, ff->emPixels / 2);
+    ff->emPixels = EmPixels(lf, m);
+    if (!m.file.empty()) ff->m_primary = OpenFace(m.file, m.index, ff->emPixels, embolden, oblique);
+    ff->SetMetrics(lf);
     return ff;
 }
 
@@ -298,9 +325,9 @@ FontFace::Resolved FontFace::Resolve(char32_t c) {
     if (it != m_chars.end()) return it->second;
     Resolved r{m_primary, 0};
     if (m_primary && (r.index = m_primary->CharIndex(c)) == 0) {
-        const bool embolden = m_weight >= FC_WEIGHT_BOLD;
         for (const Candidate& cand : Fallbacks(m_family, m_weight, m_slant)) {
             if (!cand.chars || !FcCharSetHasChar(cand.chars, c)) continue;
+            const bool embolden = m_weight >= FC_WEIGHT_BOLD && cand.weight < FC_WEIGHT_DEMIBOLD;
             SizedFace* face = OpenFace(cand.file, cand.index, emPixels, embolden, false);
             if (!face) continue;
             if (unsigned index = face->CharIndex(c)) {

@@ -60,6 +60,7 @@ public:
 
 private:
     FontFace() = default;
+    void SetMetrics(const LOGFONT& lf);
     SizedFace* m_primary = nullptr;
     std::string m_family;
     int m_weight = 0;

@@ -199,6 +199,24 @@ TEST(TextExtent, WidthAddsUpAndHeightIsTheCell) {
     EXPECT_TRUE(IsRectEmpty(&box.Bits()->dirty));
 }
 
+TEST(Fonts, PositiveHeightIsTheCellNegativeTheCharacterHeight) {
+    for (int h : {8, 10, 11, 12, 13, 16, 20, 33}) {
+        PixelBox box(2, 2);
+        TEXTMETRIC cell, em;
+        {
+            FontScope f(box.dc, h);
+            box.dc.GetTextMetrics(&cell);
+        }
+        {
+            FontScope f(box.dc, -h);
+            box.dc.GetTextMetrics(&em);
+        }
+        EXPECT_EQ(cell.tmHeight, h);
+        EXPECT_GT(em.tmHeight, h) << "the cell holds more than the character height";
+        EXPECT_LE(cell.tmAscent, em.tmAscent);
+    }
+}
+
 TEST(DrawText, CalcRectMeasuresLinesWithoutDrawing) {
     PixelBox box(10, 10);
     FontScope f(box.dc, -12);
