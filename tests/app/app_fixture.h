@@ -1,0 +1,124 @@
+// A headless screen with the tool's real main dialog, and helpers to drive it
+// by control id and by client pixel.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/main_dialog.h"
+#include "app/resource_ids.h"
+#include "platform/backend/headless.h"
+#include "platform/win/window_impl.h"
+#include "scope/oscope_ctrl.h"
+
+class MainDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        win::ResetQuit();
+        char tmpl[] = "/tmp/qp_app_XXXXXX";
+        dir = mkdtemp(tmpl);
+        dlg = std::make_unique<CquillPath1_v1Dlg>();
+    }
+    void TearDown() override {
+        dlg.reset();
+        win::ResetQuit();
+        std::system(("chmod -R u+rwx '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'").c_str());
+    }
+
+    // Runs the dialog to its end and destroys it (closing a target still open).
+    INT_PTR RunAndDestroy() {
+        INT_PTR r = dlg->DoModal();
+        dlg.reset();
+        return r;
+    }
+
+    // --- points
+    POINT Screen(int x, int y) const {
+        POINT p{x, y};
+        dlg->ClientToScreen(&p);
+        return p;
+    }
+    POINT CenterOf(int id) const {
+        CRect r;
+        dlg->GetDlgItem(id)->GetWindowRect(&r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    static POINT CenterOfWnd(const CWnd* wnd) {
+        CRect r;
+        wnd->GetWindowRect(&r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    std::string Text(int id) const { return dlg->GetDlgItem(id)->GetWindowText().str(); }
+    COLORREF ClientPixel(int x, int y) const {
+        POINT p = Screen(x, y);
+        return hb.ScreenPixel(p.x, p.y);
+    }
+
+    // --- gestures (each queues input; call inside a step)
+    void ClickItem(int id) { hb.Click(CenterOf(id)); }
+    void MoveTo(int x, int y) { hb.MoveCursor(Screen(x, y)); }
+    void RightClickAt(int x, int y) {
+        MoveTo(x, y);
+        hb.MouseDown(3);
+        hb.MouseUp(3);
+    }
+    void TypeInto(int id, const std::string& text) {
+        ClickItem(id);
+        hb.Key('A', MK_CONTROL);
+        hb.Type(text);
+    }
+
+    // Steps that choose `path` as the target through button 1002 and the save
+    // dialog (a full path typed into its name box, then Enter; for a file that
+    // exists, Y to the question whether to replace it).
+    void ChooseTarget(const std::string& path, bool exists = false) {
+        hb.Step([this] { ClickItem(IDC_APPLY_SETTINGS); });
+        hb.Step([this, path] {
+            hb.Type(path);
+            hb.Key(VK_RETURN);
+        });
+        if (exists) hb.Step([this] { hb.Key('Y'); });
+    }
+
+    // The top-level window that has the activation: a message box or a
+    // modal dialog while one is open.
+    static CWnd* Active() {
+        HWND h = win::Check(win::ActiveWindow());
+        return h ? h->wnd : nullptr;
+    }
+    static std::string StaticTextOf(CWnd* box) {
+        CWnd* text = box ? box->GetDlgItem(IDC_STATIC) : nullptr;
+        return text ? text->GetWindowText().str() : std::string();
+    }
+
+    std::string Read(const std::string& path) const {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static std::vector<std::string> Lines(const std::string& content) {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start < content.size()) {
+            size_t end = content.find("\r\n", start);
+            if (end == std::string::npos) {
+                lines.push_back(content.substr(start) + "<no CR LF>");
+                break;
+            }
+            lines.push_back(content.substr(start, end - start));
+            start = end + 2;
+        }
+        return lines;
+    }
+
+    backend::HeadlessBackend hb;
+    std::string dir;
+    std::unique_ptr<CquillPath1_v1Dlg> dlg;
+};

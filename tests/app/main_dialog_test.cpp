@@ -1,0 +1,147 @@
+// The main dialog as a user meets it: fields shown at start, the layout the
+// recorded coordinates assume, ending it, data exchange refusals, the system
+// menu and the about box.
+#include "app_fixture.h"
+
+#include "platform/win/controls/control_styles.h"
+
+namespace {
+
+CRect ClientRectOf(CWnd* dlg, int id) {
+    CRect r;
+    dlg->GetDlgItem(id)->GetWindowRect(&r);
+    dlg->ScreenToClient(&r);
+    return r;
+}
+
+}  // namespace
+
+TEST_F(MainDialogTest, StartsWithItsFieldsShownAndTheGridWhereTheMappingAssumes) {
+    hb.Step([this] {
+        EXPECT_EQ(dlg->GetWindowText(), "quillPath1_v1");
+        EXPECT_EQ(Text(IDC_EDIT_PERIOD), "50");
+        EXPECT_EQ(Text(IDC_EDIT_CURSOR_X), "0");
+        EXPECT_EQ(Text(IDC_EDIT_CURSOR_Y), "0");
+        EXPECT_EQ(Text(IDC_EDIT_TARGET), "");
+        // The grid picture: 500 x 500 with its top-left at (683, 11), so its
+        // centre (the axes' crossing) is client pixel (933, 261).
+        EXPECT_EQ(ClientRectOf(dlg.get(), IDC_GRID), CRect(683, 11, 1183, 511));
+        EXPECT_EQ(ClientPixel(933, 261), RGB(0, 0, 0));
+        EXPECT_EQ(ClientPixel(933 + 12, 261 - 12), RGB(255, 255, 255));
+        // The focus starts on the first tab stop, "Close".
+        EXPECT_EQ(CWnd::GetFocus(), dlg->GetDlgItem(IDOK));
+        hb.Key(VK_ESCAPE);
+    });
+    EXPECT_EQ(RunAndDestroy(), IDCANCEL);
+}
+
+TEST_F(MainDialogTest, EnterWhileTypingThePeriodEndsTheTool) {
+    hb.Step([this] { TypeInto(IDC_EDIT_PERIOD, "75"); });
+    hb.Step([this] { hb.Key(VK_RETURN); });
+    EXPECT_EQ(dlg->DoModal(), IDOK);
+    EXPECT_EQ(dlg->m_nPlotPeriod, 75u) << "OK reads the edits out";
+    EXPECT_EQ(dlg->m_nAppliedPeriod, 50u) << "only button 1002 applies the period";
+}
+
+TEST_F(MainDialogTest, PeriodTextsAreReadAsTheCLibraryReadsThem) {
+    struct Case { const char* text; UINT value; } cases[] = {
+        {"-5", 4294967291u}, {"20ms", 20u}, {"  7", 7u},
+    };
+    for (const auto& c : cases) {
+        dlg = std::make_unique<CquillPath1_v1Dlg>();
+        hb.Step([this, c] { TypeInto(IDC_EDIT_PERIOD, c.text); });
+        hb.Step([this] { ClickItem(IDOK); });
+        EXPECT_EQ(dlg->DoModal(), IDOK) << c.text;
+        EXPECT_EQ(dlg->m_nPlotPeriod, c.value) << c.text;
+    }
+}
+
+TEST_F(MainDialogTest, CloseWithARefusedPeriodStaysOpenAndEscapeEndsItRegardless) {
+    std::string shown;
+    hb.Step([this] { TypeInto(IDC_EDIT_PERIOD, "abc"); });
+    hb.Step([this] { ClickItem(IDOK); });
+    hb.Step([&] {
+        shown = StaticTextOf(Active());
+        hb.Key(VK_RETURN);  // dismisses the message
+    });
+    hb.Step([this] {
+        EXPECT_TRUE(dlg->IsWindowVisible()) << "the dialog stays";
+        EXPECT_EQ(CWnd::GetFocus(), dlg->GetDlgItem(IDC_EDIT_PERIOD));
+        hb.Key(VK_ESCAPE);
+    });
+    EXPECT_EQ(dlg->DoModal(), IDCANCEL);
+    EXPECT_EQ(shown, "양의 정수를 입력하십시오.");
+}
+
+TEST_F(MainDialogTest, TheCloseBoxEndsTheDialogAsCancel) {
+    hb.Step([this] {
+        CRect caption = win::CloseBoxRect(dlg->m_hWnd);
+        CRect wr;
+        dlg->GetWindowRect(&wr);
+        hb.Click(POINT{wr.left + (caption.left + caption.right) / 2, wr.top + (caption.top + caption.bottom) / 2});
+    });
+    EXPECT_EQ(RunAndDestroy(), IDCANCEL);
+}
+
+TEST_F(MainDialogTest, SystemMenuEndsWithTheAboutEntry) {
+    hb.Step([this] {
+        CMenu* menu = dlg->GetSystemMenu(FALSE);
+        ASSERT_NE(menu, nullptr);
+        const int n = menu->GetMenuItemCount();
+        ASSERT_GE(n, 2);
+        EXPECT_EQ(menu->GetMenuItemID(n - 2), 0u) << "a separator";
+        EXPECT_EQ(menu->GetMenuItemID(n - 1), IDM_ABOUTBOX);
+        EXPECT_EQ(menu->GetMenuString(n - 1), "quillPath1_v1 정보(&A)...");
+        hb.Key(VK_ESCAPE);
+    });
+    RunAndDestroy();
+}
+
+TEST_F(MainDialogTest, SystemCommandsSixteenToThirtyOneOpenTheAboutBox) {
+    // Each way of ending the about box: its button, Escape, its close box.
+    enum class End { Button, Escape, CloseBox };
+    const UINT commands[] = {16, 23, 31};
+    const End ends[] = {End::Button, End::Escape, End::CloseBox};
+    std::vector<std::string> captions;
+    for (int i = 0; i < 3; ++i) {
+        hb.Step([this, i, commands] { dlg->PostMessage(WM_SYSCOMMAND, commands[i], 0); });
+        hb.Step([&, i] {
+            CWnd* about = Active();
+            ASSERT_NE(about, dlg.get());
+            captions.push_back(about->GetWindowText().str());
+            EXPECT_NE(about->GetDlgItem(IDOK), nullptr);
+            switch (ends[i]) {
+            case End::Button: hb.Click(CenterOfWnd(about->GetDlgItem(IDOK))); break;
+            case End::Escape: hb.Key(VK_ESCAPE); break;
+            case End::CloseBox: {
+                CRect box = win::CloseBoxRect(about->m_hWnd), wr;
+                about->GetWindowRect(&wr);
+                hb.Click(POINT{wr.left + (box.left + box.right) / 2, wr.top + (box.top + box.bottom) / 2});
+                break;
+            }
+            }
+        });
+        hb.Step([this] { EXPECT_EQ(Active(), dlg.get()) << "the about box is gone"; });
+    }
+    // 32 is not the about entry.
+    hb.Step([this] { dlg->PostMessage(WM_SYSCOMMAND, 32, 0); });
+    hb.Step([this] {
+        EXPECT_EQ(Active(), dlg.get());
+        hb.Key(VK_ESCAPE);
+    });
+    RunAndDestroy();
+    EXPECT_EQ(captions, (std::vector<std::string>(3, "quillPath1_v1 정보")));
+}
+
+TEST_F(MainDialogTest, GoOriginDoesNothing) {
+    hb.Step([this] {
+        ClickItem(IDC_GO_ORIGIN);
+    });
+    hb.Step([this] {
+        EXPECT_EQ(Active(), dlg.get());
+        EXPECT_FALSE(dlg->m_bRecording);
+        EXPECT_FALSE(dlg->m_bTargetChosen);
+        hb.Key(VK_ESCAPE);
+    });
+    EXPECT_EQ(RunAndDestroy(), IDCANCEL);
+}

@@ -1,0 +1,331 @@
+// Recording: the target file, the start and stop with the right button, one
+// line per tick of the sampling timer, the readout and the failures.
+#include "app_fixture.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TEST_F(MainDialogTest, EachTickWritesTheCursorPositionInGridUnits) {
+    const std::string path = dir + "/rec.txt";
+    // Client pixel -> the line written for it.
+    struct Case { int x, y; const char* line; } cases[] = {
+        {933, 261, "0.000000\t-0.000000"},
+        {1058, 136, "0.500000\t0.500000"},
+        {683, 511, "-1.000000\t-1.000000"},
+        {1183, 11, "1.000000\t1.000000"},
+        {934, 260, "0.004000\t0.004000"},
+        {0, 0, "-3.732000\t1.044000"},
+        {-40, 700, "-3.892000\t-1.756000"},  // outside the window: unchanged
+    };
+    ChooseTarget(path);
+    hb.Step([this] { RightClickAt(933, 261); });
+    for (const auto& c : cases) {
+        hb.Step([this, c] { MoveTo(c.x, c.y); });
+        hb.Step([this] { hb.Advance(50); });
+    }
+    hb.Step([this] { RightClickAt(933, 261); });
+    hb.Step([this] { hb.Key(VK_ESCAPE); });
+    RunAndDestroy();
+
+    std::vector<std::string> expected;
+    for (const auto& c : cases) expected.push_back(c.line);
+    EXPECT_EQ(Lines(Read(path)), expected);
+}
+
+TEST_F(MainDialogTest, OneTickBetweenStartAndStopAddsOneLineAndNoneAddsNothing) {
+    const std::string one = dir + "/one.txt", none = dir + "/none.txt";
+    ChooseTarget(one);
+    hb.Step([this] { RightClickAt(1058, 136); });
+    hb.Step([this] { hb.Advance(50); });
+    hb.Step([this] { RightClickAt(1058, 136); });
+    ChooseTarget(none);
+    hb.Step([this] { RightClickAt(1058, 136); });
+    hb.Step([this] { hb.Advance(49); });
+    hb.Step([this] {
+        RightClickAt(1058, 136);
+        hb.Key(VK_ESCAPE);
+    });
+    RunAndDestroy();
+    EXPECT_EQ(Read(one), "0.500000\t0.500000\r\n");
+    struct stat st{};
+    ASSERT_EQ(stat(none.c_str(), &st), 0) << "the confirmed file exists";
+    EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(MainDialogTest, AnExistingFileIsConfirmedAndKeepsItsContentInFront) {
+    const std::string path = dir + "/old.txt";
+    std::ofstream(path, std::ios::binary) << "earlier\r\n";
+    std::string question;
+    hb.Step([this] { ClickItem(IDC_APPLY_SETTINGS); });
+    hb.Step([this, path] {
+        hb.Type(path);
+        hb.Key(VK_RETURN);
+    });
+    hb.Step([&] {
+        question = StaticTextOf(Active());
+        hb.Key('Y');
+    });
+    // (683, 511) itself lies under edit 1011, which takes its own clicks.
+    hb.Step([this] { RightClickAt(900, 300); });
+    hb.Step([this] { MoveTo(683, 511); });
+    hb.Step([this] { hb.Advance(50); });
+    hb.Step([this] {
+        RightClickAt(900, 300);
+        hb.Key(VK_ESCAPE);
+    });
+    RunAndDestroy();
+    EXPECT_NE(question.find("old.txt"), std::string::npos) << question;
+    EXPECT_EQ(Read(path), "earlier\r\n-1.000000\t-1.000000\r\n");
+}
+
+TEST_F(MainDialogTest, AnAppliedPeriodTicksFromThatMomentRecordingOrNot) {
+    const std::string path = dir + "/p20.txt";
+    std::vector<size_t> counts;
+    hb.Step([this] { TypeInto(IDC_EDIT_PERIOD, "20"); });
+    ChooseTarget(path);       // applied at this moment: ticks at +20, +40, ...
+    hb.Step([this] { hb.Advance(30); });  // one tick, not recording
+    hb.Step([this] { RightClickAt(933, 261); });
+    hb.Step([this] { hb.Advance(9); });   // +39: nothing
+    hb.Step([&] {
+        counts.push_back(dlg->m_fileTarget.IsOpen() ? 0 : 99);
+        hb.Advance(1);                    // +40
+    });
+    hb.Step([this] { hb.Advance(200); }); // +60 ... +240: ten more
+    hb.Step([this] {
+        RightClickAt(933, 261);
+        hb.Key(VK_ESCAPE);
+    });
+    RunAndDestroy();
+    EXPECT_EQ(Lines(Read(path)).size(), 11u);
+}
+
+TEST_F(MainDialogTest, ARightPressWithoutATargetOnlyShowsTheMessage) {
+    std::vector<std::pair<std::string, std::string>> boxes;
+    auto expectMessage = [&] {
+        CWnd* box = Active();
+        ASSERT_NE(box, dlg.get());
+        boxes.emplace_back(box->GetWindowText().str(), StaticTextOf(box));
+        EXPECT_FALSE(hb.MouseCaptured());
+        hb.Key(VK_RETURN);
+    };
+    hb.Step([this] { RightClickAt(933, 261); });
+    hb.Step(expectMessage);
+    hb.Step([this] {
+        EXPECT_FALSE(dlg->m_bRecording);
+        EXPECT_EQ(hb.Cursor(), backend::CursorShape::Arrow);
+    });
+    // After a stop the message comes again until a new target is confirmed.
+    ChooseTarget(dir + "/a.txt");
+    hb.Step([this] { RightClickAt(933, 261); });
+    hb.Step([this] { RightClickAt(933, 261); });
+    hb.Step([this] { RightClickAt(933, 261); });
+    hb.Step(expectMessage);
+    hb.Step([this] { hb.Key(VK_ESCAPE); });
+    RunAndDestroy();
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& b : boxes) {
+        EXPECT_EQ(b.first, "Target file name missing");
+        EXPECT_EQ(b.second, "Please specify the target file name.");
+    }
+}
+
+TEST_F(MainDialogTest, CancelInTheSaveDialogAppliesThePeriodAndNothingElse) {
+    hb.Step([this] { TypeInto(IDC_EDIT_PERIOD, "20"); });
+    hb.Step([this] { ClickItem(IDC_APPLY_SETTINGS); });
+    hb.Step([this] { hb.Key(VK_ESCAPE); });
+    hb.Step([this] {
+        EXPECT_EQ(dlg->m_nAppliedPeriod, 20u);
+        EXPECT_FALSE(dlg->m_bTargetChosen);
+        EXPECT_FALSE(dlg->m_fileTarget.IsOpen());
+        EXPECT_EQ(Text(IDC_EDIT_TARGET), "");
+        hb.Key(VK_ESCAPE);
+    });
+    RunAndDestroy();
+}
+
+TEST_F(MainDialogTest, TheReadoutShowsThePositionWhileATargetIsChosen) {
+    hb.Step([this] { MoveTo(1058, 136); });
+    hb.Step([this] {
+        EXPECT_EQ(Text(IDC_EDIT_CURSOR_X), "0") << "no target: computed, not shown";
+        EXPECT_EQ(dlg->m_dCursorX, 0.5);
+    });
+    ChooseTarget(dir + "/r.txt");
+    hb.Step([this] { MoveTo(933, 261); });
+    hb.Step([this] {
+        EXPECT_EQ(Text(IDC_EDIT_CURSOR_X), "0");
+        EXPECT_EQ(Text(IDC_EDIT_CURSOR_Y), "-0");
+        EXPECT_EQ(Text(IDC_EDIT_TARGET), dir + "/r.txt");
+        TypeInto(IDC_EDIT_PERIOD, "99");
+    });
+    hb.Step([this] { MoveTo(934, 260); });
+    hb.Step([this] {
+        EXPECT_EQ(Text(IDC_EDIT_PERIOD), "50") << "a period not applied is replaced";
+        EXPECT_EQ(Text(IDC_EDIT_CURSOR_X), "0.004");
+        EXPECT_EQ(Text(IDC_EDIT_CURSOR_Y), "0.004");
+        hb.Key(VK_ESCAPE);
+    });
+    RunAndDestroy();
+}
+
+TEST_F(MainDialogTest, RecordingCapturesOnlyWhileTheButtonIsHeldAndShowsTheCross) {
+    ChooseTarget(dir + "/c.txt");
+    hb.Step([this] {
+        MoveTo(900, 300);
+        hb.MouseDown(3);
+    });
+    hb.Step([this] {
+        EXPECT_TRUE(hb.MouseCaptured());
+        EXPECT_EQ(hb.Cursor(), backend::CursorShape::Cross);
+        hb.MouseUp(3);
+    });
+    hb.Step([this] {
+        EXPECT_FALSE(hb.MouseCaptured());
+        MoveTo(950, 320);
+    });
+    hb.Step([this] {
+        EXPECT_EQ(hb.Cursor(), backend::CursorShape::Cross) << "set again on every move";
+        // The trail: teal, 2 pixels wide, from the press point to the move.
+        EXPECT_EQ(ClientPixel(925, 310), RGB(0, 120, 120));
+        RightClickAt(950, 320);
+    });
+    hb.Step([this] {
+        EXPECT_EQ(hb.Cursor(), backend::CursorShape::Arrow);
+        hb.Key(VK_ESCAPE);
+    });
+    RunAndDestroy();
+}
+
+TEST_F(MainDialogTest, RecordingGoesOnWhileTheSaveDialogIsOpen) {
+    const std::string path = dir + "/on.txt";
+    ChooseTarget(path);
+    hb.Step([this] { RightClickAt(933, 261); });
+    hb.Step([this] { ClickItem(IDC_APPLY_SETTINGS); });
+    hb.Step([this] { hb.Advance(200); });
+    hb.Step([this] { hb.Key(VK_ESCAPE); });
+    hb.Step([this] {
+        EXPECT_TRUE(dlg->m_bRecording);
+        hb.Key(VK_ESCAPE);
+    });
+    RunAndDestroy();
+    EXPECT_EQ(Lines(Read(path)).size(), 4u);
+}
+
+TEST_F(MainDialogTest, EndingTheDialogWhileRecordingKeepsEveryLine) {
+    const std::string path = dir + "/end.txt";
+    ChooseTarget(path);
+    hb.Step([this] { RightClickAt(900, 300); });
+    hb.Step([this] { MoveTo(683, 511); });
+    hb.Step([this] { hb.Advance(500); });
+    hb.Step([this] { hb.Key(VK_ESCAPE); });
+    RunAndDestroy();
+    EXPECT_EQ(Lines(Read(path)), std::vector<std::string>(10, "-1.000000\t-1.000000"));
+}
+
+TEST_F(MainDialogTest, AQuitRequestEndsTheDialogAndKeepsEveryLine) {
+    const std::string path = dir + "/quit.txt";
+    ChooseTarget(path);
+    hb.Step([this] { RightClickAt(900, 300); });
+    hb.Step([this] { hb.Advance(150); });
+    hb.Step([this] { hb.RequestQuit(); });
+    EXPECT_EQ(RunAndDestroy(), IDCANCEL);
+    EXPECT_EQ(Lines(Read(path)).size(), 3u);
+}
+
+TEST_F(MainDialogTest, AFailedOpenIsReportedAndLeavesNoTarget) {
+    const std::string held = dir + "/held.txt";
+    CStdioFile holder;  // another copy of the tool holding its target
+    ASSERT_TRUE(holder.Open(held.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite));
+    mkdir((dir + "/locked").c_str(), 0500);
+    const bool root = geteuid() == 0;
+
+    std::vector<std::string> paths = {held, dir + "/missing/x.txt"};
+    if (!root) paths.push_back(dir + "/locked/x.txt");  // root may write anywhere
+    std::vector<std::string> texts;
+    for (const std::string& p : paths) {
+        ChooseTarget(p, p == held);
+        hb.Step([&] {
+            texts.push_back(StaticTextOf(Active()));
+            hb.Key(VK_RETURN);
+        });
+        hb.Step([this] {
+            EXPECT_FALSE(dlg->m_bTargetChosen);
+            EXPECT_FALSE(dlg->m_fileTarget.IsOpen());
+            RightClickAt(933, 261);  // no recording: the missing-target message
+        });
+        hb.Step([this] {
+            EXPECT_EQ(Active()->GetWindowText(), "Target file name missing");
+            hb.Key(VK_RETURN);
+        });
+    }
+    hb.Step([this] { hb.Key(VK_ESCAPE); });
+    RunAndDestroy();
+    ASSERT_EQ(texts.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        // "missing/x.txt": the save dialog itself refuses a missing folder.
+        if (paths[i].find("/missing/") != std::string::npos) continue;
+        EXPECT_NE(texts[i].find(paths[i]), std::string::npos) << texts[i];
+    }
+}
+
+TEST_F(MainDialogTest, ANewTargetWhileOneIsOpenClosesTheOldOneWithItsLines) {
+    const std::string first = dir + "/first.txt", second = dir + "/second.txt";
+    ChooseTarget(first);
+    hb.Step([this] { RightClickAt(1058, 136); });
+    hb.Step([this] { hb.Advance(100); });
+    ChooseTarget(second);  // recording goes on, into the new file
+    hb.Step([this] { hb.Advance(50); });
+    hb.Step([this] {
+        EXPECT_TRUE(dlg->m_bRecording);
+        hb.Key(VK_ESCAPE);
+    });
+    RunAndDestroy();
+    EXPECT_EQ(Lines(Read(first)).size(), 2u);
+    EXPECT_EQ(Lines(Read(second)).size(), 1u);
+}
+
+// A small file system that fills up: the failing write is reported with the
+// path, the recording goes on and writes again once there is room.
+TEST_F(MainDialogTest, AFullDiskIsReportedAndRecordingResumesWhenThereIsRoom) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::string mnt = dir + "/small";
+    mkdir(mnt.c_str(), 0755);
+    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "tmpfs not available";
+    const std::string filler = mnt + "/filler", path = mnt + "/rec.txt";
+    {
+        std::ofstream f(filler, std::ios::binary);
+        std::string block(4096, 'x');
+        for (int i = 0; i < 64 && f; ++i) f << block;
+    }
+    std::vector<std::string> texts;
+    ChooseTarget(path);
+    hb.Step([this] { RightClickAt(933, 261); });
+    // 8 KB of lines fill the buffer after about 410 ticks (20.5 s).
+    hb.Step([this] { hb.Advance(25000); });
+    hb.Step([&] {
+        CWnd* box = Active();
+        ASSERT_NE(box, dlg.get()) << "the write error is shown";
+        texts.push_back(StaticTextOf(box));
+        hb.Advance(1000);  // ticks go on under the message without stacking more
+    });
+    hb.Step([&] {
+        unlink(filler.c_str());  // room again
+        hb.Key(VK_RETURN);
+    });
+    hb.Step([this] {
+        EXPECT_EQ(Active(), dlg.get()) << "one message, not one per tick";
+        EXPECT_TRUE(dlg->m_bRecording);
+        hb.Advance(30000);
+    });
+    hb.Step([this] {
+        RightClickAt(933, 261);
+        hb.Key(VK_ESCAPE);
+    });
+    RunAndDestroy();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], path + "에 액세스하는 동안 디스크가 꽉 찼습니다.");
+    const auto lines = Lines(Read(path));
+    EXPECT_GT(lines.size(), 900u);
+    for (const auto& l : lines) ASSERT_EQ(l, "0.000000\t-0.000000");
+    umount(mnt.c_str());
+}
