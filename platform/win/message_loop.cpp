@@ -11,6 +11,7 @@
 // Paints and timers are made only when nothing else waits, so at most one
 // of each is ever pending. What changed in the surfaces is presented after
 // each message once no paint is pending, and always before waiting.
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -31,9 +32,16 @@ struct DispatchFrame {
     ~DispatchFrame() { S().dispatching.pop_back(); }
 };
 
+// An error raised again while its message is still open (a timer failing on
+// every tick under the box) is not shown a second time: boxes would otherwise
+// pile up, one nested loop inside the other, without end.
 void Report(HWND h, const CString& text) {
+    static std::vector<std::string> showing;
+    if (std::find(showing.begin(), showing.end(), text.str()) != showing.end()) return;
+    showing.push_back(text.str());
     CWnd* owner = CWnd::FromHandle(win::TopLevelOf(h));
     MessageBoxOwned(owner, text, AppTitle(), MB_OK | MB_ICONSTOP);
+    showing.erase(std::find(showing.begin(), showing.end(), text.str()));
 }
 
 const AFX_MSGMAP* BaseOf(const AFX_MSGMAP* m) { return m->pfnGetBaseMap ? m->pfnGetBaseMap() : nullptr; }
