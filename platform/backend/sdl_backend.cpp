@@ -180,6 +180,7 @@ private:
         bool popup = false;
         bool visible = false;
         std::deque<POINT> requested;  // positions asked for, not yet confirmed
+        int corrections = 0;          // moves elsewhere answered by asking again
     };
     int Create(const char* title, RECT r, HBITMAP surface, bool popup);
     bool Translate(const SDL_Event& e, Event& ev);
@@ -288,7 +289,14 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& ev) {
                         return false;
                     }
                     if (p.x == w->pos.x && p.y == w->pos.y) return false;
-                    w->pos = p;  // the window manager put it elsewhere
+                    // A late report of an older place, or the window manager
+                    // moving it: ask again a few times, then believe it.
+                    if (++w->corrections <= 2) {
+                        SDL_SetWindowPosition(w->sdl, w->pos.x, w->pos.y);
+                        return false;
+                    }
+                    w->corrections = 0;
+                    w->pos = p;
                     ev.type = Event::Type::Moved;
                     ev.screen = p;
                     return true;
@@ -371,6 +379,7 @@ void SdlBackend::MoveWindow(int window, RECT r, HBITMAP surface) {
     if (cw != nw || ch != nh) SDL_SetWindowSize(w->sdl, nw, nh);
     if (w->pos.x != r.left || w->pos.y != r.top) {
         w->pos = POINT{r.left, r.top};
+        w->corrections = 0;
         w->requested.push_back(w->pos);
         if (w->requested.size() > 64) w->requested.pop_front();
         SDL_SetWindowPosition(w->sdl, r.left, r.top);
@@ -530,6 +539,10 @@ Backend* CreateSdlBackend(std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Window surfaces straight through Xlib (shared memory images). A texture
+    // framebuffer would make SDL re-create each window for OpenGL, losing
+    // its place, and needs a GL driver the tool has no use for.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Threads SDL starts inherit a mask without the quit signals, so they
     // reach the main thread and interrupt its wait.
     sigset_t quitSignals, old;

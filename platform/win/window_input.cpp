@@ -188,7 +188,8 @@ bool NcTrackMouse(const backend::Event& ev) {
             return true;
         }
         case NcTrack::Kind::Drag:
-            if (ev.type == backend::Event::Type::MouseMove) FollowCursor(ev.screen);
+            // The release counts too: the last motion may not have come.
+            FollowCursor(ev.screen);
             if (ev.type == backend::Event::Type::MouseUp && ev.button == 1) EndNcTrack();
             return true;
         case NcTrack::Kind::Move:
