@@ -29,16 +29,19 @@ namespace win::detail {
 HWND SetFocusTo(HWND h) {
     auto& s = S();
     h = win::Check(h);
-    HWND old = s.focus;
-    if (old == h) return old;
+    const HWND before = s.focus;
+    if (before == h) return before;
     if (h) {
         HWND top = win::TopLevelOf(h);
         if (top != s.active && Captioned(top) && (top->style & WS_VISIBLE)) {
             top->lastFocus = h;  // activation restores exactly this one
             win::Activate(top);
-            return old;
+            // Unless a handler of the activation put the focus elsewhere.
+            if (s.focus == h || !win::Check(h)) return before;
         }
     }
+    HWND old = s.focus;
+    if (old == h) return before;
     if (old) Call(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h), 0);
     h = win::Check(h);
     s.focus = h;
@@ -49,7 +52,7 @@ HWND SetFocusTo(HWND h) {
     } else if (old) {
         B().StopTextInput();
     }
-    return old;
+    return before;
 }
 
 void SetCaptureTo(HWND h) {
@@ -112,6 +115,7 @@ void Activate(HWND top) {
     auto& s = S();
     top = TopLevelOf(top);
     if (s.active == top) return;
+    if (top && (top->style & WS_DISABLED)) return;  // a modal window is over it
     HWND old = s.active;
     s.active = top;
     if (Check(old)) {

@@ -178,3 +178,24 @@ TEST_F(MouseTest, APressActivatesAnotherTopLevelAndItsLastFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MouseTest, APressOnAWindowDisabledByAModalOneBringsTheModalOneForward) {
+    Probe modal("modal", &log, kMouse);
+    ASSERT_TRUE(modal.CreateEx(0, nullptr, "modal", kTopStyle, 200, 200, 300, 300, top.m_hWnd, 0));
+    top.EnableWindow(FALSE);
+    Probe other("other", &log, kMouse);
+    ASSERT_TRUE(other.Create(kTopStyle, RECT{600, 100, 800, 300}));
+    Pump();
+    EXPECT_EQ(CWnd::GetActiveWindow(), &other);
+    win::Activate(top.m_hWnd);
+    EXPECT_EQ(CWnd::GetActiveWindow(), &other) << "a disabled window is not activated";
+    log.clear();
+    ClickAt(top, 10, 10);
+    EXPECT_EQ(CWnd::GetActiveWindow(), &modal);
+    EXPECT_TRUE(log.empty()) << "the press itself is dropped";
+    EXPECT_EQ(hb.Windows().back(), modal.m_hWnd->backendId) << "raised to the top";
+}
+
+}  // namespace

@@ -2,7 +2,10 @@
 // what order, the paint context's clip, the client context drawing over
 // children, erasing by class, non-client edges and caption, and the
 // coordinates that follow from them.
+#include <cstdio>
+
 #include "../../platform/draw/dc.h"
+#include "../../platform/draw/icon.h"
 #include "window_test_util.h"
 
 namespace {
@@ -207,6 +210,70 @@ TEST_F(PaintTest, CaptionShowsWhichWindowIsActive) {
     p.SetActiveWindow();
     Pump();
     EXPECT_EQ(caption(p), GetSysColor(COLOR_ACTIVECAPTION));
+}
+
+}  // namespace
+
+namespace {
+
+// An icon of solid, opaque images, one per size.
+std::unique_ptr<ICONOBJ> SolidIcon(std::initializer_list<std::pair<int, COLORREF>> sizes) {
+    auto icon = std::make_unique<ICONOBJ>();
+    for (auto [size, color] : sizes) {
+        auto img = std::make_unique<gdi::BitmapObject>();
+        img->width = img->height = size;
+        img->bits.assign(static_cast<size_t>(size) * size, 0xFF000000u | color);
+        icon->images.push_back(std::move(img));
+    }
+    return icon;
+}
+
+TEST_F(PaintTest, IconsGoToTheCaptionAndTheBackendWindow) {
+    auto icon = SolidIcon({{16, RGB(200, 10, 10)}, {64, RGB(10, 200, 10)}});
+    EXPECT_EQ(p.SetIcon(icon.get(), TRUE), nullptr);
+    EXPECT_EQ(p.SetIcon(icon.get(), FALSE), nullptr);
+    Pump();
+    EXPECT_EQ(p.GetIcon(TRUE), icon.get());
+    const gdi::BitmapObject* big = hb.Icon(p.m_hWnd->backendId);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->width, 64);
+    CRect r;
+    p.GetWindowRect(&r);
+    RECT box = win::CaptionIconRect(p.m_hWnd);
+    // The small image, centred in the caption's height, 8 pixels in.
+    EXPECT_EQ(hb.ScreenPixel(r.left + box.left + 8, r.top + box.top + 7), RGB(200, 10, 10));
+    EXPECT_EQ(hb.ScreenPixel(r.left + box.left + 8 + 15, r.top + box.top + 7 + 15), RGB(200, 10, 10));
+    EXPECT_EQ(p.SetIcon(nullptr, FALSE), icon.get());
+    EXPECT_FALSE(p.IsIconic()) << "minimising is not supported";
+}
+
+TEST_F(PaintTest, UpdateWindowPaintsAtOnce) {
+    a.Invalidate();
+    p.InvalidateRect(CRect(250, 200, 260, 210));
+    p.UpdateWindow();
+    EXPECT_EQ(Painted(), (std::vector<std::string>{"p", "a"})) << "without running the loop";
+    log.clear();
+    Pump();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(PaintTest, ScreenCanBeDumpedForLookingAtAFailure) {
+    std::string path = ::testing::TempDir() + "screen.ppm";
+    ASSERT_TRUE(hb.DumpScreen(path));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    int w = 0, h = 0, max = 0;
+    ASSERT_EQ(std::fscanf(f, "P6 %d %d %d", &w, &h, &max), 3);
+    std::fgetc(f);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+    POINT s = OnScreen(a, 5, 5);
+    std::fseek(f, (static_cast<long>(s.y) * w + s.x) * 3, SEEK_CUR);
+    unsigned char rgb[3];
+    ASSERT_EQ(std::fread(rgb, 1, 3, f), 3u);
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_EQ(RGB(rgb[0], rgb[1], rgb[2]), kGreen);
 }
 
 }  // namespace
