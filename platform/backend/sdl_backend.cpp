@@ -29,6 +29,7 @@
 namespace backend::detail {
 // sdl_x11.cpp: installs the X IO error handler; `handler` must not return.
 void InstallLostDisplayHandler(void (*handler)());
+bool QueryPointer(int& x, int& y);
 }  // namespace backend::detail
 
 namespace backend {
@@ -246,7 +247,7 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& ev) {
             ev.type = Event::Type::MouseMove;
             at(e.motion.windowID, e.motion.x, e.motion.y);
             int gx = 0, gy = 0;
-            SDL_GetGlobalMouseState(&gx, &gy);
+            if (!detail::QueryPointer(gx, gy)) SDL_GetGlobalMouseState(&gx, &gy);
             ev.screen = POINT{gx, gy};
             ev.modifiers = Modifiers(SDL_GetModState());
             return true;
@@ -478,7 +479,7 @@ SIZE SdlBackend::ScreenSize() {
 POINT SdlBackend::CursorPos() {
     SDL_GUARD(POINT{});
     int x = 0, y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
+    if (!detail::QueryPointer(x, y)) SDL_GetGlobalMouseState(&x, &y);
     return POINT{x, y};
 }
 

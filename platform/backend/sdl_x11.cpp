@@ -24,4 +24,17 @@ void InstallLostDisplayHandler(LostDisplayHandler handler) {
     XSetIOErrorHandler(OnIOError);
 }
 
+// The pointer on the screen, asked of the X server itself. SDL's own global
+// position is refreshed only by raw device motion, which a warped or
+// synthesised pointer (xdotool, remote desktops) never makes. A connection
+// of our own keeps SDL's event stream out of it.
+bool QueryPointer(int& x, int& y) {
+    static Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    Window root, child;
+    int wx, wy;
+    unsigned mask;
+    return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask) != 0;
+}
+
 }  // namespace backend::detail
