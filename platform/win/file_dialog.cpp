@@ -113,6 +113,7 @@ protected:
                 dc.FillSolidRect(x, y + 6, 14, 9, RGB(240, 195, 70));
                 x += 20;
             }
+            dc.SetBkColor(back);  // the folder fill changed it
             CRect textRect(x, y, width - 2, y + RowHeight());
             dc.DrawText(row.text.c_str(), &textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }
