@@ -33,15 +33,25 @@ pixel() {
         sed -n 2p | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
 }
 
+# find_window TITLE -> id of a window with exactly that title (titles are
+# compared here: xdotool's own pattern matching misses non-ASCII titles).
+find_window() {
+    local w
+    for w in $(xdotool search --name . 2>/dev/null); do
+        [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "$1" ]] && { echo "$w"; return 0; }
+    done
+    return 1
+}
+
 # Waits for a window whose title matches exactly; prints its id.
 wait_window() {
-    local title=$1 id
+    local id
     for _ in $(seq 1 100); do
-        id=$(xdotool search --name "^${title}\$" 2>/dev/null | head -1 || true)
+        id=$(find_window "$1" || true)
         [[ -n "$id" ]] && { echo "$id"; return 0; }
         sleep 0.1
     done
-    echo "window '$title' did not appear" >&2
+    echo "window '$1' did not appear" >&2
     return 1
 }
 

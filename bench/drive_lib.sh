@@ -1,0 +1,43 @@
+# Driving the real program under Xvfb for the bench scripts (sourced after
+# tests/e2e/xvfb_lib.sh).
+
+# start_app BINARY: starts it, waits for its window, sets APP_PID, CX, CY
+# (the client area's top-left on the screen).
+start_app() {
+    "$1" >/dev/null 2>&1 &
+    APP_PID=$!
+    local win wx wy
+    win=$(wait_window quillPath1_v1)
+    sleep 1  # placed, centred and painted
+    read -r wx wy < <(window_origin "$win")
+    CX=$((wx + 1)); CY=$((wy + 31))
+}
+scr() { echo "$((CX + $1)) $((CY + $2))"; }
+
+# set_period MS: types the period into edit 1001.
+set_period() {
+    xdotool mousemove $(scr 190 309) click --repeat 3 1
+    xdotool key ctrl+a
+    xdotool type "$1"
+}
+
+# choose_target PATH: button 1002, the full path typed in the save dialog, Enter.
+choose_target() {
+    xdotool mousemove $(scr 139 377) click 1
+    wait_window "다른 이름으로 저장" >/dev/null
+    sleep 0.3
+    xdotool type --delay 10 "$1"
+    xdotool key Return
+    sleep 0.5
+}
+
+# cpu_ticks PID: utime + stime in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# cpu_percent PID SECONDS: share of one core used over the next SECONDS.
+cpu_percent() {
+    local hz a b
+    hz=$(getconf CLK_TCK)
+    a=$(cpu_ticks "$1"); sleep "$2"; b=$(cpu_ticks "$1")
+    awk -v a="$a" -v b="$b" -v hz="$hz" -v s="$2" 'BEGIN { printf "%.2f", (b - a) * 100 / hz / s }'
+}
