@@ -417,6 +417,9 @@ BOOL IsWindow(HWND h);
 LRESULT SendMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
+// Changes system colours and tells every window (WM_SYSCOLORCHANGE, then a
+// repaint), as a change of the desktop's colour scheme would.
+BOOL SetSysColors(int count, const int* indexes, const COLORREF* colors);
 DWORD GetTickCount();  // milliseconds of the platform clock
 // Key state from the input seen so far: negative (high bit set) while the key
 // is held. Works for VK_SHIFT, VK_CONTROL, VK_MENU and every other key.

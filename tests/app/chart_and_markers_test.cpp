@@ -196,3 +196,33 @@ TEST_F(MainDialogTest, ALeftClickWhileRecordingLeavesTheRecordingAndTheFileAlone
     RunAndDestroy();
     EXPECT_EQ(Lines(Read(path)), std::vector<std::string>(4, "0.000000\t-0.000000"));
 }
+
+TEST_F(MainDialogTest, ASystemColourChangeRepaintsTheChartAndKeepsItsTraces) {
+    const COLORREF oldFace = GetSysColor(COLOR_BTNFACE);
+    const COLORREF newFace = RGB(200, 220, 240);
+    const int index = COLOR_BTNFACE;
+    struct Restore {
+        COLORREF face;
+        ~Restore() { SetSysColor(COLOR_BTNFACE, face); }
+    } restore{oldFace};
+    ChooseTarget(dir + "/colours.txt");
+    hb.Step([this] { RightClickAt(1058, 386); });
+    hb.Step([this] { hb.Advance(50 * 10); });
+    hb.Step([&] { SetSysColors(1, &index, &newFace); });
+    hb.Step([&] {
+        COScopeCtrl* scope = dlg->m_pScope;
+        const RECT& plot = scope->m_rectPlot;
+        // The strip left of the numbers takes the new face colour.
+        EXPECT_EQ(scope->m_dcGrid.GetPixel(2, plot.top + 40), newFace);
+        POINT face = ChartToDialog(scope, dlg.get(), 2, plot.top + 40);
+        EXPECT_EQ(ClientPixel(face.x, face.y), newFace);
+        // The traces are replayed from the histories.
+        const int yx = scope->ValueToY(scope->m_pChannels[0], 0.5);
+        EXPECT_EQ(scope->m_dcPlot.GetPixel(plot.right - 3, yx) & 0xFF, 0xFFu);
+        SetSysColors(1, &index, &oldFace);
+        RightClickAt(1058, 386);
+        hb.Key(VK_ESCAPE);
+    });
+    RunAndDestroy();
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), oldFace);
+}
