@@ -63,13 +63,31 @@ private:
 
 }  // namespace
 
-// Every method that reaches SDL video starts with this. Between it and the
-// end of the method there are no locals with destructors that matter.
-#define SDL_GUARD(fallback)                    \
-    if (g_displayDead) return fallback;        \
-    sigjmp_buf jumpBuf_;                       \
-    JumpScope jumpScope_(jumpBuf_);            \
-    if (sigsetjmp(jumpBuf_, 0) != 0) return fallback
+// Every call into SDL video runs through Guarded: when the display goes away
+// inside it, it returns `fallback`. The body runs in a frame of its own, so
+// no local of it lives across the jump.
+template <class F>
+[[gnu::noinline]] auto RunBody(F& body) {
+    return body();
+}
+
+template <class R, class F>
+R Guarded(R fallback, F&& body) {
+    if (g_displayDead) return fallback;
+    sigjmp_buf jumpBuf;
+    JumpScope scope(jumpBuf);
+    if (sigsetjmp(jumpBuf, 0) != 0) return fallback;
+    return RunBody(body);
+}
+
+template <class F>
+void Guarded(F&& body) {
+    if (g_displayDead) return;
+    sigjmp_buf jumpBuf;
+    JumpScope scope(jumpBuf);
+    if (sigsetjmp(jumpBuf, 0) != 0) return;
+    RunBody(body);
+}
 
 // ------------------------------------------------------ 2. translating events
 
@@ -200,15 +218,11 @@ private:
 };
 
 SdlBackend::~SdlBackend() {
-    if (g_displayDead) return;  // never touch SDL video again
-    {
-        SDL_GUARD();
+    Guarded([&] {
         for (auto& [id, w] : m_windows) SDL_DestroyWindow(w.sdl);
-        m_windows.clear();
         for (auto& [s, c] : m_cursors) SDL_FreeCursor(c);
-        m_cursors.clear();
-    }
-    if (!g_displayDead) SDL_Quit();
+    });
+    if (!g_displayDead) SDL_Quit();  // never touch SDL video again once it is gone
 }
 
 double SdlBackend::NowMs() {
@@ -311,11 +325,13 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& ev) {
 
 bool SdlBackend::PollEvent(Event& ev) {
     if (QuitEvent(ev)) return true;
-    SDL_GUARD(QuitEvent(ev));
-    SDL_Event e;
-    while (SDL_PollEvent(&e))
-        if (Translate(e, ev)) return true;
-    return false;
+    bool got = Guarded(false, [&] {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (Translate(e, ev)) return true;
+        return false;
+    });
+    return got || QuitEvent(ev);
 }
 
 bool SdlBackend::WaitEvent(double deadlineMs, Event& ev) {
@@ -329,9 +345,11 @@ bool SdlBackend::WaitEvent(double deadlineMs, Event& ev) {
             // Whole milliseconds in SDL; at most a quarter second at a time so
             // a signal that reached another thread is still seen soon.
             int ms = static_cast<int>(std::min(std::floor(remain), 250.0));
-            SDL_GUARD(QuitEvent(ev));
-            SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, ms) && Translate(e, ev)) return true;
+            bool got = Guarded(false, [&] {
+                SDL_Event e;
+                return SDL_WaitEventTimeout(&e, ms) && Translate(e, ev);
+            });
+            if (got || QuitEvent(ev)) return true;
         } else {
             double target = deadlineMs;
             timespec abs = m_start;
@@ -344,20 +362,21 @@ bool SdlBackend::WaitEvent(double deadlineMs, Event& ev) {
 }
 
 int SdlBackend::Create(const char* title, RECT r, HBITMAP surface, bool popup) {
-    SDL_GUARD(0);
-    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
-    if (popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP;
-    int w = std::max<int>(1, r.right - r.left), h = std::max<int>(1, r.bottom - r.top);
-    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", r.left, r.top, w, h, flags);
-    detail::InstallLostDisplayHandler(OnLostDisplay);  // again, in case SDL put its own in place
-    if (!sdl) return 0;
-    int id = static_cast<int>(SDL_GetWindowID(sdl));
-    Win& win = m_windows[id];
-    win.sdl = sdl;
-    win.surface = surface;
-    win.pos = POINT{r.left, r.top};
-    win.popup = popup;
-    return id;
+    return Guarded(0, [&] {
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+        if (popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP;
+        int w = std::max<int>(1, r.right - r.left), h = std::max<int>(1, r.bottom - r.top);
+        SDL_Window* sdl = SDL_CreateWindow(title ? title : "", r.left, r.top, w, h, flags);
+        detail::InstallLostDisplayHandler(OnLostDisplay);  // again, in case SDL put its own in place
+        if (!sdl) return 0;
+        int id = static_cast<int>(SDL_GetWindowID(sdl));
+        Win& win = m_windows[id];
+        win.sdl = sdl;
+        win.surface = surface;
+        win.pos = POINT{r.left, r.top};
+        win.popup = popup;
+        return id;
+    });
 }
 
 void SdlBackend::DestroyWindow(int window) {
@@ -365,61 +384,62 @@ void SdlBackend::DestroyWindow(int window) {
     if (!w) return;
     SDL_Window* sdl = w->sdl;
     m_windows.erase(window);
-    SDL_GUARD();
-    SDL_DestroyWindow(sdl);
+    Guarded([&] { SDL_DestroyWindow(sdl); });
 }
 
 void SdlBackend::MoveWindow(int window, RECT r, HBITMAP surface) {
     Win* w = Find(window);
     if (!w) return;
-    SDL_GUARD();
     w->surface = surface;
-    int cw = 0, ch = 0;
-    SDL_GetWindowSize(w->sdl, &cw, &ch);
-    int nw = std::max<int>(1, r.right - r.left), nh = std::max<int>(1, r.bottom - r.top);
-    if (cw != nw || ch != nh) SDL_SetWindowSize(w->sdl, nw, nh);
-    if (w->pos.x != r.left || w->pos.y != r.top) {
-        w->pos = POINT{r.left, r.top};
-        w->corrections = 0;
-        w->requested.push_back(w->pos);
-        if (w->requested.size() > 64) w->requested.pop_front();
-        SDL_SetWindowPosition(w->sdl, r.left, r.top);
-    }
+    Guarded([&] {
+        int cw = 0, ch = 0;
+        SDL_GetWindowSize(w->sdl, &cw, &ch);
+        int nw = std::max<int>(1, r.right - r.left), nh = std::max<int>(1, r.bottom - r.top);
+        if (cw != nw || ch != nh) SDL_SetWindowSize(w->sdl, nw, nh);
+        if (w->pos.x != r.left || w->pos.y != r.top) {
+            w->pos = POINT{r.left, r.top};
+            w->corrections = 0;
+            w->requested.push_back(w->pos);
+            if (w->requested.size() > 64) w->requested.pop_front();
+            SDL_SetWindowPosition(w->sdl, r.left, r.top);
+        }
+    });
 }
 
 void SdlBackend::ShowWindow(int window, bool show) {
     Win* w = Find(window);
     if (!w) return;
-    SDL_GUARD();
     w->visible = show;
-    if (!show) {
-        SDL_HideWindow(w->sdl);
-        return;
-    }
-    SDL_ShowWindow(w->sdl);
-    // Some window managers place a window where they like when it is mapped.
-    SDL_SetWindowPosition(w->sdl, w->pos.x, w->pos.y);
-    if (w->surface) CopyToWindow(*w, w->surface, RECT{0, 0, w->surface->width, w->surface->height});
+    Guarded([&] {
+        if (!show) {
+            SDL_HideWindow(w->sdl);
+            return;
+        }
+        SDL_ShowWindow(w->sdl);
+        // Some window managers place a window where they like when it is mapped.
+        SDL_SetWindowPosition(w->sdl, w->pos.x, w->pos.y);
+        if (w->surface) CopyToWindow(*w, w->surface, RECT{0, 0, w->surface->width, w->surface->height});
+    });
 }
 
 void SdlBackend::SetTitle(int window, const char* title) {
     Win* w = Find(window);
     if (!w) return;
-    SDL_GUARD();
-    SDL_SetWindowTitle(w->sdl, title ? title : "");
+    Guarded([&] { SDL_SetWindowTitle(w->sdl, title ? title : ""); });
 }
 
 void SdlBackend::SetIcon(int window, const gdi::BitmapObject* image) {
     Win* w = Find(window);
     if (!w || !image || image->width <= 0 || image->height <= 0) return;
-    SDL_GUARD();
-    // Icon pixels are 0xAABBGGRR: coverage on top of a COLORREF.
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<COLORREF*>(image->bits.data()), image->width, image->height, 32, image->width * 4,
-        SDL_PIXELFORMAT_ABGR8888);
-    if (!s) return;
-    SDL_SetWindowIcon(w->sdl, s);
-    SDL_FreeSurface(s);
+    Guarded([&] {
+        // Icon pixels are 0xAABBGGRR: coverage on top of a COLORREF.
+        SDL_Surface* s =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<COLORREF*>(image->bits.data()), image->width,
+                                               image->height, 32, image->width * 4, SDL_PIXELFORMAT_ABGR8888);
+        if (!s) return;
+        SDL_SetWindowIcon(w->sdl, s);
+        SDL_FreeSurface(s);
+    });
 }
 
 // Copies rectangle r of the surface into the window (callers clip r).
@@ -440,11 +460,11 @@ void SdlBackend::CopyToWindow(Win& w, HBITMAP surface, RECT r) {
             for (int x = 0, n = r.right - r.left; x < n; ++x) dst[x] = SwapRB(src[x]);
         }
     } else {
-        SDL_ConvertPixels(r.right - r.left, r.bottom - r.top, SDL_PIXELFORMAT_BGR888,
-                          surface->row(r.top) + r.left, surface->width * 4, fmt,
-                          static_cast<Uint8*>(out->pixels) + r.top * out->pitch +
-                              r.left * out->format->BytesPerPixel,
-                          out->pitch);
+        SDL_ConvertPixels(
+            r.right - r.left, r.bottom - r.top, SDL_PIXELFORMAT_BGR888, surface->row(r.top) + r.left,
+            surface->width * 4, fmt,
+            static_cast<Uint8*>(out->pixels) + r.top * out->pitch + r.left * out->format->BytesPerPixel,
+            out->pitch);
     }
     if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
     SDL_Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
@@ -457,74 +477,73 @@ void SdlBackend::Present(int window, HBITMAP surface) {
     RECT d = surface->dirty;
     surface->dirty = RECT{};
     if (!w->visible || d.right <= d.left || d.bottom <= d.top) return;
-    SDL_GUARD();
-    CopyToWindow(*w, surface, d);
+    Guarded([&] { CopyToWindow(*w, surface, d); });
 }
 
 void SdlBackend::RaiseWindow(int window) {
     Win* w = Find(window);
     if (!w || !w->visible) return;
-    SDL_GUARD();
-    SDL_RaiseWindow(w->sdl);
-    if (!w->popup) SDL_SetWindowInputFocus(w->sdl);
+    Guarded([&] {
+        SDL_RaiseWindow(w->sdl);
+        if (!w->popup) SDL_SetWindowInputFocus(w->sdl);
+    });
 }
 
 SIZE SdlBackend::ScreenSize() {
-    SDL_GUARD((SIZE{1920, 1080}));
-    SDL_Rect r;
-    if (SDL_GetDisplayBounds(0, &r) != 0) return SIZE{1920, 1080};
-    return SIZE{r.w, r.h};
+    return Guarded(SIZE{1920, 1080}, [&] {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(0, &r) != 0) return SIZE{1920, 1080};
+        return SIZE{r.w, r.h};
+    });
 }
 
 POINT SdlBackend::CursorPos() {
-    SDL_GUARD(POINT{});
-    int x = 0, y = 0;
-    if (!detail::QueryPointer(x, y)) SDL_GetGlobalMouseState(&x, &y);
-    return POINT{x, y};
+    return Guarded(POINT{}, [&] {
+        int x = 0, y = 0;
+        if (!detail::QueryPointer(x, y)) SDL_GetGlobalMouseState(&x, &y);
+        return POINT{x, y};
+    });
 }
 
 void SdlBackend::SetCursorPos(POINT p) {
-    SDL_GUARD();
-    SDL_WarpMouseGlobal(p.x, p.y);
+    Guarded([&] { SDL_WarpMouseGlobal(p.x, p.y); });
 }
 
 void SdlBackend::SetCursorShape(CursorShape shape) {
-    SDL_GUARD();
-    SDL_Cursor*& c = m_cursors[shape];
-    if (!c) c = SDL_CreateSystemCursor(SystemCursor(shape));
-    if (c) SDL_SetCursor(c);
+    Guarded([&] {
+        SDL_Cursor*& c = m_cursors[shape];
+        if (!c) c = SDL_CreateSystemCursor(SystemCursor(shape));
+        if (c) SDL_SetCursor(c);
+    });
 }
 
 void SdlBackend::CaptureMouse(bool capture) {
-    SDL_GUARD();
-    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    Guarded([&] { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); });
 }
 
 void SdlBackend::StartTextInput() {
     if (m_textInput) return;
-    SDL_GUARD();
     m_textInput = true;
-    SDL_StartTextInput();
+    Guarded([&] { SDL_StartTextInput(); });
 }
 
 void SdlBackend::StopTextInput() {
     if (!m_textInput) return;
-    SDL_GUARD();
     m_textInput = false;
-    SDL_StopTextInput();
+    Guarded([&] { SDL_StopTextInput(); });
 }
 
 std::string SdlBackend::GetClipboardText() {
-    SDL_GUARD(std::string());
-    char* t = SDL_GetClipboardText();
-    std::string s = t ? t : "";
-    SDL_free(t);
-    return s;
+    return Guarded(std::string(), [&] {
+        char* t = SDL_GetClipboardText();
+        std::string s = t ? t : "";
+        SDL_free(t);
+        return s;
+    });
 }
 
 void SdlBackend::SetClipboardText(const std::string& text) {
-    SDL_GUARD();
-    SDL_SetClipboardText(text.c_str());
+    Guarded([&] { SDL_SetClipboardText(text.c_str()); });
 }
 
 }  // namespace

@@ -310,7 +310,7 @@ void SyncSession() {
 
 // Paired calls are checked once the outermost message is done: every
 // CPaintDC has been closed.
-bool PaintsBalanced() {
+[[maybe_unused]] bool PaintsBalanced() {
     if (!S().dispatching.empty()) return true;
     for (HWND h : S().live)
         if (h->paintDepth != 0) return false;
