@@ -264,7 +264,7 @@ void Show(HWND h, bool show, bool activate) {
     if (!Check(h)) return;
     bool was = (h->style & WS_VISIBLE) != 0;
     if (show == was) {
-        if (show && activate && h->IsTopLevel()) win::Activate(h);
+        if (show && activate && h->IsTopLevel() && (h->style & WS_CAPTION) == WS_CAPTION) win::Activate(h);
         return;
     }
     Call(h, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
@@ -290,7 +290,8 @@ void Show(HWND h, bool show, bool activate) {
             B().ShowWindow(h->backendId, true);
             B().RaiseWindow(h->backendId);
         }
-        if (activate) win::Activate(h);
+        // Only windows with a caption take the activation (not menus).
+        if (activate && (h->style & WS_CAPTION) == WS_CAPTION) win::Activate(h);
     }
 }
 

@@ -410,6 +410,8 @@ std::vector<UINT> CodePoints(const std::string& utf8) {
 void Text(const backend::Event& ev) {
     auto& s = S();
     if (s.keyboardGrab || s.nc.kind != NcTrack::Kind::None) return;
+    // Alt with a key is a command (menus, Alt+F4), never typed text.
+    if (GetKeyState(VK_MENU) < 0) return;
     for (UINT cp : CodePoints(ev.text)) {
         HWND target = win::Check(s.focus);
         if (!target || !win::AcceptsInput(target)) return;

@@ -198,6 +198,17 @@ TEST_F(KeyTest, KeysAndTextGoToTheFocusOneCharPerCodePoint) {
                                       {"b", WM_CHAR, 0x1F600, 1}}));
 }
 
+TEST_F(KeyTest, TextTypedWithAltHeldIsNotText) {
+    b.SetFocus();
+    log.clear();
+    hb.KeyDown(VK_MENU, backend::kAltModifier);
+    hb.Type("x");
+    hb.KeyUp(VK_MENU);
+    hb.Type("y");
+    Pump();
+    EXPECT_EQ(Only(log, WM_CHAR), (std::vector<Seen>{{"b", WM_CHAR, 'y', 1}}));
+}
+
 TEST_F(KeyTest, PreTranslateRunsFromTheFocusUpAndCanTakeTheKey) {
     std::vector<std::string> order;
     class Filter : public Probe {
