@@ -286,6 +286,7 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& ev) {
             ev.type = Event::Type::Text;
             ev.window = static_cast<int>(e.text.windowID);
             ev.text = e.text.text;
+            ev.modifiers = Modifiers(SDL_GetModState());
             return true;
         case SDL_WINDOWEVENT: {
             ev.window = static_cast<int>(e.window.windowID);
