@@ -113,8 +113,7 @@ struct HWND__ {
     HWND lastFocus = nullptr;        // focus to restore when it is activated again
     std::unique_ptr<HMENU__> sysMenuData;
     std::unique_ptr<CMenu> sysMenu;
-    int captionHot = 0;              // caption part under the mouse (window_input.cpp)
-    int captionPressed = 0;
+    int captionPressed = 0;          // the close box is held down
 
     bool destroying = false;
     bool IsTopLevel() const { return parent == nullptr; }
@@ -124,8 +123,8 @@ namespace win {
 
 // Null for null, destroyed or unknown handles.
 HWND Check(HWND h);
-// Every live window, top-levels first in z-order from the bottom.
-std::vector<HWND> TopLevels();  // bottom to top
+// The top-level windows in z-order, bottom to top.
+std::vector<HWND> TopLevels();
 HWND TopLevelOf(HWND h);
 bool IsDescendant(HWND h, HWND ancestor);  // true when h == ancestor too
 // Visible with every ancestor; only such windows are painted and hit.
@@ -165,8 +164,10 @@ HWND WindowFromScreenPoint(POINT screen);
 // A nested run of the one message loop; it returns once `done` is true or a
 // quit was requested. It keeps delivering every window's timers and paints.
 void RunModalLoop(const bool& done);
-// Set by PostQuitMessage and by the backend's Quit event (a signal or a lost
-// display); from then on every modal loop returns at once.
+// Set by PostQuitMessage, by the main window going away and by the backend's
+// Quit event (a signal, a lost display, the end of a headless script); from
+// then on every modal loop returns at once. A newly installed backend starts
+// without it.
 bool QuitRequested();
 int QuitCode();
 // For tests: forget a previous quit so that a fresh run can start.
