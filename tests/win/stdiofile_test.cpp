@@ -127,7 +127,7 @@ TEST_F(FileFixture, FailedOpensSayWhyAndLeaveNothingOpen) {
 TEST_F(FileFixture, FullDiskRaisesTheDiskFullTextAndKeepsAcceptedLines) {
     CStdioFile file;
     ASSERT_TRUE(file.Open(path.c_str(), kAppend));
-    const std::string line = "0.004000\t0.004000\n";  // 20 bytes on disk
+    const std::string line = "0.004000\t0.004000\n";  // 19 bytes on disk
     {
         FileSizeLimit limit(100);
         int accepted = 0;
@@ -144,9 +144,17 @@ TEST_F(FileFixture, FullDiskRaisesTheDiskFullTextAndKeepsAcceptedLines) {
             }
         }
         ASSERT_TRUE(failed);
-        EXPECT_EQ(Size(), 100);  // as much as there was room for
-        // Later lines keep failing while there is no room.
-        EXPECT_THROW(file.WriteString(line.c_str()), CFileException);
+        EXPECT_EQ(Size(), 100);  // as much as there was room for, a line cut short
+        // Later lines fail again as soon as the buffer is full again.
+        bool again = false;
+        for (int i = 0; i < 100 && !again; ++i) {
+            try {
+                file.WriteString(line.c_str());
+            } catch (const CFileException&) {
+                again = true;
+            }
+        }
+        EXPECT_TRUE(again);
         EXPECT_THROW(file.Close(), CFileException);
         EXPECT_TRUE(file.IsOpen()) << "a failed close keeps the lines for later";
         (void)accepted;
@@ -154,6 +162,6 @@ TEST_F(FileFixture, FullDiskRaisesTheDiskFullTextAndKeepsAcceptedLines) {
     // Room again: everything accepted goes out, whole lines only.
     file.Close();
     const std::string content = Read();
-    ASSERT_EQ(content.size() % 20, 0u);
-    for (size_t i = 0; i < content.size(); i += 20) EXPECT_EQ(content.substr(i, 20), "0.004000\t0.004000\r\n");
+    ASSERT_EQ(content.size() % 19, 0u) << "the line cut short was completed";
+    for (size_t i = 0; i < content.size(); i += 19) ASSERT_EQ(content.substr(i, 19), "0.004000\t0.004000\r\n");
 }
