@@ -200,7 +200,14 @@ private:
         bool visible = false;
         std::deque<POINT> requested;  // positions asked for, not yet confirmed
         int corrections = 0;          // moves elsewhere answered by asking again
+        RECT pending{};               // changed since the last copy to the window
+        double lastCopy = -1e9;       // when the window was last copied to (ms)
     };
+    // A window is copied to at most once a frame; changes in between gather
+    // in `pending` and go out with the next frame or before a longer wait.
+    static constexpr double kFrameMs = 8.0;
+    void FlushPending(double now, bool all);
+    double NextFlush() const;
     int Create(const char* title, RECT r, HBITMAP surface, bool popup);
     bool Translate(const SDL_Event& e, Event& ev);
     bool QuitEvent(Event& ev);
@@ -340,6 +347,14 @@ bool SdlBackend::WaitEvent(double deadlineMs, Event& ev) {
         if (PollEvent(ev)) return true;
         if (g_displayDead) return false;
         double now = NowMs();
+        // Changes held back for the frame go out now if their time has come;
+        // the wait ends by then at the latest otherwise.
+        FlushPending(now, false);
+        const double flush = NextFlush();
+        if (flush >= 0 && (deadlineMs < 0 || flush < deadlineMs)) {
+            if (flush <= now) continue;
+            deadlineMs = flush;
+        }
         if (deadlineMs >= 0 && now >= deadlineMs) return false;
         double remain = deadlineMs < 0 ? 1e9 : deadlineMs - now;
         if (remain >= 1.0) {
@@ -478,7 +493,32 @@ void SdlBackend::Present(int window, HBITMAP surface) {
     RECT d = surface->dirty;
     surface->dirty = RECT{};
     if (!w->visible || d.right <= d.left || d.bottom <= d.top) return;
-    Guarded([&] { CopyToWindow(*w, surface, d); });
+    w->surface = surface;
+    if (IsRectEmpty(&w->pending)) w->pending = d;
+    else UnionRect(&w->pending, &w->pending, &d);
+    // A fast timer repaints far more often than a screen shows frames.
+    const double now = NowMs();
+    if (now - w->lastCopy >= kFrameMs) FlushPending(now, false);
+}
+
+// Copies what is pending to the windows whose frame time has come (or to
+// all of them).
+void SdlBackend::FlushPending(double now, bool all) {
+    for (auto& [id, w] : m_windows) {
+        if (IsRectEmpty(&w.pending) || !w.surface) continue;
+        if (!all && now - w.lastCopy < kFrameMs) continue;
+        RECT d = w.pending;
+        w.pending = RECT{};
+        w.lastCopy = now;
+        if (w.visible) Guarded([&] { CopyToWindow(w, w.surface, d); });
+    }
+}
+
+double SdlBackend::NextFlush() const {
+    double next = -1;
+    for (const auto& [id, w] : m_windows)
+        if (!IsRectEmpty(&w.pending) && (next < 0 || w.lastCopy + kFrameMs < next)) next = w.lastCopy + kFrameMs;
+    return next;
 }
 
 void SdlBackend::RaiseWindow(int window) {
