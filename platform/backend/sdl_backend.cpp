@@ -431,10 +431,15 @@ void SdlBackend::ShowWindow(int window, bool show) {
             SDL_HideWindow(w->sdl);
             return;
         }
+        SDL_Window* focused = SDL_GetKeyboardFocus();
         SDL_ShowWindow(w->sdl);
         // Some window managers place a window where they like when it is mapped.
         SDL_SetWindowPosition(w->sdl, w->pos.x, w->pos.y);
         if (w->surface) CopyToWindow(*w, w->surface, RECT{0, 0, w->surface->width, w->surface->height});
+        // A popup menu does not take the keyboard focus from its window: the
+        // window system hands it the keys, and the desktop would not give the
+        // focus back once the popup is gone.
+        if (w->popup && focused && focused != w->sdl) SDL_SetWindowInputFocus(focused);
     });
 }
 

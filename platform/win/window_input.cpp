@@ -366,6 +366,11 @@ void Key(const backend::Event& ev) {
     using T = backend::Event::Type;
     auto& s = S();
     bool down = ev.type == T::KeyDown;
+    // A modifier reported down again while it is held is no new press: the
+    // desktop repeats the held keys to a window that gains the focus (a popup
+    // menu opened with Alt+Space would take it for Alt and close).
+    const bool modifier = ev.vkey == VK_MENU || ev.vkey == VK_SHIFT || ev.vkey == VK_CONTROL;
+    if (down && modifier && s.keysDown.count(ev.vkey)) return;
     if (down)
         s.keysDown.insert(ev.vkey);
     else

@@ -268,8 +268,10 @@ void MenuPopup::OnKeyDown(UINT ch, UINT, UINT) {
             else
                 m_done = true;
             return;
-        case VK_ESCAPE:
-        case VK_MENU: m_done = true; return;
+        // Alt is not taken as a way out: the desktop repeats a held Alt to a
+        // window whose focus changes, which would close a menu opened with
+        // Alt+Space at once.
+        case VK_ESCAPE: m_done = true; return;
         default: break;
     }
     for (int i = 0; i < n; ++i) {
