@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The system menu and the about box with the real program: the caption icon
+# opens the menu, Escape closes it, Alt+Space opens it again and its letter A
+# opens the about box, which its button closes; Escape then ends the tool.
+#   sysmenu_test.sh path/to/quillPath1_v1
+set -euo pipefail
+app=$1
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xvfb_lib.sh"
+source "$here/../../bench/drive_lib.sh"
+start_xvfb
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+start_app "$app"
+menu_open() {  # the menu's first entry, "Move", lies under the caption's left end
+    [[ $(pixel $(scr 20 12)) != "$(pixel $(scr 20 300))" ]]
+}
+xdotool mousemove $(scr 15 -16) click 1   # the caption icon
+sleep 0.5
+menu_open || fail "a click on the caption icon did not open the system menu"
+xdotool key Escape
+sleep 0.5
+menu_open && fail "Escape did not close the system menu"
+xdotool key alt+space
+sleep 0.5
+menu_open || fail "Alt+Space did not open the system menu"
+xdotool key a
+about=$(wait_window "quillPath1_v1 정보") || fail "the about entry did not open the about box"
+sleep 0.3
+xdotool key Return
+for _ in $(seq 1 30); do find_window "quillPath1_v1 정보" >/dev/null || break; sleep 0.1; done
+find_window "quillPath1_v1 정보" >/dev/null && fail "the about box did not close"
+xdotool key Escape
+for _ in $(seq 1 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$APP_PID" 2>/dev/null && fail "Escape did not end the tool"
+wait "$APP_PID" || fail "the tool ended with an error"
+APP_PID=
+echo "PASS"
