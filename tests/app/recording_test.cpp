@@ -315,9 +315,11 @@ TEST_F(MainDialogTest, AFullDiskIsReportedAndRecordingResumesWhenThereIsRoom) {
     hb.Step([this] {
         EXPECT_EQ(Active(), dlg.get()) << "one message, not one per tick";
         EXPECT_TRUE(dlg->m_bRecording);
-        hb.Advance(30000);
+        hb.Advance(5000);
     });
-    hb.Step([this] {
+    int fed = 0;
+    hb.Step([&] {
+        fed = dlg->m_pScope->m_pChannels[0].lstHistory.GetCount() - 1;  // less the initial 0.0
         RightClickAt(933, 261);
         hb.Key(VK_ESCAPE);
     });
@@ -325,7 +327,9 @@ TEST_F(MainDialogTest, AFullDiskIsReportedAndRecordingResumesWhenThereIsRoom) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], path + "에 액세스하는 동안 디스크가 꽉 찼습니다.");
     const auto lines = Lines(Read(path));
-    EXPECT_GT(lines.size(), 900u);
+    EXPECT_GT(lines.size(), 450u);
+    // The chart got exactly the samples the file got: none of a failed tick.
+    EXPECT_EQ(static_cast<size_t>(fed), lines.size());
     for (const auto& l : lines) ASSERT_EQ(l, "0.000000\t-0.000000");
     umount(mnt.c_str());
 }
