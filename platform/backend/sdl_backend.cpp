@@ -206,6 +206,8 @@ private:
     // A window is copied to at most once a frame; changes in between gather
     // in `pending` and go out with the next frame or before a longer wait.
     static constexpr double kFrameMs = 8.0;
+    static constexpr double kPumpMs = 0.5;
+    double m_lastPump = -1e9;
     void FlushPending(double now, bool all);
     double NextFlush() const;
     int Create(const char* title, RECT r, HBITMAP surface, bool popup);
@@ -334,8 +336,16 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& ev) {
 bool SdlBackend::PollEvent(Event& ev) {
     if (QuitEvent(ev)) return true;
     bool got = Guarded(false, [&] {
+        // Asking the X server costs a system call; the loop asks several times
+        // per timer tick, so the queue is refilled at most every half
+        // millisecond (a wait refills it anyway).
+        const double now = NowMs();
+        if (now - m_lastPump >= kPumpMs) {
+            SDL_PumpEvents();
+            m_lastPump = now;
+        }
         SDL_Event e;
-        while (SDL_PollEvent(&e))
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
             if (Translate(e, ev)) return true;
         return false;
     });
