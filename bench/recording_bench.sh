@@ -7,7 +7,7 @@ build=${1:-build}
 seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/e2e/xvfb_lib.sh"
-source "$here/drive_lib.sh"
+source "$here/../tests/e2e/drive_lib.sh"
 work=$(mktemp -d /tmp/qp_rec_XXXXXX)
 start_xvfb
 start_app "$build/quillPath1_v1"

@@ -6,7 +6,7 @@ set -euo pipefail
 app=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb_lib.sh"
-source "$here/../../bench/drive_lib.sh"
+source "$here/drive_lib.sh"
 work=$(mktemp -d /tmp/qp_e2e_XXXXXX)
 start_xvfb
 trap 'stop_xvfb; rm -rf "$work"' EXIT

@@ -10,6 +10,7 @@ set -euo pipefail
 app=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb_lib.sh"
+source "$here/drive_lib.sh"
 work=$(mktemp -d /tmp/qp_e2e_XXXXXX)
 shots=${QP_E2E_SHOTS:-$work}
 start_xvfb
@@ -20,30 +21,10 @@ export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 now_ms() { date +%s%3N; }
 
-"$app" >"$work/app.log" 2>&1 &
-APP_PID=$!
-win=$(wait_window quillPath1_v1)
-sleep 1  # placed, centred and painted
-read -r wx wy < <(window_origin "$win")
-# The client area starts below the 1-pixel frame and the 30-pixel caption.
-cx=$((wx + 1)); cy=$((wy + 31))
-scr() { echo "$((cx + $1)) $((cy + $2))"; }
+start_app "$app"
 
 # The grid's origin: the black axes cross at client (933, 261).
 [[ $(pixel $(scr 933 261)) == "0,0,0" ]] || fail "grid origin not at client (933, 261)"
-
-choose_target() {  # $1: full path
-    xdotool mousemove $(scr 139 377) click 1         # button 1002
-    wait_window "다른 이름으로 저장" >/dev/null
-    sleep 0.3
-    xdotool type --delay 10 "$1"
-    xdotool key Return
-    for _ in $(seq 1 50); do
-        find_window "다른 이름으로 저장" >/dev/null || return 0
-        sleep 0.1
-    done
-    fail "save dialog did not close"
-}
 
 target="$work/trajectory.txt"
 choose_target "$target"

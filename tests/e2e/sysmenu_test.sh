@@ -7,7 +7,7 @@ set -euo pipefail
 app=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb_lib.sh"
-source "$here/../../bench/drive_lib.sh"
+source "$here/drive_lib.sh"
 start_xvfb
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 fail() { echo "FAIL: $*" >&2; exit 1; }

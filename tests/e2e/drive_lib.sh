@@ -1,5 +1,5 @@
-# Driving the real program under Xvfb for the bench scripts (sourced after
-# tests/e2e/xvfb_lib.sh).
+# Driving the real program under Xvfb, for the end-to-end tests and the bench
+# scripts (sourced after xvfb_lib.sh).
 
 # start_app BINARY: starts it, waits for its window, sets APP_PID, CX, CY
 # (the client area's top-left on the screen).
@@ -21,14 +21,20 @@ set_period() {
     xdotool type "$1"
 }
 
-# choose_target PATH: button 1002, the full path typed in the save dialog, Enter.
+# choose_target PATH: button 1002, the full path typed in the save dialog,
+# Enter; returns once the save dialog is gone.
 choose_target() {
     xdotool mousemove $(scr 139 377) click 1
     wait_window "다른 이름으로 저장" >/dev/null
     sleep 0.3
     xdotool type --delay 10 "$1"
     xdotool key Return
-    sleep 0.5
+    for _ in $(seq 1 50); do
+        find_window "다른 이름으로 저장" >/dev/null || return 0
+        sleep 0.1
+    done
+    echo "the save dialog did not close" >&2
+    return 1
 }
 
 # cpu_ticks PID: utime + stime in clock ticks.
