@@ -208,6 +208,8 @@ private:
     static constexpr double kFrameMs = 8.0;
     static constexpr double kPumpMs = 0.5;
     double m_lastPump = -1e9;
+    POINT m_cursor{};             // the pointer as last seen
+    bool m_serverPointer = false;  // the X server has answered a pointer query
     void FlushPending(double now, bool all);
     double NextFlush() const;
     int Create(const char* title, RECT r, HBITMAP surface, bool popup);
@@ -553,12 +555,22 @@ SIZE SdlBackend::ScreenSize() {
     });
 }
 
+// Once the display is gone the pointer stays where it was last seen: a tick
+// that runs before the program has ended must not record a made-up position.
 POINT SdlBackend::CursorPos() {
-    return Guarded(POINT{}, [&] {
+    m_cursor = Guarded(m_cursor, [&] {
         int x = 0, y = 0;
-        if (!detail::QueryPointer(x, y)) SDL_GetGlobalMouseState(&x, &y);
+        if (detail::QueryPointer(x, y)) {
+            m_serverPointer = true;
+        } else {
+            // SDL's own idea is the fallback only while the server has never
+            // been asked successfully (it lags behind synthesised pointers).
+            if (m_serverPointer || g_displayDead) return m_cursor;
+            SDL_GetGlobalMouseState(&x, &y);
+        }
         return POINT{x, y};
     });
+    return m_cursor;
 }
 
 void SdlBackend::SetCursorPos(POINT p) {

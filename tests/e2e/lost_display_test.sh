@@ -26,6 +26,6 @@ APP_PID=
 n=$(wc -l <"$work/rec.txt")
 [[ $n -ge 25 ]] || fail "only $n lines kept"
 bad=$(grep -cvP '^0\.500000\t0\.500000\r$' "$work/rec.txt" || true)
-[[ $bad -eq 0 ]] || fail "$bad unexpected lines"
+[[ $bad -eq 0 ]] || fail "$bad unexpected lines: $(grep -vP '^0\.500000\t0\.500000\r$' "$work/rec.txt" | head -3 | tr '\r\t' ' ,')"
 echo "lost display: kept $n lines"
 echo "PASS"

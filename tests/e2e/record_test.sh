@@ -85,6 +85,6 @@ APP_PID=
 n2=$(wc -l <"$target2")
 [[ $n2 -ge 25 ]] || fail "only $n2 lines after SIGTERM"
 bad=$(grep -cvP '^0\.500000\t0\.500000\r$' "$target2" || true)
-[[ $bad -eq 0 ]] || fail "$bad unexpected lines after SIGTERM"
+[[ $bad -eq 0 ]] || fail "$bad unexpected lines after SIGTERM: $(grep -vP '^0\.500000\t0\.500000\r$' "$target2" | head -3 | tr '\r\t' ' ,')"
 echo "SIGTERM kept $n2 lines"
 echo "PASS"
