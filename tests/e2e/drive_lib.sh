@@ -2,15 +2,35 @@
 # scripts (sourced after xvfb_lib.sh).
 
 # start_app BINARY: starts it, waits for its window, sets APP_PID, CX, CY
-# (the client area's top-left on the screen).
+# (the client area's top-left on the screen). A program that ends before its
+# window shows (a display that is not ready yet) is started once more.
 start_app() {
-    "$1" >/dev/null 2>&1 &
-    APP_PID=$!
-    local win wx wy
-    win=$(wait_window quillPath1_v1)
-    sleep 1  # placed, centred and painted
-    read -r wx wy < <(window_origin "$win")
-    CX=$((wx + 1)); CY=$((wy + 31))
+    local win wx wy try
+    APP_LOG=$(mktemp /tmp/qp_app_log_XXXXXX)
+    for try in 1 2; do
+        "$1" >"$APP_LOG" 2>&1 &
+        APP_PID=$!
+        win=
+        for _ in $(seq 1 300); do
+            win=$(find_window quillPath1_v1 || true)
+            [[ -n "$win" ]] && break
+            kill -0 "$APP_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        if [[ -n "$win" ]]; then
+            sleep 1  # placed, centred and painted
+            read -r wx wy < <(window_origin "$win")
+            CX=$((wx + 1)); CY=$((wy + 31))
+            return 0
+        fi
+        if kill -0 "$APP_PID" 2>/dev/null; then
+            echo "the program's window did not appear" >&2
+            return 1
+        fi
+        echo "the program ended (try $try): $(cat "$APP_LOG")" >&2
+        sleep 1
+    done
+    return 1
 }
 scr() { echo "$((CX + $1)) $((CY + $2))"; }
 

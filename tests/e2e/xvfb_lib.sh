@@ -1,29 +1,34 @@
 # Shared helpers for scripts that run the real program under Xvfb.
-# start_xvfb: picks a free display, starts Xvfb 1920x1080x24, exports DISPLAY,
+# start_xvfb: starts Xvfb 1920x1080x24 on a free display, exports DISPLAY,
 # and stops it when the script exits.
 
 start_xvfb() {
-    local n
-    for n in $(seq 90 140); do
-        if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-            Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-            XVFB_PID=$!
+    # Xvfb picks a free display itself (and clears locks of servers that died)
+    # and writes its number to the given descriptor.
+    local numfile n
+    numfile=$(mktemp /tmp/qp_xvfb_XXXXXX)
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 1 100); do
+        n=$(tr -dc '0-9' <"$numfile")
+        if [[ -n "$n" ]] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+            rm -f "$numfile"
             export DISPLAY=":$n"
-            for _ in $(seq 1 50); do
-                [[ -e /tmp/.X11-unix/X$n ]] && break
-                sleep 0.1
-            done
             trap 'stop_xvfb' EXIT
             return 0
         fi
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        sleep 0.1
     done
-    echo "no free X display number" >&2
+    rm -f "$numfile"
+    echo "no X server could be started" >&2
     return 1
 }
 
 stop_xvfb() {
     [[ -n "${APP_PID:-}" ]] && kill "$APP_PID" 2>/dev/null || true
     [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null || true
+    [[ -n "${APP_LOG:-}" ]] && rm -f "$APP_LOG"
     wait 2>/dev/null || true
 }
 
@@ -43,10 +48,10 @@ find_window() {
     return 1
 }
 
-# Waits for a window whose title matches exactly; prints its id.
+# Waits (up to 30 s) for a window whose title matches exactly; prints its id.
 wait_window() {
     local id
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         id=$(find_window "$1" || true)
         [[ -n "$id" ]] && { echo "$id"; return 0; }
         sleep 0.1
