@@ -377,21 +377,20 @@ std::string CurrentFolder() {
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defExt, const char* fileName, DWORD flags,
                          const char* filter, CWnd* parent, DWORD, BOOL)
-    : m_open(openFileDialog != FALSE), m_pParentWnd(parent) {
+    : m_pParentWnd(parent), m_filters(filedlg::ParseFilter(filter)) {
+    // Only the save dialog exists; openFileDialog is accepted and not used.
+    (void)openFileDialog;
     m_ofn.Flags = flags;
     m_ofn.strDefExt = defExt ? defExt : "";
     m_ofn.strFile = fileName ? fileName : "";
-    for (const filedlg::Filter& f : filedlg::ParseFilter(filter)) m_filters.push_back({f.description, f.masks});
 }
 
 CFileDialog::~CFileDialog() = default;
 
 INT_PTR CFileDialog::DoModal() {
-    std::vector<filedlg::Filter> filters;
-    for (const Filter& f : m_filters) filters.push_back({f.description, f.masks});
     // The dialog never changes the process's current folder.
     std::string start = m_ofn.strInitialDir.empty() ? CurrentFolder() : m_ofn.strInitialDir;
-    CSaveFileDlg dlg(m_pParentWnd, start, m_ofn.strFile, m_ofn.strDefExt, std::move(filters),
+    CSaveFileDlg dlg(m_pParentWnd, start, m_ofn.strFile, m_ofn.strDefExt, m_filters,
                      static_cast<int>(m_ofn.nFilterIndex), (m_ofn.Flags & OFN_OVERWRITEPROMPT) != 0);
     if (dlg.DoModal() != IDOK) return IDCANCEL;
     m_folder = dlg.m_folder;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/file_dialog_model.h"
 #include "platform/win/wnd.h"
 
 constexpr DWORD OFN_READONLY = 0x1;
@@ -41,17 +42,10 @@ public:
     CString GetFolderPath() const;  // the folder the dialog ended in ("/" at the root)
     CString GetFileExt() const;
 
-    struct Filter {
-        std::string description;
-        std::vector<std::string> masks;
-    };
-    const std::vector<Filter>& Filters() const { return m_filters; }
-
 private:
     OPENFILENAME m_ofn;
-    bool m_open;
     CWnd* m_pParentWnd;
-    std::vector<Filter> m_filters;
+    std::vector<filedlg::Filter> m_filters;
     std::string m_folder;  // chosen folder
     std::string m_name;    // chosen name
 };
