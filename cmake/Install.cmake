@@ -58,9 +58,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-nanum, fonts-dejavu-core")
 include(CPack)
 
-# ---- the test of all this: install into a temporary prefix and check.
+# ---- the tests of all this: install into a temporary prefix, make the
+# package into a temporary folder, and check what comes out.
 if(QP_BUILD_TESTS)
   add_test(NAME install_test
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
-  set_tests_properties(install_test PROPERTIES TIMEOUT 300)
+  add_test(NAME package_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/package_test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(install_test package_test PROPERTIES TIMEOUT 600)
 endif()
