@@ -31,10 +31,19 @@ version=${version#"$prog "}
 [[ "$(basename "$deb")" == "quillpath1-v1_${version}_$(dpkg --print-architecture).deb" ]] ||
     fail "file name $(basename "$deb")"
 depends=$(field Depends)
-# The libraries the program links and the fonts it draws with.
-for need in libsdl2-2.0-0 libfreetype6 libfontconfig1 libx11-6 libpng16-16 libstdc++6 libc6 fonts-nanum fonts-dejavu-core; do
-    [[ ", $depends," == *", $need"[\ ,]* ]] || fail "Depends lacks $need: $depends"
+depends_on() { [[ ", $depends," == *", $1"[\ ,]* ]]; }
+# The package of every shared library the program links, and the fonts it
+# draws with.
+needs=(fonts-nanum fonts-dejavu-core)
+for lib in $(readelf -d "$build/$prog" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
+    owner=$(dpkg -S "*/$lib" 2>/dev/null | sed -n "s/:$(dpkg --print-architecture): .*//p" | head -1)
+    [[ -n "$owner" ]] || { fail "no package holds $lib"; continue; }
+    needs+=("$owner")
 done
+for need in "${needs[@]}"; do
+    depends_on "$need" || fail "Depends lacks $need: $depends"
+done
+depends_on libsdl2-2.0-0 || fail "Depends lacks SDL: $depends"
 
 # ---- files, under /usr
 contents=$(dpkg-deb --contents "$deb" | awk '{ print $6 }' | grep -v '/$' | sed 's|^\./||' | sort)
