@@ -144,6 +144,16 @@ std::string Absolute(const std::string& name, const std::string& currentDir) {
     return out;
 }
 
+// Where the file name of a file option goes.
+std::optional<std::string>& FileOption(CommandLineOptions& o, int code) {
+    switch (code) {
+    case kOutput: return o.output;
+    case kMeasures: return o.measures;
+    case kReplay: return o.replay;
+    default: return o.snapshot;
+    }
+}
+
 // ------------------------------------- 3. getopt_long's errors in our words
 
 // The option word of an argument, "--name" of "--name=value".
@@ -231,11 +241,6 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
         const int code = getopt_long(argc, argv.data(), "-:", kOptions, nullptr);
         if (code == -1) break;
         const std::string value = optarg ? optarg : "";
-        const std::string option = std::string("--") + NameOf(code);
-        auto needsName = [&]() -> std::optional<CommandLineOutcome> {
-            if (value.empty()) return Usage("option '" + option + "' needs a file name");
-            return std::nullopt;
-        };
         switch (code) {
         case kHelp:
             return CommandLineOutcome{0, CommandLineHelp(), ""};
@@ -249,12 +254,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
         case kOutput:
         case kMeasures:
         case kReplay:
-        case kSnapshot: {
-            if (auto bad = needsName()) return *bad;
-            const std::string path = Absolute(value, currentDir);
-            (code == kOutput ? o.output : code == kMeasures ? o.measures : code == kReplay ? o.replay : o.snapshot) = path;
+        case kSnapshot:
+            if (value.empty()) return Usage("option '--" + std::string(NameOf(code)) + "' needs a file name");
+            FileOption(o, code) = Absolute(value, currentDir);
             break;
-        }
         case kRecord:
             o.record = true;
             break;
