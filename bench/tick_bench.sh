@@ -203,13 +203,13 @@ plain_run() {  # CPU idle and at 50 ms, resident memory at 1 ms; no hook
 # show) is reported with the program's output and made once more.
 attempt() {
     local try
-    for try in 1 2 3; do
+    for try in 1 2 3 4; do
         "$@" && return 0
         echo "  $* failed (try $try); the program said: $(cat "${APP_LOG:-/dev/null}" 2>/dev/null)" >&2
         stop_app
         sleep 1
     done
-    echo "$* failed three times: no figures from it" >&2
+    echo "$* failed four times: no figures from it" >&2
 }
 
 printf 'figure\tseconds\t%s\nfigure\tload_before\t%s\n' "$seconds" "$(cut -d' ' -f1-3 /proc/loadavg)" >"$manifest"

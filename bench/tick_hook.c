@@ -1,7 +1,9 @@
 /* Times a program's pointer queries from outside its code, for the tick bench:
  * preloaded (LD_PRELOAD=libtick_hook.so), it stands in for Xlib's
- * XQueryPointer and notes the monotonic time of every call, the calling
- * thread and, on request, a key of its call stack, then calls the real one.
+ * XQueryPointer and for XCB's xcb_query_pointer (and its unchecked form:
+ * Xlib does not use them, so no query counts twice) and notes the monotonic
+ * time of every call, the calling thread and, on request, a key of its call
+ * stack, then calls the real one.
  *
  *   TICK_HOOK_OUT=FILE    where the notes go (nothing is noted without it)
  *   TICK_HOOK_DEPTH=N     callers above XQueryPointer folded into the key
@@ -18,9 +20,10 @@
  * Calls through the PLT (the tool, SDL as Debian builds it, the floor) reach
  * the stand-in by symbol interposition. A library that loads libX11 itself
  * and looks XQueryPointer up with dlsym would bypass that, so dlsym is
- * wrapped too and hands out the stand-in for that name. */
+ * wrapped too and hands out the stand-ins for those names. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
+#include <xcb/xproto.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -36,7 +39,11 @@
 #include <unistd.h>
 
 typedef Bool (*QueryFn)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned*);
+typedef xcb_query_pointer_cookie_t (*XcbQueryFn)(xcb_connection_t*, xcb_window_t);
 typedef void* (*DlsymFn)(void*, const char*);
+
+enum { kXlib, kXcb, kXcbUnchecked, kQueries };
+static const char* const kNames[kQueries] = {"XQueryPointer", "xcb_query_pointer", "xcb_query_pointer_unchecked"};
 
 struct Header {
     char magic[8];
@@ -55,7 +62,7 @@ static struct Header* g_header;
 static struct Record* g_records;
 static uint64_t g_capacity;
 static int g_depth;
-static _Atomic(QueryFn) g_real_query;
+static _Atomic(void*) g_real[kQueries];
 static DlsymFn g_real_dlsym;
 static pthread_once_t g_once = PTHREAD_ONCE_INIT;
 
@@ -123,24 +130,47 @@ static void Note(uint64_t t_ns) {
     g_records[i].t_ns = t_ns;
 }
 
-static QueryFn RealQuery(void) {
-    QueryFn f = atomic_load(&g_real_query);
+static void* Real(int which) {
+    void* f = atomic_load(&g_real[which]);
     if (!f) {
-        f = (QueryFn)g_real_dlsym(RTLD_NEXT, "XQueryPointer");
-        if (f) atomic_store(&g_real_query, f);
+        f = g_real_dlsym(RTLD_NEXT, kNames[which]);
+        if (f) atomic_store(&g_real[which], f);
     }
     return f;
 }
 
+static uint64_t Begin(void) {
+    pthread_once(&g_once, Init);
+    return (uint64_t)Ns(CLOCK_MONOTONIC);
+}
+
 Bool XQueryPointer(Display* d, Window w, Window* root, Window* child, int* rx, int* ry, int* wx, int* wy,
                    unsigned* mask) {
-    pthread_once(&g_once, Init);
-    const uint64_t t = (uint64_t)Ns(CLOCK_MONOTONIC);
-    QueryFn real = RealQuery();
+    const uint64_t t = Begin();
+    QueryFn real = (QueryFn)Real(kXlib);
     if (!real) return False;
     Note(t);
     return real(d, w, root, child, rx, ry, wx, wy, mask);
 }
+
+xcb_query_pointer_cookie_t xcb_query_pointer(xcb_connection_t* c, xcb_window_t w) {
+    const uint64_t t = Begin();
+    XcbQueryFn real = (XcbQueryFn)Real(kXcb);
+    if (!real) return (xcb_query_pointer_cookie_t){0};
+    Note(t);
+    return real(c, w);
+}
+
+xcb_query_pointer_cookie_t xcb_query_pointer_unchecked(xcb_connection_t* c, xcb_window_t w) {
+    const uint64_t t = Begin();
+    XcbQueryFn real = (XcbQueryFn)Real(kXcbUnchecked);
+    if (!real) return (xcb_query_pointer_cookie_t){0};
+    Note(t);
+    return real(c, w);
+}
+
+static void* const kStandIns[kQueries] = {(void*)XQueryPointer, (void*)xcb_query_pointer,
+                                          (void*)xcb_query_pointer_unchecked};
 
 /* dlsym(RTLD_NEXT) answers relative to its caller, and that would be this
  * library now: the search after the caller's object is done here instead. */
@@ -162,11 +192,12 @@ static void* NextAfter(const void* caller, const char* name) {
 void* dlsym(void* handle, const char* name) {
     ResolveDlsym();
     void* p = handle == RTLD_NEXT ? NextAfter(__builtin_return_address(0), name) : g_real_dlsym(handle, name);
-    if (p && p != (void*)XQueryPointer && strcmp(name, "XQueryPointer") == 0) {
+    for (int i = 0; p && i < kQueries; ++i) {
+        if (p == kStandIns[i] || strcmp(name, kNames[i]) != 0) continue;
         pthread_once(&g_once, Init);
-        QueryFn expected = NULL;
-        atomic_compare_exchange_strong(&g_real_query, &expected, (QueryFn)p);
-        return (void*)XQueryPointer;
+        void* expected = NULL;
+        atomic_compare_exchange_strong(&g_real[i], &expected, p);
+        return kStandIns[i];
     }
     return p;
 }

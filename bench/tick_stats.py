@@ -115,6 +115,12 @@ def main():
               f"{r.get('other', 0)} other queries in {r.get('groups', 0)} groups; "
               f"error p99 {r.get('err_p99', float('nan')):.3f} ms, p99.9 {r.get('err_p999', float('nan')):.3f} ms; "
               f"gap p99.9 {r.get('gap_p999', float('nan')):.3f} ms, max {r.get('gap_max', float('nan')):.3f} ms")
+        if r.get("ticks", 0) > r["lines"] + 2:
+            print("    (more pointer queries than lines: the program asks outside the recording too, or lost "
+                  "lines; the file's share is then too low)")
+        if r.get("ticks", 0) < 0.5 * r["lines"]:
+            print("    (far fewer pointer queries than lines: the program asks the server in a way the hook "
+                  "does not see; trust the file's share only)")
 
     tool = [r for r in ticks if r["kind"] == "tool"]
     floor = [r for r in ticks if r["kind"] == "floor"]
