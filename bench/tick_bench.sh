@@ -143,7 +143,12 @@ drive_run() {  # drive_run RUN: 5 ms through menu, about box and caption drag
     xdotool mousemove $(scr 15 -16) click 1   # again, by the caption icon
     sleep 0.5
     xdotool key a                    # its about entry
-    wait_window "quillPath1_v1 정보" >/dev/null || return 1
+    for i in $(seq 1 50); do
+        find_window "quillPath1_v1 정보" >/dev/null && break
+        kill -0 "$APP_PID" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    ((i < 50)) || { echo "the about box did not appear" >&2; return 1; }
     sleep 1
     xdotool key Return
     for _ in $(seq 1 30); do find_window "quillPath1_v1 정보" >/dev/null || break; sleep 0.1; done
@@ -152,6 +157,7 @@ drive_run() {  # drive_run RUN: 5 ms through menu, about box and caption drag
     for i in $(seq 1 20); do xdotool mousemove_relative -- 10 5; sleep 0.05; done
     xdotool mouseup 1
     sleep 0.5
+    kill -0 "$APP_PID" 2>/dev/null || return 1
     reorigin || return 1
     xdotool mousemove $(scr 1000 200)
     sleep 0.5

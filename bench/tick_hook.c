@@ -103,12 +103,18 @@ static void Init(void) {
     g_header = h;
 }
 
-/* Unwinding is opt-in: it costs a few microseconds a call. */
+/* Unwinding is opt-in: it costs a few microseconds a call. The key covers
+ * the first g_depth return addresses outside this library, whatever the
+ * compiler inlined inside it. */
 static uint32_t StackKey(void) {
-    void* frames[16];
-    int n = backtrace(frames, g_depth + 1);
+    void* frames[24];
+    int n = backtrace(frames, g_depth + 8);
+    Dl_info own, info;
+    if (!dladdr((void*)StackKey, &own)) return 0;
+    int first = 0;
+    while (first < n && dladdr(frames[first], &info) && info.dli_fbase == own.dli_fbase) ++first;
     uint32_t key = 2166136261u; /* FNV-1a over the return addresses */
-    for (int i = 1; i < n; ++i) {
+    for (int i = first; i < n && i < first + g_depth; ++i) {
         uintptr_t a = (uintptr_t)frames[i];
         for (unsigned b = 0; b < sizeof a; ++b) {
             key ^= (uint32_t)((a >> (8 * b)) & 0xff);
