@@ -25,8 +25,8 @@
 # start and another to stop. Prints every run, then a table of medians.
 #
 # How ticks are timed: the preloaded bench/tick_hook.c stands in for Xlib's
-# XQueryPointer (and for dlsym lookups of it) and notes the monotonic time of
-# every call and its thread; the tick stream is the largest group of calls
+# XQueryPointer (and XCB's pointer query, and dlsym lookups of them) and notes
+# the monotonic time of every call and its thread; the tick stream is the largest group of calls
 # by thread (and, in the 5 ms runs, by call path, since a mouse motion event
 # also asks the server for the pointer). The same hook times the tool and the
 # floor, whichever thread or connection asks. "Ticks taken" is given twice:
@@ -42,9 +42,11 @@
 # asked. Here the real tool is timed where the sample is actually taken, with
 # all its work per tick and the user's gestures in between, on a machine whose
 # other programs run too, and the floor is measured in the same minutes, so
-# the ratio tool / floor holds up better than either figure alone. The CPU
-# share also depends on the span: cpu_bench.sh reads it over a longer window
-# that starts a second after the start click.
+# the ratio tool / floor holds up better than either figure alone. (On a busy
+# machine, in the same minutes: the probe kept 90 % of its 1 ms ticks, the
+# tool timed here took 67 %.) The CPU share also depends on the span:
+# cpu_bench.sh reads it over a window that starts a second after the start
+# click.
 set -euo pipefail
 build=${1:?usage: bench/tick_bench.sh BUILD_DIR [SECONDS] [RUNS] [LONG_SECONDS]}
 seconds=${2:-10}
