@@ -10,6 +10,7 @@ PACKAGES=(
   locales
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
+  python3
 )
 
 # A German locale (decimal comma) for the test that number formatting does
