@@ -6,6 +6,8 @@
 #include "app/measures.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <ostream>
+#include <string_view>
 
 namespace qp {
 
@@ -209,21 +212,54 @@ std::variant<std::vector<RecordingSpan>, std::string> RecordingsFromSidecar(
 
 namespace {
 
-bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) { error = std::strerror(errno); return false; }
-    text.clear();
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) { error = std::strerror(errno); ::close(fd); return false; }
-        if (n == 0) break;
-        text.append(buffer, size_t(n));
+// The bytes of a file: mapped when it is a regular file, else read.
+class FileText {
+public:
+    FileText() = default;
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+    ~FileText() {
+        if (m_map) ::munmap(m_map, m_size);
     }
-    ::close(fd);
-    return true;
-}
+
+    bool Open(const std::string& path, std::string& error) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) { error = std::strerror(errno); return false; }
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            error = std::strerror(EISDIR);
+            return false;
+        }
+        if (S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (map != MAP_FAILED) {
+                m_map = map;
+                m_size = size_t(st.st_size);
+                ::close(fd);
+                return true;
+            }
+        }
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) { error = std::strerror(errno); ::close(fd); return false; }
+            if (n == 0) break;
+            m_copy.append(buffer, size_t(n));
+        }
+        ::close(fd);
+        return true;
+    }
+    std::string_view View() const {
+        return m_map ? std::string_view(static_cast<const char*>(m_map), m_size) : std::string_view(m_copy);
+    }
+
+private:
+    void* m_map = nullptr;
+    size_t m_size = 0;
+    std::string m_copy;
+};
 
 // "X<TAB>Y" with an optional CR before the line feed; finite numbers only.
 bool ParseSampleLine(const char* begin, const char* end, SamplePoint& p) {
@@ -279,22 +315,15 @@ void AppendRow(std::string& out, size_t recording, const RecordingSpan& span,
 int RunMeasures(const std::string& file, std::optional<int> periodMs, std::ostream& out,
                 std::ostream& err) {
     const std::string shown = ToValidUtf8(file);
-    std::string text, error;
-    if (!ReadWholeFile(file, text, error)) {
+    FileText content;
+    std::string error;
+    if (!content.Open(file, error)) {
         err << "quillPath1_v1: cannot read " << shown << ": " << error << "\n";
         return 1;
     }
-    // Where each line starts; a last piece without a line feed is no line.
-    std::vector<size_t> lineStart;
-    lineStart.reserve(text.size() / 19 + 1);
-    for (size_t pos = 0;;) {
-        const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
-        if (!lf) break;
-        lineStart.push_back(pos);
-        pos = size_t(static_cast<const char*>(lf) - text.data()) + 1;
-    }
-    const int64_t fileLines = int64_t(lineStart.size());
-    lineStart.push_back(text.size());  // sentinel: the end of the last line + 1
+    const std::string_view text = content.View();
+    // Lines end with a line feed; a last piece without one is no line.
+    const int64_t fileLines = std::count(text.begin(), text.end(), '\n');
 
     std::vector<RecordingSpan> spans;
     const std::string sidecarPath = SidecarPathFor(file);
@@ -335,17 +364,27 @@ int RunMeasures(const std::string& file, std::optional<int> periodMs, std::ostre
         csv += MeasureColumns()[i];
     }
     csv += '\n';
+    // One walk through the file: the recordings come in the order of their
+    // lines (the sidecar's entries do not overlap).
     std::vector<SamplePoint> points;
+    size_t pos = 0;
+    int64_t line = 1;  // the line that starts at pos
+    auto lineEnd = [&] {
+        return size_t(static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos)) -
+                      text.data());
+    };
     for (size_t r = 0; r < spans.size(); ++r) {
         const RecordingSpan& span = spans[r];
+        if (span.firstLine < line) { pos = 0; line = 1; }  // an empty entry may sit at the same line
+        for (; line < span.firstLine; ++line) pos = lineEnd() + 1;
         points.resize(size_t(span.lines));
-        for (int64_t j = 0; j < span.lines; ++j) {
-            const int64_t line = span.firstLine + j;
-            const size_t begin = lineStart[size_t(line - 1)], end = lineStart[size_t(line)] - 1;
-            if (!ParseSampleLine(text.data() + begin, text.data() + end, points[size_t(j)])) {
+        for (int64_t j = 0; j < span.lines; ++j, ++line) {
+            const size_t end = lineEnd();
+            if (!ParseSampleLine(text.data() + pos, text.data() + end, points[size_t(j)])) {
                 err << "quillPath1_v1: " << shown << ":" << line << ": not a sample line (X<TAB>Y)\n";
                 return 1;
             }
+            pos = end + 1;
         }
         AppendRow(csv, r + 1, span, MeasureTrajectory(points, LineTimes(span)));
     }
