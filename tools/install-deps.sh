@@ -11,13 +11,14 @@ set -euo pipefail
 BUILD_AND_RUN=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libpng-dev
+  nlohmann-json3-dev
   fonts-nanum fonts-dejavu-core
   file  # CPack's dependency lookup (dpkg-shlibdeps) uses it
 )
 TESTS=(
   locales
   libgtest-dev googletest libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick openbox
+  xvfb xauth xdotool x11-utils imagemagick openbox python3
   desktop-file-utils appstream groff-base man-db
 )
 # A German locale (decimal comma) for the test that number formatting does
