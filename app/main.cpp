@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <iostream>
 #include <string>
 
 #include "app/app.h"
 #include "app/command_line.h"
+#include "app/measures.h"
 
 // The one application object; AfxWinMain runs its InitInstance.
 CquillPath1_v1App theApp;
@@ -20,13 +22,6 @@ std::string CurrentDirectory() {
     }
     dir.resize(dir.find('\0'));
     return dir;
-}
-
-// TODO(measures): the measures module provides RunMeasures(file, period, out,
-// err); until it is on main, --measures says it is not there and ends.
-int RunMeasuresPending(const CommandLineOptions& options) {
-    std::fprintf(stderr, "quillPath1_v1: --measures is not available in this build\n");
-    return 1;
 }
 
 // TODO(replay): the replay and its snapshot are wired here when they land.
@@ -47,7 +42,7 @@ int main(int argc, char** argv) {
         return outcome->exitCode;
     }
     const CommandLineOptions& options = std::get<CommandLineOptions>(parsed);
-    if (options.measures) return RunMeasuresPending(options);
+    if (options.measures) return qp::RunMeasures(*options.measures, options.periodMs, std::cout, std::cerr);
     if (options.replay) return RunReplayPending(options);
     theApp.SetOptions(options);
     return AfxWinMain(argc, argv);

@@ -54,13 +54,20 @@ warnings=$(groff -man -ww -z "$prefix/share/man/man1/$prog.1" 2>&1) || fail "gro
 grep -q -- '--period 10 --output trial3.txt --record --duration 30' <(MANWIDTH=200 man -l "$prefix/share/man/man1/$prog.1" 2>/dev/null | sed 's/\xe2\x80\x90/-/g') ||
     fail "the manual page lacks the example"
 
-# ---- the program; one version everywhere: the program, the metadata, the manual page
-# --version and a wrong command line are answered without a display.
+# ---- the program, without a display: --version, a wrong command line, the measures
 version_line=$(env -u DISPLAY "$prefix/bin/$prog" --version) || fail "--version exits with $?"
 code=0
 wrong=$(env -u DISPLAY "$prefix/bin/$prog" --record 2>&1 >/dev/null) || code=$?
 [[ $code -eq 2 && "$wrong" == "$prog: --record needs --output FILE"$'\n'"Try '$prog --help'." ]] ||
     fail "--record alone gives exit $code and '$wrong'"
+# The measures of a three-line file, straight up.
+printf '0.000000\t0.000000\r\n0.000000\t0.100000\r\n0.000000\t0.200000\r\n' >"$prefix/trial.txt"
+csv=$(env -u DISPLAY "$prefix/bin/$prog" --measures "$prefix/trial.txt" --period 10) || fail "--measures exits with $?"
+rm -f "$prefix/trial.txt"
+[[ "$(head -1 <<<"$csv")" == Recording,FirstLine,Lines,* && "$(sed -n 2p <<<"$csv")" == 1,1,3,* ]] ||
+    fail "--measures printed '$csv'"
+
+# ---- one version everywhere: the program, the metadata, the manual page
 version=${version_line#"$prog "}
 [[ "$version_line" =~ ^$prog\ [0-9]+(\.[0-9]+)+$ ]] || fail "--version says '$version_line'"
 grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml" ||
