@@ -210,6 +210,9 @@ TEST(CommandLine, HelpAndVersionTexts) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_NE(help.out.find("quillPath1_v1 --period 10 --output trial3.txt --record --duration 30"),
               std::string::npos);
+    // It fits a terminal of 80 columns.
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
     const auto version = std::get<CommandLineOutcome>(ParseCommandLine({"--version"}, kCwd));
     EXPECT_EQ(version.out, std::string("quillPath1_v1 ") + QP_VERSION + "\n");
 }
