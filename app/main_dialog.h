@@ -2,7 +2,7 @@
 // and the recording driven by the right mouse button and the sampling timer.
 #pragma once
 
-#include "platform/file/stdiofile.h"
+#include "platform/file/sample_writer.h"
 #include "platform/win/wnd.h"
 
 class COScopeCtrl;
@@ -22,7 +22,7 @@ public:
     POINT m_ptCursor{};
     RECT m_rectScope{};
     CString m_strTargetPath;
-    CStdioFile m_fileTarget;
+    SampleWriter m_fileTarget;  // every line reaches the file in its tick
     UINT m_nPlotPeriod = 50;
     UINT m_nAppliedPeriod = 50;
     double m_dCursorX = 0.0;
@@ -33,9 +33,19 @@ public:
     bool m_bTargetChosen = false;
     CString m_strTargetLocation;
 
+    // Why the last recording into a file ended.
+    enum class StopReason { RightButton, Closed, Signal, DisplayLost, WriteFailed, TargetChanged };
+    StopReason m_stopReason = StopReason::RightButton;
+
+    // Once the dialog has ended: ends a recording still running, closes the
+    // target still open. A failure goes to stderr in one line; false then.
+    bool CloseTargetAtExit();
+
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
 
     void OnSysCommand(UINT nID, LPARAM lParam) override;
     void OnPaint() override;
@@ -58,4 +68,7 @@ protected:
 private:
     void CreateScope();
     void OpenTarget(const CString& path);
+    void RecordingEnded(StopReason why);
+    void StopOnWriteFailure(const SampleFileError& error);
+    void ReportError(const CString& text, const char* caption = nullptr, UINT icon = MB_ICONSTOP);
 };
