@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -221,7 +222,12 @@ void SampleWriter::StartSyncing() {
     const int dup = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
     if (dup < 0) return;
     m_stopSyncing = false;
-    m_syncer = std::thread(&SampleWriter::SyncLoop, this, dup);
+    try {
+        m_syncer = std::thread(&SampleWriter::SyncLoop, this, dup);
+    } catch (const std::system_error& e) {
+        ::close(dup);
+        errno = e.code().value();
+    }
 }
 
 void SampleWriter::StopSyncing() {
