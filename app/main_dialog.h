@@ -2,6 +2,7 @@
 // and the recording driven by the right mouse button and the sampling timer.
 #pragma once
 
+#include "app/sidecar.h"
 #include "platform/file/sample_writer.h"
 #include "platform/win/wnd.h"
 
@@ -33,8 +34,8 @@ public:
     bool m_bTargetChosen = false;
     CString m_strTargetLocation;
 
-    // Why the last recording into a file ended.
-    enum class StopReason { RightButton, Closed, Signal, DisplayLost, WriteFailed, TargetChanged };
+    // Why the last recording into a file ended, in the sidecar's terms.
+    using StopReason = qp::StopReason;
     StopReason m_stopReason = StopReason::RightButton;
 
     // Once the dialog has ended: ends a recording still running, closes the
