@@ -7,11 +7,14 @@
 // Recording states (m_bTargetChosen, m_bRecording):
 //   No target     false false   file closed
 //   Target ready  true  false   file open
-//   Recording     true  true    file open, one line per tick of timer 1000
+//   Recording     true  true    file open, the sampler writing one line per
+//                               period (main_dialog_sampling.cpp); timer 1000
+//                               hands the written values to the chart
 #include "app/main_dialog.h"
 
 #include "app/about_dialog.h"
 #include "app/resource_ids.h"
+#include "platform/backend/backend.h"
 #include "platform/win/file_dialog.h"
 #include "scope/oscope_ctrl.h"
 
@@ -45,6 +48,7 @@ BEGIN_MESSAGE_MAP(CquillPath1_v1Dlg, CDialog)
     ON_BN_CLICKED(IDC_MARKER_RED, OnClickedMarkerRed)
     ON_BN_CLICKED(IDC_MARKER_GREEN, OnClickedMarkerGreen)
     ON_BN_CLICKED(IDC_MARKER_BLUE, OnClickedMarkerBlue)
+    {WM_MOVE, 0, 0, AFX_THUNK(return self_->OnMove(wp_, lp_);)},
 END_MESSAGE_MAP()
 
 // ------------------------------------------------------------------ start-up
@@ -66,7 +70,9 @@ BOOL CquillPath1_v1Dlg::OnInitDialog() {
 
     CreateScope();
 
-    SetTimer(kSamplingTimer, 50, nullptr);
+    m_pSamplingSource = backend::Current().CreateSamplingSource();
+    if (m_pSamplingSource) m_pSampler = std::make_unique<Sampler>(*m_pSamplingSource);
+    ApplySamplingPeriod(50);
     return TRUE;
 }
 
@@ -128,6 +134,8 @@ void CquillPath1_v1Dlg::OnPaint() {
 HCURSOR CquillPath1_v1Dlg::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_hAppIcon); }
 
 void CquillPath1_v1Dlg::OnDestroy() {
+    // The lines up to this moment are written; the chart gets them too.
+    StopSampling(backend::Current().NowMs());
     CDialog::OnDestroy();
     delete m_pScope;
     m_pScope = nullptr;
@@ -140,7 +148,7 @@ void CquillPath1_v1Dlg::OnClickedGoOrigin() {}
 void CquillPath1_v1Dlg::OnClickedApplySettings() {
     // A refused period has been reported; the period in force stays.
     UpdateData(TRUE);
-    SetTimer(kSamplingTimer, m_nPlotPeriod, nullptr);
+    ApplySamplingPeriod(m_nPlotPeriod);
     m_nAppliedPeriod = m_nPlotPeriod;
 
     CFileDialog dialog(FALSE, "txt", "*.txt", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR,
@@ -160,12 +168,17 @@ void CquillPath1_v1Dlg::OnClickedApplySettings() {
 // all its lines. A failed open is reported and leaves the tool without a
 // target, so nothing is ever written through a file that is not open.
 void CquillPath1_v1Dlg::OpenTarget(const CString& path) {
+    // A recording goes on into the new file: the old one gets the lines up
+    // to this moment, the new one those after it.
+    const double now = backend::Current().NowMs();
+    StopSampling(now);
     if (m_fileTarget.IsOpen()) m_fileTarget.Close();
 
     CFileException error;
     if (m_fileTarget.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite |
                                     CFile::typeText, &error)) {
         m_bTargetChosen = true;
+        if (m_bRecording) StartSampling(now);
         return;
     }
     if (m_bRecording) {
@@ -188,9 +201,11 @@ void CquillPath1_v1Dlg::OnRButtonDown(UINT nFlags, CPoint point) {
     if (!m_bRecording) {
         SetCursor(LoadCursor(nullptr, IDC_CROSS));
         m_bRecording = true;
+        StartSampling(backend::Current().NowMs());
     } else {
         SetCursor(LoadCursor(nullptr, IDC_ARROW));
         m_bRecording = false;
+        StopSampling(backend::Current().NowMs());
         m_fileTarget.Close();
         m_bTargetChosen = false;
     }
@@ -202,18 +217,12 @@ void CquillPath1_v1Dlg::OnRButtonUp(UINT nFlags, CPoint point) {
     CDialog::OnRButtonUp(nFlags, point);
 }
 
+// Timer 1000 no longer samples: it hands what the sampler wrote to the chart,
+// at most once a display frame.
 void CquillPath1_v1Dlg::OnTimer(UINT_PTR nIDEvent) {
-    if (nIDEvent == kSamplingTimer && m_bRecording) {
-        GetCursorPos(&m_ptCursor);
-        ScreenToClient(&m_ptCursor);
-        double values[2] = {GridX(m_ptCursor.x), GridY(m_ptCursor.y)};
-
-        CString line;
-        line.Format("%f\t%f\n", values[0], values[1]);
-        // A failed write throws out of here: the chart does not get the sample.
-        m_fileTarget.WriteString(line);
-
-        if (m_pScope) m_pScope->AddSamples(values, true, true, true);
+    if (nIDEvent == kSamplingTimer) {
+        FeedChart();
+        if (m_pSampler && m_pSampler->Ended()) OnSamplingEnded();
     }
     CDialog::OnTimer(nIDEvent);
 }

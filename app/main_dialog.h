@@ -2,15 +2,16 @@
 // and the recording driven by the right mouse button and the sampling timer.
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "app/grid_units.h"
+#include "app/sampler.h"
 #include "platform/file/stdiofile.h"
 #include "platform/win/wnd.h"
 
 class COScopeCtrl;
 
-// Client pixel -> grid units: origin (933, 261), 250 pixels a unit, y upward.
-// The difference is taken on the integers, then divided as a double.
-inline double GridX(int x) { return static_cast<double>(x - 933) / 250.0; }
-inline double GridY(int y) { return static_cast<double>(y - 261) / -250.0; }
 
 class CquillPath1_v1Dlg : public CDialog {
 public:
@@ -32,6 +33,16 @@ public:
     int m_nMarkerColor = 0;
     bool m_bTargetChosen = false;
     CString m_strTargetLocation;
+
+    // --- sampling on a thread of its own (sampler.h). The sampler writes to
+    // m_fileTarget while recording; the interface thread touches the file
+    // only while the sampler is stopped. Declared after the file, so the
+    // sampler ends before the file closes.
+    std::unique_ptr<backend::SamplingSource> m_pSamplingSource;
+    std::unique_ptr<Sampler> m_pSampler;
+    double m_dPeriodAnchor = 0;     // when the period in force was applied (ms)
+    UINT m_nSamplingPeriod = 50;    // the period in force, clamped (ms)
+    SamplingRecord m_lastRecording;  // the record of the recording last ended
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -58,4 +69,13 @@ protected:
 private:
     void CreateScope();
     void OpenTarget(const CString& path);
+
+    // Sampling (main_dialog_sampling.cpp).
+    LRESULT OnMove(WPARAM wParam, LPARAM lParam);
+    void ApplySamplingPeriod(UINT period);
+    void StartSampling(double startAfterMs);
+    void StopSampling(double stopAtMs);
+    void FeedChart();
+    void OnSamplingEnded();
+    std::vector<SampleValues> m_vTaken;  // reused by FeedChart
 };
