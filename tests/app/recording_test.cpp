@@ -284,9 +284,10 @@ TEST_F(MainDialogTest, ANewTargetWhileOneIsOpenClosesTheOldOneWithItsLines) {
     EXPECT_EQ(Lines(Read(second)).size(), 1u);
 }
 
-// A small file system that fills up: the failing write is reported with the
-// path, the recording goes on and writes again once there is room.
-TEST_F(MainDialogTest, AFullDiskIsReportedAndRecordingResumesWhenThereIsRoom) {
+// A small file system that fills up: the failing write is reported once
+// with the path and the recording stops; the target stays, and a right press
+// records again once there is room.
+TEST_F(MainDialogTest, AFullDiskIsReportedOnceAndRecordingResumesWhenThereIsRoom) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
     const std::string mnt = dir + "/small";
     mkdir(mnt.c_str(), 0755);
@@ -306,7 +307,7 @@ TEST_F(MainDialogTest, AFullDiskIsReportedAndRecordingResumesWhenThereIsRoom) {
         CWnd* box = Active();
         ASSERT_NE(box, dlg.get()) << "the write error is shown";
         texts.push_back(StaticTextOf(box));
-        hb.Advance(1000);  // ticks go on under the message without stacking more
+        hb.Advance(1000);  // nothing is written and nothing more is shown
     });
     hb.Step([&] {
         unlink(filler.c_str());  // room again
@@ -314,9 +315,11 @@ TEST_F(MainDialogTest, AFullDiskIsReportedAndRecordingResumesWhenThereIsRoom) {
     });
     hb.Step([this] {
         EXPECT_EQ(Active(), dlg.get()) << "one message, not one per tick";
-        EXPECT_TRUE(dlg->m_bRecording);
-        hb.Advance(5000);
+        EXPECT_FALSE(dlg->m_bRecording);
+        EXPECT_TRUE(dlg->m_bTargetChosen);
+        RightClickAt(933, 261);
     });
+    hb.Step([this] { hb.Advance(5000); });
     int fed = 0;
     hb.Step([&] {
         fed = dlg->m_pScope->m_pChannels[0].lstHistory.GetCount() - 1;  // less the initial 0.0
