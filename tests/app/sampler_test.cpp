@@ -4,7 +4,12 @@
 // figure here is exact.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -194,4 +199,69 @@ TEST_F(SamplerTest, AStopAndAStartAtOneMomentShareNoDeadline) {
     EXPECT_EQ(r.startDeadlineMs, 60);
     EXPECT_EQ(r.lines, 5u);
     EXPECT_EQ(sink.lines.size(), 10u);
+}
+
+namespace {
+
+// Real time for a real thread: the monotonic clock and a pointer that the
+// test thread moves while the sampler reads it.
+class SteadySource : public backend::SamplingSource {
+public:
+    double NowMs() override {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    double UtcMs(double clockMs) override { return clockMs; }
+    bool WaitUntil(double deadlineMs) override {
+        const auto at = std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double, std::milli>(deadlineMs)));
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const bool woken = m_wake.wait_until(lock, at, [this] { return m_woken; });
+        m_woken = false;
+        return !woken;
+    }
+    void Wake() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_woken = true;
+        m_wake.notify_all();
+    }
+    bool QueryPointer(POINT& screen) override {
+        const int x = m_x.load();
+        screen = POINT{x, x};
+        return true;
+    }
+    std::atomic<int> m_x{0};
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_woken = false;
+};
+
+}  // namespace
+
+// The interface's side (taking values, publishing the origin, stopping)
+// runs against a sampler on the real clock: no figure depends on timing,
+// only that everything written is handed over once, in order. The
+// ThreadSanitizer build runs this.
+TEST(SamplerRealThread, EverythingWrittenIsHandedOverOnceInOrder) {
+    SteadySource source;
+    Sampler sampler(source);
+    Sink sink;
+    std::vector<SampleValues> taken;
+    for (int recording = 0; recording < 3; ++recording) {
+        const double now = source.NowMs();
+        sampler.Start(sink.Fn(), now, 1, now, 1 << 20);
+        for (int i = 0; i < 200; ++i) {
+            source.m_x = i;
+            sampler.PublishClientOrigin(POINT{i % 3, 0});
+            if (i % 10 == 0) sampler.Take(taken);
+            (void)sampler.Snapshot();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        const SamplingRecord r = sampler.Stop(source.NowMs());
+        EXPECT_EQ(r.end, SamplingEnd::Stopped);
+        sampler.Take(taken);
+    }
+    ASSERT_EQ(taken.size(), sink.lines.size());
+    for (size_t i = 0; i < taken.size(); ++i) ASSERT_EQ(Line(taken[i].x, taken[i].y), sink.lines[i]) << "line " << i;
 }
