@@ -40,6 +40,9 @@ public:
     // passed meanwhile are late (for tests of late and missed timer ticks).
     // A sampling thread sees the jump too: its deadlines on the way are late.
     void Busy(double ms);
+    // Only the interface thread is busy for `ms` (a long paint, a handler
+    // that blocks): sampling threads take their deadlines on time meanwhile.
+    void Stall(double ms) { SetNow(m_now + ms); }
     // The display goes away for sampling threads: their pointer queries fail.
     void LoseSamplingDisplay() { m_clock.LoseDisplay(); }
 

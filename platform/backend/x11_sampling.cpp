@@ -10,7 +10,9 @@
 // told through SamplingDisplayLost() (its backend turns that into Quit,
 // the orderly way out that keeps every line).
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <atomic>
@@ -59,8 +61,10 @@ public:
     }
     ~X11SamplingSource() override {
         if (!m_display) return;
-        // A dead connection is closed as well: Xlib only frees it then.
-        XCloseDisplay(m_display);
+        // Xlib keeps a lost connection locked for good (it expects the
+        // process to end): closing it would wait forever. It is left to the
+        // end of the process then.
+        if (!m_lost.load() && !ConnectionGone()) XCloseDisplay(m_display);
         Unregister(m_display);
     }
 
@@ -108,6 +112,15 @@ public:
     }
 
 private:
+    // The server hung up (seen on the socket, without asking Xlib).
+    bool ConnectionGone() const {
+        pollfd p{ConnectionNumber(m_display), POLLIN, 0};
+        if (poll(&p, 1, 0) < 0) return false;
+        if (p.revents & (POLLHUP | POLLERR)) return true;
+        char c;
+        return (p.revents & POLLIN) && recv(p.fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    }
+
     static void OnLost(Display*, void* self) {
         static_cast<X11SamplingSource*>(self)->m_lost = true;
         g_samplingDisplayLost = true;
