@@ -7,7 +7,7 @@
 
 #include "app/grid_units.h"
 #include "app/sampler.h"
-#include "platform/file/stdiofile.h"
+#include "platform/file/sample_writer.h"
 #include "platform/win/wnd.h"
 
 class COScopeCtrl;
@@ -23,7 +23,7 @@ public:
     POINT m_ptCursor{};
     RECT m_rectScope{};
     CString m_strTargetPath;
-    CStdioFile m_fileTarget;
+    SampleWriter m_fileTarget;  // every line reaches the file in its tick
     UINT m_nPlotPeriod = 50;
     UINT m_nAppliedPeriod = 50;
     double m_dCursorX = 0.0;
@@ -33,6 +33,14 @@ public:
     int m_nMarkerColor = 0;
     bool m_bTargetChosen = false;
     CString m_strTargetLocation;
+
+    // Why the last recording into a file ended.
+    enum class StopReason { RightButton, Closed, Signal, DisplayLost, WriteFailed, TargetChanged };
+    StopReason m_stopReason = StopReason::RightButton;
+
+    // Once the dialog has ended: ends a recording still running, closes the
+    // target still open. A failure goes to stderr in one line; false then.
+    bool CloseTargetAtExit();
 
     // --- sampling on a thread of its own (sampler.h). The sampler writes to
     // m_fileTarget while recording; the interface thread touches the file
@@ -47,6 +55,8 @@ public:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
 
     void OnSysCommand(UINT nID, LPARAM lParam) override;
     void OnPaint() override;
@@ -69,9 +79,13 @@ protected:
 private:
     void CreateScope();
     void OpenTarget(const CString& path);
+    void RecordingEnded(StopReason why);
+    void StopOnWriteFailure(const SampleFileError& error);
+    void ReportError(const CString& text, const char* caption = nullptr, UINT icon = MB_ICONSTOP);
 
     // Sampling (main_dialog_sampling.cpp).
     LRESULT OnMove(WPARAM wParam, LPARAM lParam);
+    double ClockMs() const;  // the backend's clock, as the sampler sees it
     void ApplySamplingPeriod(UINT period);
     void StartSampling(double startAfterMs);
     void StopSampling(double stopAtMs);

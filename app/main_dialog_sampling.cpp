@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <new>
+#include <string_view>
 
 #include "app/main_dialog.h"
 #include "app/resource_ids.h"
@@ -24,10 +25,12 @@ constexpr double kMaxPeriodMs = 2147483647.0;
 
 }  // namespace
 
+double CquillPath1_v1Dlg::ClockMs() const { return m_pSamplingSource ? m_pSamplingSource->NowMs() : 0.0; }
+
 // The period takes effect now: deadlines fall on now + whole periods, as the
 // timer's ticks always did. The bounds are the timer's: 1 ms to 2^31 - 1 ms.
 void CquillPath1_v1Dlg::ApplySamplingPeriod(UINT period) {
-    const double now = backend::Current().NowMs();
+    const double now = ClockMs();
     const bool restart = m_bRecording && m_pSampler && m_pSampler->Running() && !m_pSampler->Ended();
     if (restart) StopSampling(now);
 
@@ -49,11 +52,12 @@ void CquillPath1_v1Dlg::StartSampling(double startAfterMs) {
     const size_t queueLimit = m_pScope ? static_cast<size_t>(std::max(m_pScope->m_nHistoryLimit, 1)) : 1;
     m_pSampler->Start(
         [this](const CString& line) -> int {
+            // The writer ends the line itself (CR LF).
+            std::string_view text(line.GetString(), static_cast<size_t>(line.GetLength()));
+            if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
             try {
-                m_fileTarget.WriteString(line);
-                return 0;
-            } catch (const CFileException& e) {
-                return e.m_lOsError != 0 ? e.m_lOsError : EIO;
+                const SampleWriter::Error e = m_fileTarget.WriteLine(text);
+                return e ? (e->osError != 0 ? e->osError : EIO) : 0;
             } catch (const std::bad_alloc&) {
                 return ENOMEM;
             }
@@ -85,21 +89,15 @@ void CquillPath1_v1Dlg::FeedChart() {
 
 // The sampling thread ended by itself: a write failed, or the display went.
 void CquillPath1_v1Dlg::OnSamplingEnded() {
-    m_lastRecording = m_pSampler->Stop(backend::Current().NowMs());
+    m_lastRecording = m_pSampler->Stop(ClockMs());
     FeedChart();
     if (m_lastRecording.end == SamplingEnd::DisplayLost) {
         // The way a lost display always ends the tool: the file keeps its lines.
         PostQuitMessage(0);
         return;
     }
-    if (m_lastRecording.end != SamplingEnd::WriteFailed) return;
-    if (m_bRecording) {
-        m_bRecording = false;
-        SetCursor(LoadCursor(nullptr, IDC_ARROW));
-    }
-    const int err = m_lastRecording.error;
-    CFileException error(CFileException::CauseFromErrno(err), err, m_fileTarget.GetFilePath());
-    MessageBox(error.GetErrorMessage(), "quillPath1_v1", MB_OK | MB_ICONSTOP);
+    if (m_lastRecording.end != SamplingEnd::WriteFailed || !m_bRecording) return;
+    StopOnWriteFailure(SampleFileError::FromErrno(m_lastRecording.error, m_fileTarget.Path()));
 }
 
 // The sampler maps the pointer with the client origin of the moment.
