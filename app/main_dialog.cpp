@@ -8,9 +8,11 @@
 // Recording states (m_bTargetChosen, m_bRecording):
 //   No target     false false   file closed
 //   Target ready  true  false   file open
-//   Recording     true  true    file open, one line per tick of timer 1000
-// Every change of state is made before any message is shown: the ticks go on
-// under a message box.
+//   Recording     true  true    file open, the sampler writing one line per
+//                               period (main_dialog_sampling.cpp); timer 1000
+//                               hands the written values to the chart
+// Every change of state is made before any message is shown: the sampler
+// goes on under a message box.
 //
 // Failures, each told once:
 //   a write fails        recording stops; no room on the disk: Target ready
@@ -60,6 +62,7 @@ BEGIN_MESSAGE_MAP(CquillPath1_v1Dlg, CDialog)
     ON_BN_CLICKED(IDC_MARKER_RED, OnClickedMarkerRed)
     ON_BN_CLICKED(IDC_MARKER_GREEN, OnClickedMarkerGreen)
     ON_BN_CLICKED(IDC_MARKER_BLUE, OnClickedMarkerBlue)
+    {WM_MOVE, 0, 0, AFX_THUNK(return self_->OnMove(wp_, lp_);)},
 END_MESSAGE_MAP()
 
 // ------------------------------------------------------------------ start-up
@@ -81,7 +84,9 @@ BOOL CquillPath1_v1Dlg::OnInitDialog() {
 
     CreateScope();
 
-    SetTimer(kSamplingTimer, 50, nullptr);
+    m_pSamplingSource = backend::Current().CreateSamplingSource();
+    if (m_pSamplingSource) m_pSampler = std::make_unique<Sampler>(*m_pSamplingSource);
+    ApplySamplingPeriod(50);
     return TRUE;
 }
 
@@ -143,6 +148,8 @@ void CquillPath1_v1Dlg::OnPaint() {
 HCURSOR CquillPath1_v1Dlg::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_hAppIcon); }
 
 void CquillPath1_v1Dlg::OnDestroy() {
+    // The lines up to this moment are written; the chart gets them too.
+    StopSampling(ClockMs());
     CDialog::OnDestroy();
     delete m_pScope;
     m_pScope = nullptr;
@@ -155,7 +162,7 @@ void CquillPath1_v1Dlg::OnClickedGoOrigin() {}
 void CquillPath1_v1Dlg::OnClickedApplySettings() {
     // A refused period has been reported; the period in force stays.
     UpdateData(TRUE);
-    SetTimer(kSamplingTimer, m_nPlotPeriod, nullptr);
+    ApplySamplingPeriod(m_nPlotPeriod);
     m_nAppliedPeriod = m_nPlotPeriod;
 
     CFileDialog dialog(FALSE, "txt", "*.txt", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR,
@@ -177,6 +184,10 @@ void CquillPath1_v1Dlg::OnClickedApplySettings() {
 // a file that is not open. Whatever failed is told in one message, once the
 // state is settled.
 void CquillPath1_v1Dlg::OpenTarget(const CString& path) {
+    // A recording goes on into the new file: the old one gets the lines up
+    // to this moment, the new one those after it.
+    const double now = ClockMs();
+    StopSampling(now);
     CString failures;
     if (m_fileTarget.IsOpen()) {
         if (m_bRecording) RecordingEnded(StopReason::TargetChanged);
@@ -187,6 +198,7 @@ void CquillPath1_v1Dlg::OpenTarget(const CString& path) {
     SampleWriter::Error error = m_fileTarget.Open(path.GetString());
     if (!error) {
         m_bTargetChosen = true;
+        if (m_bRecording) StartSampling(now);
     } else {
         if (m_bRecording) {
             m_bRecording = false;
@@ -211,9 +223,11 @@ void CquillPath1_v1Dlg::OnRButtonDown(UINT nFlags, CPoint point) {
     if (!m_bRecording) {
         SetCursor(LoadCursor(nullptr, IDC_CROSS));
         m_bRecording = true;
+        StartSampling(ClockMs());
     } else {
         SetCursor(LoadCursor(nullptr, IDC_ARROW));
         m_bRecording = false;
+        StopSampling(ClockMs());
         m_bTargetChosen = false;
         RecordingEnded(StopReason::RightButton);
         // The file is closed whatever this says: No target either way.
@@ -227,21 +241,12 @@ void CquillPath1_v1Dlg::OnRButtonUp(UINT nFlags, CPoint point) {
     CDialog::OnRButtonUp(nFlags, point);
 }
 
+// Timer 1000 no longer samples: it hands what the sampler wrote to the chart,
+// at most once a display frame.
 void CquillPath1_v1Dlg::OnTimer(UINT_PTR nIDEvent) {
-    if (nIDEvent == kSamplingTimer && m_bRecording) {
-        GetCursorPos(&m_ptCursor);
-        ScreenToClient(&m_ptCursor);
-        double values[2] = {GridX(m_ptCursor.x), GridY(m_ptCursor.y)};
-
-        // The line without its end; the writer ends it with CR LF.
-        CString line;
-        line.Format("%f\t%f", values[0], values[1]);
-        // A failed write ends the recording: the chart does not get the sample.
-        if (SampleWriter::Error e = m_fileTarget.WriteLine({line.GetString(), static_cast<size_t>(line.GetLength())})) {
-            StopOnWriteFailure(*e);
-        } else if (m_pScope) {
-            m_pScope->AddSamples(values, true, true, true);
-        }
+    if (nIDEvent == kSamplingTimer) {
+        FeedChart();
+        if (m_pSampler && m_pSampler->Ended()) OnSamplingEnded();
     }
     CDialog::OnTimer(nIDEvent);
 }
@@ -312,6 +317,7 @@ void CquillPath1_v1Dlg::ReportError(const CString& text, const char* caption, UI
 void CquillPath1_v1Dlg::OnOK() {
     CDialog::OnOK();
     if (m_bEnded && m_bRecording) {
+        StopSampling(ClockMs());
         m_bRecording = false;
         RecordingEnded(StopReason::Closed);
     }
@@ -320,6 +326,7 @@ void CquillPath1_v1Dlg::OnOK() {
 void CquillPath1_v1Dlg::OnCancel() {
     CDialog::OnCancel();
     if (m_bRecording) {
+        StopSampling(ClockMs());
         m_bRecording = false;
         RecordingEnded(StopReason::Closed);
     }
@@ -329,6 +336,7 @@ void CquillPath1_v1Dlg::OnCancel() {
 // request: a signal, or else the display going away (the only other source
 // of one).
 bool CquillPath1_v1Dlg::CloseTargetAtExit() {
+    StopSampling(ClockMs());  // the lines up to now, before the file closes
     if (!m_fileTarget.IsOpen()) return true;
     if (m_bRecording) {
         m_bRecording = false;

@@ -2,16 +2,17 @@
 // and the recording driven by the right mouse button and the sampling timer.
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "app/grid_units.h"
+#include "app/sampler.h"
 #include "app/sidecar.h"
 #include "platform/file/sample_writer.h"
 #include "platform/win/wnd.h"
 
 class COScopeCtrl;
 
-// Client pixel -> grid units: origin (933, 261), 250 pixels a unit, y upward.
-// The difference is taken on the integers, then divided as a double.
-inline double GridX(int x) { return static_cast<double>(x - 933) / 250.0; }
-inline double GridY(int y) { return static_cast<double>(y - 261) / -250.0; }
 
 class CquillPath1_v1Dlg : public CDialog {
 public:
@@ -41,6 +42,16 @@ public:
     // Once the dialog has ended: ends a recording still running, closes the
     // target still open. A failure goes to stderr in one line; false then.
     bool CloseTargetAtExit();
+
+    // --- sampling on a thread of its own (sampler.h). The sampler writes to
+    // m_fileTarget while recording; the interface thread touches the file
+    // only while the sampler is stopped. Declared after the file, so the
+    // sampler ends before the file closes.
+    std::unique_ptr<backend::SamplingSource> m_pSamplingSource;
+    std::unique_ptr<Sampler> m_pSampler;
+    double m_dPeriodAnchor = 0;     // when the period in force was applied (ms)
+    UINT m_nSamplingPeriod = 50;    // the period in force, clamped (ms)
+    SamplingRecord m_lastRecording;  // the record of the recording last ended
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -72,4 +83,14 @@ private:
     void RecordingEnded(StopReason why);
     void StopOnWriteFailure(const SampleFileError& error);
     void ReportError(const CString& text, const char* caption = nullptr, UINT icon = MB_ICONSTOP);
+
+    // Sampling (main_dialog_sampling.cpp).
+    LRESULT OnMove(WPARAM wParam, LPARAM lParam);
+    double ClockMs() const;  // the backend's clock, as the sampler sees it
+    void ApplySamplingPeriod(UINT period);
+    void StartSampling(double startAfterMs);
+    void StopSampling(double stopAtMs);
+    void FeedChart();
+    void OnSamplingEnded();
+    std::vector<SampleValues> m_vTaken;  // reused by FeedChart
 };

@@ -13,13 +13,18 @@
 namespace backend::detail {
 
 using LostDisplayHandler = void (*)();
+bool IsSamplingDisplay(Display* d);  // x11_sampling.cpp
 
 namespace {
 
 LostDisplayHandler g_handler = nullptr;
 
-// Xlib ends the process if this returns; the handler jumps away instead.
-int OnIOError(Display*) {
+// For the interface's connections Xlib ends the process if this returns;
+// the handler jumps away instead. A sampling thread's connection has an
+// exit handler of its own that returns: nothing happens here for it (it
+// runs on that thread and must not jump into another).
+int OnIOError(Display* d) {
+    if (IsSamplingDisplay(d)) return 0;
     if (g_handler) g_handler();
     _exit(1);
 }

@@ -156,10 +156,11 @@ TEST_F(MainDialogTest, AFullDiskStopsTheRecordingAndARightPressResumesWhenThereI
         RightClickAt(933, 261);
     });
     hb.Step([this] { hb.Advance(100); });
+    // The chart is fed at the display's pace; a stop hands it the rest.
+    hb.Step([this] { RightClickAt(933, 261); });
     int fed = 0;
     hb.Step([&] {
         fed = dlg->m_pScope->m_pChannels[0].lstHistory.GetCount() - 1;  // less the initial 0.0
-        RightClickAt(933, 261);
         hb.Key(VK_ESCAPE);
     });
     RunAndDestroy();
