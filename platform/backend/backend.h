@@ -100,8 +100,10 @@ void Install(Backend* b);  // takes no ownership
 Backend* Installed();      // null when none is installed
 
 // SDL2 on X11. Returns null with a message in `error` when no display can
-// be opened.
-Backend* CreateSdlBackend(std::string& error);
+// be opened. `windowClass` is the X11 class of every window (WM_CLASS), by
+// which desktops match windows to their desktop entry; null leaves SDL's
+// own choice, the executable's name.
+Backend* CreateSdlBackend(std::string& error, const char* windowClass = nullptr);
 
 // Signals SIGINT, SIGTERM and SIGHUP turn into a Quit event of the backend
 // in use (async-signal-safe: a flag and a wake-up pipe).
