@@ -274,16 +274,13 @@ void AppendRow(std::string& out, size_t recording, const RecordingSpan& span,
 
 }  // namespace
 
-// ---- RunMeasures -------------------------------------------------------------------
+// ---- ReadSampleFile ----------------------------------------------------------------
 
-int RunMeasures(const std::string& file, std::optional<int> periodMs, std::ostream& out,
-                std::ostream& err) {
+std::variant<SampleFileContents, SampleFileError> ReadSampleFile(const std::string& file,
+                                                                 std::optional<int> periodMs) {
     const std::string shown = ToValidUtf8(file);
     std::string text, error;
-    if (!ReadWholeFile(file, text, error)) {
-        err << "quillPath1_v1: cannot read " << shown << ": " << error << "\n";
-        return 1;
-    }
+    if (!ReadWholeFile(file, text, error)) return SampleFileError{1, "cannot read " + shown + ": " + error};
     // Where each line starts; a last piece without a line feed is no line.
     std::vector<size_t> lineStart;
     lineStart.reserve(text.size() / 19 + 1);
@@ -296,38 +293,57 @@ int RunMeasures(const std::string& file, std::optional<int> periodMs, std::ostre
     const int64_t fileLines = int64_t(lineStart.size());
     lineStart.push_back(text.size());  // sentinel: the end of the last line + 1
 
+    SampleFileContents contents;
     std::vector<RecordingSpan> spans;
     const std::string sidecarPath = SidecarPathFor(file);
     LoadedSidecar sidecar = LoadSidecar(sidecarPath, FileNameOf(file));
     switch (sidecar.state) {
     case SidecarState::Ours: {
         auto found = RecordingsFromSidecar(sidecar.doc, fileLines);
-        if (auto* message = std::get_if<std::string>(&found)) {
-            err << "quillPath1_v1: " << ToValidUtf8(sidecarPath) << " disagrees with " << shown
-                << ": " << *message << "\n";
-            return 1;
-        }
+        if (auto* message = std::get_if<std::string>(&found))
+            return SampleFileError{1, ToValidUtf8(sidecarPath) + " disagrees with " + shown + ": " + *message};
         spans = std::move(std::get<std::vector<RecordingSpan>>(found));
+        contents.markers = std::move(sidecar.doc.markers);
         break;
     }
     case SidecarState::Malformed:
     case SidecarState::Unreadable:
-        err << "quillPath1_v1: " << ToValidUtf8(sidecar.detail) << "\n";
-        return 1;
+        return SampleFileError{1, ToValidUtf8(sidecar.detail)};
     case SidecarState::Missing:
     case SidecarState::Foreign:
-        if (!periodMs) {
-            err << "quillPath1_v1: " << shown
-                << " has no sidecar of this tool; give the sampling period with --period MS\n";
-            return 2;
-        }
-        if (*periodMs < 1) {
-            err << "quillPath1_v1: the period must be at least 1 ms\n";
-            return 2;
-        }
+        if (!periodMs)
+            return SampleFileError{2, shown + " has no sidecar of this tool; give the sampling period with --period MS"};
+        if (*periodMs < 1) return SampleFileError{2, "the period must be at least 1 ms"};
         spans.push_back({1, fileLines, *periodMs, {}});
         break;
     }
+
+    contents.recordings.reserve(spans.size());
+    for (RecordingSpan& span : spans) {
+        FileRecording recording;
+        recording.points.resize(size_t(span.lines));
+        for (int64_t j = 0; j < span.lines; ++j) {
+            const int64_t line = span.firstLine + j;
+            const size_t begin = lineStart[size_t(line - 1)], end = lineStart[size_t(line)] - 1;
+            if (!ParseSampleLine(text.data() + begin, text.data() + end, recording.points[size_t(j)]))
+                return SampleFileError{1, shown + ":" + std::to_string(line) + ": not a sample line (X<TAB>Y)"};
+        }
+        recording.span = std::move(span);
+        contents.recordings.push_back(std::move(recording));
+    }
+    return contents;
+}
+
+// ---- RunMeasures -------------------------------------------------------------------
+
+int RunMeasures(const std::string& file, std::optional<int> periodMs, std::ostream& out,
+                std::ostream& err) {
+    auto read = ReadSampleFile(file, periodMs);
+    if (const auto* failure = std::get_if<SampleFileError>(&read)) {
+        err << "quillPath1_v1: " << failure->message << "\n";
+        return failure->exitCode;
+    }
+    const auto& recordings = std::get<SampleFileContents>(read).recordings;
 
     std::string csv;
     for (size_t i = 0; i < MeasureColumns().size(); ++i) {
@@ -335,19 +351,10 @@ int RunMeasures(const std::string& file, std::optional<int> periodMs, std::ostre
         csv += MeasureColumns()[i];
     }
     csv += '\n';
-    std::vector<SamplePoint> points;
-    for (size_t r = 0; r < spans.size(); ++r) {
-        const RecordingSpan& span = spans[r];
-        points.resize(size_t(span.lines));
-        for (int64_t j = 0; j < span.lines; ++j) {
-            const int64_t line = span.firstLine + j;
-            const size_t begin = lineStart[size_t(line - 1)], end = lineStart[size_t(line)] - 1;
-            if (!ParseSampleLine(text.data() + begin, text.data() + end, points[size_t(j)])) {
-                err << "quillPath1_v1: " << shown << ":" << line << ": not a sample line (X<TAB>Y)\n";
-                return 1;
-            }
-        }
-        AppendRow(csv, r + 1, span, MeasureTrajectory(points, LineTimes(span)));
+    for (size_t r = 0; r < recordings.size(); ++r) {
+        const FileRecording& recording = recordings[r];
+        AppendRow(csv, r + 1, recording.span,
+                  MeasureTrajectory(recording.points, LineTimes(recording.span)));
     }
     out << csv;
     return 0;

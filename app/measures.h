@@ -4,7 +4,7 @@
 //
 // Sections:
 //   1. One trajectory: its points, their times and its measures
-//   2. The recordings of a file: from its sidecar, or the whole file
+//   2. The recordings of a file: from its sidecar, or the whole file, read
 //   3. RunMeasures: the command line's entry point
 //
 // Positions are grid units, times milliseconds from the recording's first
@@ -88,6 +88,31 @@ std::vector<double> LineTimes(const RecordingSpan& span);
 // more lines than the file holds.
 std::variant<std::vector<RecordingSpan>, std::string> RecordingsFromSidecar(
     const SidecarDocument& doc, int64_t fileLines);
+
+// A sample file read with its sidecar: the points of every recording, in
+// file order, and the markers the sidecar lists (none without one).
+struct FileRecording {
+    RecordingSpan span;
+    std::vector<SamplePoint> points;  // span.lines of them
+};
+struct SampleFileContents {
+    std::vector<FileRecording> recordings;
+    std::vector<MarkerEntry> markers;
+};
+// Why a file could not be read: the exit code (1 a file error, 2 no sidecar
+// and no usable period) and one line for stderr, without the program's name.
+struct SampleFileError {
+    int exitCode = 1;
+    std::string message;
+};
+
+// Reads the sample file and its sidecar. Without a sidecar of ours the whole
+// file is one recording at periodMs; with one, periodMs is not used. Errors:
+// the file missing or unreadable, a malformed line (with its number), a
+// sidecar that disagrees with the file or cannot be read (1); no sidecar and
+// no period, or a period below 1 (2).
+std::variant<SampleFileContents, SampleFileError> ReadSampleFile(const std::string& file,
+                                                                 std::optional<int> periodMs);
 
 // ---- 3. Entry point ---------------------------------------------------------
 
