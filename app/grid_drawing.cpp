@@ -23,3 +23,12 @@ void DrawTrailSegment(CDC& dc, POINT from, POINT to) {
     dc.LineTo(to);
     dc.SelectObject(oldPen);
 }
+
+void DrawTrail(CDC& dc, const POINT* points, size_t count) {
+    if (count < 2) return;
+    CPen pen(PS_SOLID, kTrailWidth, kTrailColour);
+    HPEN oldPen = dc.SelectObject(&pen);
+    dc.MoveTo(points[0]);
+    for (size_t i = 1; i < count; ++i) dc.LineTo(points[i].x, points[i].y);
+    dc.SelectObject(oldPen);
+}

@@ -3,6 +3,8 @@
 // left click places and the trail the cursor leaves while recording.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/draw/gdi.h"
 
 // The trail: a solid pen 2 pixels wide in dark teal.
@@ -22,3 +24,6 @@ void DrawMarker(CDC& dc, int markerColor, POINT center);
 // One piece of trail from `from` up to, not including, `to`; the context's
 // pen is restored before it returns.
 void DrawTrailSegment(CDC& dc, POINT from, POINT to);
+// A whole trail through `count` points: the same pixels as a segment from
+// each point to the next, with one pen for all of them.
+void DrawTrail(CDC& dc, const POINT* points, size_t count);

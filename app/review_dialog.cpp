@@ -136,15 +136,23 @@ void CReviewDlg::FeedAll() {
     std::vector<qp::ReviewStep> all;
     for (size_t r = 0; r < m_data.recordings.size(); ++r)
         for (size_t i = 0; i < m_data.recordings[r].points.size(); ++i) all.push_back({r, i});
+    // The chart keeps and shows no more than its history: older points would
+    // only be scrolled out again. A few more than it keeps leave the same
+    // picture and the same histories as all of them.
+    const size_t keep = m_pScope ? size_t(m_pScope->m_nHistoryLimit) + 2 : all.size();
+    if (all.size() > keep) all.erase(all.begin(), all.end() - std::ptrdiff_t(keep));
     Feed(all);
 }
 
 void CReviewDlg::DrawMarkersAndPaths() {
     DrawMarkers();
     CClientDC dc(this);
-    for (const qp::ReviewRecording& r : m_data.recordings)
-        for (size_t i = 1; i < r.points.size(); ++i)
-            DrawTrailSegment(dc, PixelOf(r.points[i - 1]), PixelOf(r.points[i]));
+    std::vector<POINT> pixels;
+    for (const qp::ReviewRecording& r : m_data.recordings) {
+        pixels.clear();
+        for (const qp::SamplePoint& p : r.points) pixels.push_back(PixelOf(p));
+        DrawTrail(dc, pixels.data(), pixels.size());
+    }
 }
 
 // ------------------------------------------------------------- the snapshot

@@ -474,3 +474,48 @@ TEST_F(ReviewDialogTest, PlaysEveryRecordingInTurnAndLeavesThePathsDrawn) {
     });
     EXPECT_EQ(RunAndDestroy(), IDOK);
 }
+
+TEST_F(ReviewDialogTest, TheSnapshotsChartIsTheOneTheReplayEndsWith) {
+    // More points than the chart keeps: the snapshot gives it only the newest.
+    std::vector<qp::SamplePoint> points;
+    for (int i = 0; i < 3000; ++i) points.push_back({0.9 * std::sin(i / 40.0), 0.9 * std::cos(i / 25.0)});
+    data.file = "/lab/long.txt";
+    data.recordings = {Recording(1, 1, points)};
+
+    struct Chart {
+        std::vector<double> x, y;
+        std::vector<COLORREF> pixels;
+    };
+    auto chartOf = [this] {
+        Chart c{ChartValues(0), ChartValues(1), {}};
+        CRect r;
+        dlg->m_pScope->GetWindowRect(&r);
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) c.pixels.push_back(hb.ScreenPixel(x, y));
+        return c;
+    };
+    Chart played, drawn;
+    Open(1000.0);
+    hb.Step([this] { hb.Advance(1 + 5); });
+    hb.Step([&] {
+        ASSERT_TRUE(review->Player().Finished());
+        played = chartOf();
+        hb.Key(VK_ESCAPE);
+    });
+    RunAndDestroy();
+
+    dlg = std::make_unique<CReviewDlg>(data, 1.0, CReviewDlg::Pace::AllAtOnce);
+    review = static_cast<CReviewDlg*>(dlg.get());
+    hb.Step([&] { review->FeedAll(); });
+    hb.Step([&] {
+        drawn = chartOf();
+        hb.Key(VK_ESCAPE);
+    });
+    RunAndDestroy();
+
+    EXPECT_EQ(drawn.x.back(), points.back().x);
+    EXPECT_EQ(drawn.x, std::vector<double>(played.x.end() - drawn.x.size(), played.x.end()));
+    EXPECT_EQ(drawn.y, std::vector<double>(played.y.end() - drawn.y.size(), played.y.end()));
+    EXPECT_EQ(drawn.x.size(), played.x.size()) << "the same history";
+    EXPECT_TRUE(drawn.pixels == played.pixels) << "the same picture";
+}
