@@ -6,6 +6,8 @@
 #include "app/measures.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <ostream>
+#include <string_view>
 
 namespace qp {
 
@@ -209,21 +212,54 @@ std::variant<std::vector<RecordingSpan>, std::string> RecordingsFromSidecar(
 
 namespace {
 
-bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) { error = std::strerror(errno); return false; }
-    text.clear();
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) { error = std::strerror(errno); ::close(fd); return false; }
-        if (n == 0) break;
-        text.append(buffer, size_t(n));
+// The bytes of a file: mapped when it is a regular file, else read.
+class FileText {
+public:
+    FileText() = default;
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+    ~FileText() {
+        if (m_map) ::munmap(m_map, m_size);
     }
-    ::close(fd);
-    return true;
-}
+
+    bool Open(const std::string& path, std::string& error) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) { error = std::strerror(errno); return false; }
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            error = std::strerror(EISDIR);
+            return false;
+        }
+        if (S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (map != MAP_FAILED) {
+                m_map = map;
+                m_size = size_t(st.st_size);
+                ::close(fd);
+                return true;
+            }
+        }
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) { error = std::strerror(errno); ::close(fd); return false; }
+            if (n == 0) break;
+            m_copy.append(buffer, size_t(n));
+        }
+        ::close(fd);
+        return true;
+    }
+    std::string_view View() const {
+        return m_map ? std::string_view(static_cast<const char*>(m_map), m_size) : std::string_view(m_copy);
+    }
+
+private:
+    void* m_map = nullptr;
+    size_t m_size = 0;
+    std::string m_copy;
+};
 
 // "X<TAB>Y" with an optional CR before the line feed; finite numbers only.
 bool ParseSampleLine(const char* begin, const char* end, SamplePoint& p) {
@@ -276,25 +312,18 @@ void AppendRow(std::string& out, size_t recording, const RecordingSpan& span,
 
 // ---- ReadSampleFile ----------------------------------------------------------------
 
-std::variant<SampleFileContents, SampleFileError> ReadSampleFile(const std::string& file,
-                                                                 std::optional<int> periodMs) {
+std::variant<std::vector<MarkerEntry>, SampleFileError> ReadSampleFile(
+    const std::string& file, std::optional<int> periodMs, const EachRecording& each) {
     const std::string shown = ToValidUtf8(file);
-    std::string text, error;
-    if (!ReadWholeFile(file, text, error)) return SampleFileError{1, "cannot read " + shown + ": " + error};
-    // Where each line starts; a last piece without a line feed is no line.
-    std::vector<size_t> lineStart;
-    lineStart.reserve(text.size() / 19 + 1);
-    for (size_t pos = 0;;) {
-        const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
-        if (!lf) break;
-        lineStart.push_back(pos);
-        pos = size_t(static_cast<const char*>(lf) - text.data()) + 1;
-    }
-    const int64_t fileLines = int64_t(lineStart.size());
-    lineStart.push_back(text.size());  // sentinel: the end of the last line + 1
+    FileText content;
+    std::string error;
+    if (!content.Open(file, error)) return SampleFileError{1, "cannot read " + shown + ": " + error};
+    const std::string_view text = content.View();
+    // Lines end with a line feed; a last piece without one is no line.
+    const int64_t fileLines = std::count(text.begin(), text.end(), '\n');
 
-    SampleFileContents contents;
     std::vector<RecordingSpan> spans;
+    std::vector<MarkerEntry> markers;
     const std::string sidecarPath = SidecarPathFor(file);
     LoadedSidecar sidecar = LoadSidecar(sidecarPath, FileNameOf(file));
     switch (sidecar.state) {
@@ -303,7 +332,7 @@ std::variant<SampleFileContents, SampleFileError> ReadSampleFile(const std::stri
         if (auto* message = std::get_if<std::string>(&found))
             return SampleFileError{1, ToValidUtf8(sidecarPath) + " disagrees with " + shown + ": " + *message};
         spans = std::move(std::get<std::vector<RecordingSpan>>(found));
-        contents.markers = std::move(sidecar.doc.markers);
+        markers = std::move(sidecar.doc.markers);
         break;
     }
     case SidecarState::Malformed:
@@ -318,43 +347,47 @@ std::variant<SampleFileContents, SampleFileError> ReadSampleFile(const std::stri
         break;
     }
 
-    contents.recordings.reserve(spans.size());
-    for (RecordingSpan& span : spans) {
-        FileRecording recording;
-        recording.points.resize(size_t(span.lines));
-        for (int64_t j = 0; j < span.lines; ++j) {
-            const int64_t line = span.firstLine + j;
-            const size_t begin = lineStart[size_t(line - 1)], end = lineStart[size_t(line)] - 1;
-            if (!ParseSampleLine(text.data() + begin, text.data() + end, recording.points[size_t(j)]))
+    // One walk through the file: the recordings come in the order of their
+    // lines (the sidecar's entries do not overlap).
+    std::vector<SamplePoint> points;
+    size_t pos = 0;
+    int64_t line = 1;  // the line that starts at pos
+    auto lineEnd = [&] {
+        return size_t(static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos)) -
+                      text.data());
+    };
+    for (const RecordingSpan& span : spans) {
+        if (span.firstLine < line) { pos = 0; line = 1; }  // an empty entry may sit at the same line
+        for (; line < span.firstLine; ++line) pos = lineEnd() + 1;
+        points.resize(size_t(span.lines));
+        for (int64_t j = 0; j < span.lines; ++j, ++line) {
+            const size_t end = lineEnd();
+            if (!ParseSampleLine(text.data() + pos, text.data() + end, points[size_t(j)]))
                 return SampleFileError{1, shown + ":" + std::to_string(line) + ": not a sample line (X<TAB>Y)"};
+            pos = end + 1;
         }
-        recording.span = std::move(span);
-        contents.recordings.push_back(std::move(recording));
+        each(span, points);
     }
-    return contents;
+    return markers;
 }
 
 // ---- RunMeasures -------------------------------------------------------------------
 
 int RunMeasures(const std::string& file, std::optional<int> periodMs, std::ostream& out,
                 std::ostream& err) {
-    auto read = ReadSampleFile(file, periodMs);
-    if (const auto* failure = std::get_if<SampleFileError>(&read)) {
-        err << "quillPath1_v1: " << failure->message << "\n";
-        return failure->exitCode;
-    }
-    const auto& recordings = std::get<SampleFileContents>(read).recordings;
-
     std::string csv;
     for (size_t i = 0; i < MeasureColumns().size(); ++i) {
         if (i) csv += ',';
         csv += MeasureColumns()[i];
     }
     csv += '\n';
-    for (size_t r = 0; r < recordings.size(); ++r) {
-        const FileRecording& recording = recordings[r];
-        AppendRow(csv, r + 1, recording.span,
-                  MeasureTrajectory(recording.points, LineTimes(recording.span)));
+    size_t recording = 0;
+    auto read = ReadSampleFile(file, periodMs, [&](const RecordingSpan& span, std::span<const SamplePoint> points) {
+        AppendRow(csv, ++recording, span, MeasureTrajectory(points, LineTimes(span)));
+    });
+    if (const auto* failure = std::get_if<SampleFileError>(&read)) {
+        err << "quillPath1_v1: " << failure->message << "\n";
+        return failure->exitCode;
     }
     out << csv;
     return 0;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <limits>
 #include <optional>
@@ -89,16 +90,6 @@ std::vector<double> LineTimes(const RecordingSpan& span);
 std::variant<std::vector<RecordingSpan>, std::string> RecordingsFromSidecar(
     const SidecarDocument& doc, int64_t fileLines);
 
-// A sample file read with its sidecar: the points of every recording, in
-// file order, and the markers the sidecar lists (none without one).
-struct FileRecording {
-    RecordingSpan span;
-    std::vector<SamplePoint> points;  // span.lines of them
-};
-struct SampleFileContents {
-    std::vector<FileRecording> recordings;
-    std::vector<MarkerEntry> markers;
-};
 // Why a file could not be read: the exit code (1 a file error, 2 no sidecar
 // and no usable period) and one line for stderr, without the program's name.
 struct SampleFileError {
@@ -106,13 +97,16 @@ struct SampleFileError {
     std::string message;
 };
 
-// Reads the sample file and its sidecar. Without a sidecar of ours the whole
-// file is one recording at periodMs; with one, periodMs is not used. Errors:
-// the file missing or unreadable, a malformed line (with its number), a
-// sidecar that disagrees with the file or cannot be read (1); no sidecar and
-// no period, or a period below 1 (2).
-std::variant<SampleFileContents, SampleFileError> ReadSampleFile(const std::string& file,
-                                                                 std::optional<int> periodMs);
+// Reads the sample file and its sidecar and calls `each` with every
+// recording's span and points, in file order (the points are valid during
+// the call). Without a sidecar of ours the whole file is one recording at
+// periodMs; with one, periodMs is not used. Gives the markers the sidecar
+// lists (none without one), or the error: the file missing or unreadable, a
+// malformed line (with its number), a sidecar that disagrees with the file
+// or cannot be read (1); no sidecar and no period, or a period below 1 (2).
+using EachRecording = std::function<void(const RecordingSpan&, std::span<const SamplePoint>)>;
+std::variant<std::vector<MarkerEntry>, SampleFileError> ReadSampleFile(
+    const std::string& file, std::optional<int> periodMs, const EachRecording& each);
 
 // ---- 3. Entry point ---------------------------------------------------------
 

@@ -11,30 +11,26 @@ namespace qp {
 std::variant<ReviewData, SampleFileError> LoadReview(const std::string& file,
                                                      std::optional<int> recording,
                                                      std::optional<int> periodMs) {
-    auto read = ReadSampleFile(file, periodMs);
+    ReviewData data;
+    data.file = file;
+    int count = 0;
+    auto read = ReadSampleFile(file, periodMs, [&](const RecordingSpan& span, std::span<const SamplePoint> points) {
+        ++count;
+        if (recording && *recording != count) return;
+        ReviewRecording review;
+        review.number = count;
+        review.periodMs = span.periodMs;
+        review.points.assign(points.begin(), points.end());
+        review.timesMs = LineTimes(span);
+        data.recordings.push_back(std::move(review));
+    });
     if (auto* failure = std::get_if<SampleFileError>(&read)) return std::move(*failure);
-    SampleFileContents& contents = std::get<SampleFileContents>(read);
-
-    const int count = int(contents.recordings.size());
     if (recording && *recording > count) {
-        const std::string shown = ToValidUtf8(file);
-        return SampleFileError{2, "recording " + std::to_string(*recording) + " is not in " + shown +
+        return SampleFileError{2, "recording " + std::to_string(*recording) + " is not in " + ToValidUtf8(file) +
                                       ": it holds " + std::to_string(count) +
                                       (count == 1 ? " recording" : " recordings")};
     }
-    ReviewData data;
-    data.file = file;
-    data.markers = std::move(contents.markers);
-    for (int i = 0; i < count; ++i) {
-        if (recording && *recording != i + 1) continue;
-        FileRecording& r = contents.recordings[size_t(i)];
-        ReviewRecording review;
-        review.number = i + 1;
-        review.periodMs = r.span.periodMs;
-        review.timesMs = LineTimes(r.span);
-        review.points = std::move(r.points);
-        data.recordings.push_back(std::move(review));
-    }
+    data.markers = std::move(std::get<std::vector<MarkerEntry>>(read));
     return data;
 }
 

@@ -20,6 +20,7 @@ TESTS=(
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream groff-base man-db
+  python3  # the tick bench's statistics
 )
 # A German locale (decimal comma) for the test that number formatting does
 # not follow the user's locale. The test builds one itself when this is
