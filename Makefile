@@ -6,10 +6,11 @@
 # make test       install what the tests need too, build with sanitizers and
 #                 run every test (CTest)
 # make bench      build and run the benchmarks (optimised)
+# make tsan       build with ThreadSanitizer and run the tests of threaded code
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps deps-test build run install uninstall package test bench clean
+.PHONY: all deps deps-test build run install uninstall package test bench tsan clean
 
 all: build
 
@@ -46,5 +47,11 @@ bench: deps-test
 	@cmake --build build -j $(JOBS)
 	@for b in build/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
+# Tests labelled "threads" (code with a thread of its own) under ThreadSanitizer.
+tsan: deps-test
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQP_TSAN=ON >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target sample_writer_tests sampler_tests
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L threads -j $(JOBS)
+
 clean:
-	rm -rf build build-test
+	rm -rf build build-test build-tsan
