@@ -30,7 +30,7 @@ std::string CurrentDirectory() {
 // program without a display; the snapshot needs no display at all.
 int RunReplay(const CommandLineOptions& options, int argc, char** argv) {
     auto loaded = qp::LoadReview(*options.replay, options.recording, options.periodMs);
-    if (const auto* failure = std::get_if<qp::SampleFileError>(&loaded)) {
+    if (const auto* failure = std::get_if<qp::FileReadError>(&loaded)) {
         std::fprintf(stderr, "quillPath1_v1: %s\n", failure->message.c_str());
         return failure->exitCode;
     }

@@ -312,12 +312,12 @@ void AppendRow(std::string& out, size_t recording, const RecordingSpan& span,
 
 // ---- ReadSampleFile ----------------------------------------------------------------
 
-std::variant<std::vector<MarkerEntry>, SampleFileError> ReadSampleFile(
+std::variant<std::vector<MarkerEntry>, FileReadError> ReadSampleFile(
     const std::string& file, std::optional<int> periodMs, const EachRecording& each) {
     const std::string shown = ToValidUtf8(file);
     FileText content;
     std::string error;
-    if (!content.Open(file, error)) return SampleFileError{1, "cannot read " + shown + ": " + error};
+    if (!content.Open(file, error)) return FileReadError{1, "cannot read " + shown + ": " + error};
     const std::string_view text = content.View();
     // Lines end with a line feed; a last piece without one is no line.
     const int64_t fileLines = std::count(text.begin(), text.end(), '\n');
@@ -330,19 +330,19 @@ std::variant<std::vector<MarkerEntry>, SampleFileError> ReadSampleFile(
     case SidecarState::Ours: {
         auto found = RecordingsFromSidecar(sidecar.doc, fileLines);
         if (auto* message = std::get_if<std::string>(&found))
-            return SampleFileError{1, ToValidUtf8(sidecarPath) + " disagrees with " + shown + ": " + *message};
+            return FileReadError{1, ToValidUtf8(sidecarPath) + " disagrees with " + shown + ": " + *message};
         spans = std::move(std::get<std::vector<RecordingSpan>>(found));
         markers = std::move(sidecar.doc.markers);
         break;
     }
     case SidecarState::Malformed:
     case SidecarState::Unreadable:
-        return SampleFileError{1, ToValidUtf8(sidecar.detail)};
+        return FileReadError{1, ToValidUtf8(sidecar.detail)};
     case SidecarState::Missing:
     case SidecarState::Foreign:
         if (!periodMs)
-            return SampleFileError{2, shown + " has no sidecar of this tool; give the sampling period with --period MS"};
-        if (*periodMs < 1) return SampleFileError{2, "the period must be at least 1 ms"};
+            return FileReadError{2, shown + " has no sidecar of this tool; give the sampling period with --period MS"};
+        if (*periodMs < 1) return FileReadError{2, "the period must be at least 1 ms"};
         spans.push_back({1, fileLines, *periodMs, {}});
         break;
     }
@@ -363,7 +363,7 @@ std::variant<std::vector<MarkerEntry>, SampleFileError> ReadSampleFile(
         for (int64_t j = 0; j < span.lines; ++j, ++line) {
             const size_t end = lineEnd();
             if (!ParseSampleLine(text.data() + pos, text.data() + end, points[size_t(j)]))
-                return SampleFileError{1, shown + ":" + std::to_string(line) + ": not a sample line (X<TAB>Y)"};
+                return FileReadError{1, shown + ":" + std::to_string(line) + ": not a sample line (X<TAB>Y)"};
             pos = end + 1;
         }
         each(span, points);
@@ -385,7 +385,7 @@ int RunMeasures(const std::string& file, std::optional<int> periodMs, std::ostre
     auto read = ReadSampleFile(file, periodMs, [&](const RecordingSpan& span, std::span<const SamplePoint> points) {
         AppendRow(csv, ++recording, span, MeasureTrajectory(points, LineTimes(span)));
     });
-    if (const auto* failure = std::get_if<SampleFileError>(&read)) {
+    if (const auto* failure = std::get_if<FileReadError>(&read)) {
         err << "quillPath1_v1: " << failure->message << "\n";
         return failure->exitCode;
     }

@@ -92,7 +92,7 @@ std::variant<std::vector<RecordingSpan>, std::string> RecordingsFromSidecar(
 
 // Why a file could not be read: the exit code (1 a file error, 2 no sidecar
 // and no usable period) and one line for stderr, without the program's name.
-struct SampleFileError {
+struct FileReadError {
     int exitCode = 1;
     std::string message;
 };
@@ -105,7 +105,7 @@ struct SampleFileError {
 // malformed line (with its number), a sidecar that disagrees with the file
 // or cannot be read (1); no sidecar and no period, or a period below 1 (2).
 using EachRecording = std::function<void(const RecordingSpan&, std::span<const SamplePoint>)>;
-std::variant<std::vector<MarkerEntry>, SampleFileError> ReadSampleFile(
+std::variant<std::vector<MarkerEntry>, FileReadError> ReadSampleFile(
     const std::string& file, std::optional<int> periodMs, const EachRecording& each);
 
 // ---- 3. Entry point ---------------------------------------------------------

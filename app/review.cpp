@@ -8,7 +8,7 @@ namespace qp {
 
 // ---- 1. ReviewData ----------------------------------------------------------
 
-std::variant<ReviewData, SampleFileError> LoadReview(const std::string& file,
+std::variant<ReviewData, FileReadError> LoadReview(const std::string& file,
                                                      std::optional<int> recording,
                                                      std::optional<int> periodMs) {
     ReviewData data;
@@ -24,9 +24,9 @@ std::variant<ReviewData, SampleFileError> LoadReview(const std::string& file,
         review.timesMs = LineTimes(span);
         data.recordings.push_back(std::move(review));
     });
-    if (auto* failure = std::get_if<SampleFileError>(&read)) return std::move(*failure);
+    if (auto* failure = std::get_if<FileReadError>(&read)) return std::move(*failure);
     if (recording && *recording > count) {
-        return SampleFileError{2, "recording " + std::to_string(*recording) + " is not in " + ToValidUtf8(file) +
+        return FileReadError{2, "recording " + std::to_string(*recording) + " is not in " + ToValidUtf8(file) +
                                       ": it holds " + std::to_string(count) +
                                       (count == 1 ? " recording" : " recordings")};
     }

@@ -41,7 +41,7 @@ struct ReviewData {
 // measures take it) and keeps recording number `recording` (1-based), or
 // every recording when none is given. Errors as ReadSampleFile gives them;
 // a recording number beyond the file's recordings is exit code 2.
-std::variant<ReviewData, SampleFileError> LoadReview(const std::string& file,
+std::variant<ReviewData, FileReadError> LoadReview(const std::string& file,
                                                      std::optional<int> recording,
                                                      std::optional<int> periodMs);
 

@@ -123,7 +123,7 @@ TEST_F(ReviewFile, LoadsEveryRecordingOrTheOneAskedForWithItsMarkers) {
     WriteSidecar({Entry(1, 3, 10), second}, {RedMarkerAt(0.5, 0.5)});
 
     auto all = qp::LoadReview(file, std::nullopt, std::nullopt);
-    ASSERT_TRUE(std::holds_alternative<qp::ReviewData>(all)) << std::get<qp::SampleFileError>(all).message;
+    ASSERT_TRUE(std::holds_alternative<qp::ReviewData>(all)) << std::get<qp::FileReadError>(all).message;
     const qp::ReviewData& data = std::get<qp::ReviewData>(all);
     EXPECT_EQ(data.file, file);
     ASSERT_EQ(data.recordings.size(), 2u);
@@ -167,8 +167,8 @@ TEST_F(ReviewFile, ErrorsSayWhatWithTheirExitCode) {
         if (!c.samples.empty()) WriteFile(file, c.samples);
         if (c.sidecar) WriteSidecar(*c.sidecar);
         auto loaded = qp::LoadReview(file, c.recording, c.period);
-        ASSERT_TRUE(std::holds_alternative<qp::SampleFileError>(loaded)) << c.what;
-        const auto& error = std::get<qp::SampleFileError>(loaded);
+        ASSERT_TRUE(std::holds_alternative<qp::FileReadError>(loaded)) << c.what;
+        const auto& error = std::get<qp::FileReadError>(loaded);
         EXPECT_EQ(error.exitCode, c.code) << c.what << ": " << error.message;
         EXPECT_NE(error.message.find(c.message), std::string::npos) << c.what << ": " << error.message;
     }
