@@ -8,6 +8,8 @@
 #include "app/app.h"
 #include "app/command_line.h"
 #include "app/measures.h"
+#include "app/review.h"
+#include "app/review_dialog.h"
 
 // The one application object; AfxWinMain runs its InitInstance.
 CquillPath1_v1App theApp;
@@ -24,16 +26,25 @@ std::string CurrentDirectory() {
     return dir;
 }
 
-// TODO(replay): the replay and its snapshot are wired here when they land.
-int RunReplayPending(const CommandLineOptions& options) {
-    std::fprintf(stderr, "quillPath1_v1: --replay is not available in this build\n");
-    return 1;
+// The replay: the file is read before any window, so its errors end the
+// program without a display; the snapshot needs no display at all.
+int RunReplay(const CommandLineOptions& options, int argc, char** argv) {
+    auto loaded = qp::LoadReview(*options.replay, options.recording, options.periodMs);
+    if (const auto* failure = std::get_if<qp::FileReadError>(&loaded)) {
+        std::fprintf(stderr, "quillPath1_v1: %s\n", failure->message.c_str());
+        return failure->exitCode;
+    }
+    qp::ReviewData& data = std::get<qp::ReviewData>(loaded);
+    if (options.snapshot) return RunSnapshot(data, *options.snapshot, std::cerr);
+    theApp.SetOptions(options);
+    theApp.SetReview(std::move(data));
+    return AfxWinMain(argc, argv);
 }
 
 }  // namespace
 
 // The command line is read first: help, version and every mistake in it are
-// answered without a display; the measures need none either.
+// answered without a display; the measures and the snapshot need none either.
 int main(int argc, char** argv) {
     const CommandLineResult parsed = ParseCommandLine(argc, argv, CurrentDirectory());
     if (const auto* outcome = std::get_if<CommandLineOutcome>(&parsed)) {
@@ -42,8 +53,9 @@ int main(int argc, char** argv) {
         return outcome->exitCode;
     }
     const CommandLineOptions& options = std::get<CommandLineOptions>(parsed);
-    if (options.measures) return qp::RunMeasures(*options.measures, options.periodMs, std::cout, std::cerr);
-    if (options.replay) return RunReplayPending(options);
+    if (options.measures)
+        return qp::RunMeasures(*options.measures, options.periodMs, std::cout, std::cerr);
+    if (options.replay) return RunReplay(options, argc, argv);
     theApp.SetOptions(options);
     return AfxWinMain(argc, argv);
 }

@@ -11,15 +11,16 @@ set -euo pipefail
 BUILD_AND_RUN=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libpng-dev
-  nlohmann-json3-dev
+  nlohmann-json3-dev  # header-only JSON for the sidecar
   fonts-nanum fonts-dejavu-core
   file  # CPack's dependency lookup (dpkg-shlibdeps) uses it
 )
 TESTS=(
   locales
   libgtest-dev googletest libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick openbox python3
+  xvfb xauth xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream groff-base man-db
+  python3  # the tick bench's statistics
 )
 # A German locale (decimal comma) for the test that number formatting does
 # not follow the user's locale. The test builds one itself when this is
