@@ -11,7 +11,7 @@
 #include "app/main_dialog.h"
 
 #include "app/about_dialog.h"
-#include "app/resource_ids.h"
+#include "res/resource_ids.h"
 #include "platform/win/file_dialog.h"
 #include "scope/oscope_ctrl.h"
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config python3
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev
   fonts-nanum fonts-dejavu-core
   locales

@@ -24,7 +24,7 @@
 #include <map>
 
 #include "backend.h"
-#include "../win/wnd.h"
+#include "../base/keys.h"
 
 namespace backend::detail {
 // sdl_x11.cpp: installs the X IO error handler; `handler` must not return.

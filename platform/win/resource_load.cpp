@@ -1,4 +1,5 @@
-// Reading the .bmp and .ico file images of res/ into drawing objects.
+// Reading the .bmp and .ico file images of the resource table into drawing
+// objects.
 //
 // Sections:
 //   1. little-endian reader
@@ -24,7 +25,7 @@
 #include <cstring>
 #include <map>
 
-#include "res/resources.h"
+#include "resource_table.h"
 
 namespace {
 
@@ -224,8 +225,8 @@ std::unique_ptr<ICONOBJ> LoadIconFromMemory(const unsigned char* data, size_t si
 // ------------------------------------------------------ 5. resource lookups
 
 HBITMAP LoadBitmapResource(UINT id) {
-    const res::Blob blob = res::FindBitmap(id);
-    return LoadBitmapFromMemory(blob.data, blob.size);
+    const win::ImageResource* image = win::FindBitmapResource(id);
+    return image ? LoadBitmapFromMemory(image->data, image->size) : nullptr;
 }
 
 BOOL LoadBitmapInto(CBitmap& bitmap, UINT id) {
@@ -240,8 +241,8 @@ HICON AfxLoadIcon(UINT id) {
     static auto* loaded = new std::map<UINT, std::unique_ptr<ICONOBJ>>;
     auto found = loaded->find(id);
     if (found != loaded->end()) return found->second.get();
-    const res::Blob blob = res::FindIcon(id);
-    std::unique_ptr<ICONOBJ> icon = LoadIconFromMemory(blob.data, blob.size);
+    const win::ImageResource* image = win::FindIconResource(id);
+    std::unique_ptr<ICONOBJ> icon = image ? LoadIconFromMemory(image->data, image->size) : nullptr;
     if (!icon) return nullptr;
     return loaded->emplace(id, std::move(icon)).first->second.get();
 }

@@ -51,10 +51,6 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) { return TRUE; }
 
 BOOL AfxEnableControlContainer() { return TRUE; }
 
-CString CResourceException::GetErrorMessage() const { return CString("필요한 리소스를 사용할 수 없습니다."); }
-
-CString CMemoryException::GetErrorMessage() const { return CString("메모리가 부족합니다."); }
-
 int AfxWinMain(int argc, char** argv) {
     const char* program = argc > 0 && argv && argv[0] ? argv[0] : "quillPath1_v1";
     std::string error;

@@ -17,8 +17,11 @@
 #include <vector>
 
 #include "../base/cstring.h"
+#include "../base/exception.h"
+#include "../base/keys.h"
 #include "../base/types.h"
 #include "../draw/gdi.h"
+#include "resource_table.h"
 
 struct HWND__;  // the window record (windowing/window.cpp)
 using HWND = HWND__*;
@@ -69,34 +72,6 @@ constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_USER = 0x0400;
-
-// Mouse key state flags (nFlags of mouse messages).
-constexpr UINT MK_LBUTTON = 0x1;
-constexpr UINT MK_RBUTTON = 0x2;
-constexpr UINT MK_SHIFT = 0x4;
-constexpr UINT MK_CONTROL = 0x8;
-
-// Virtual keys.
-constexpr UINT VK_BACK = 0x08;
-constexpr UINT VK_TAB = 0x09;
-constexpr UINT VK_RETURN = 0x0D;
-constexpr UINT VK_SHIFT = 0x10;
-constexpr UINT VK_CONTROL = 0x11;
-constexpr UINT VK_MENU = 0x12;  // Alt
-constexpr UINT VK_ESCAPE = 0x1B;
-constexpr UINT VK_SPACE = 0x20;
-constexpr UINT VK_PRIOR = 0x21;
-constexpr UINT VK_NEXT = 0x22;
-constexpr UINT VK_END = 0x23;
-constexpr UINT VK_HOME = 0x24;
-constexpr UINT VK_LEFT = 0x25;
-constexpr UINT VK_UP = 0x26;
-constexpr UINT VK_RIGHT = 0x27;
-constexpr UINT VK_DOWN = 0x28;
-constexpr UINT VK_INSERT = 0x2D;
-constexpr UINT VK_DELETE = 0x2E;
-constexpr UINT VK_F4 = 0x73;
-// Letters and digits are their ASCII upper-case codes ('A'..'Z', '0'..'9').
 
 // Window styles.
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
@@ -475,14 +450,14 @@ public:
 
 // Loads an icon resource by id (several image sizes; see draw/icon.h).
 HICON AfxLoadIcon(UINT id);
-// Loads a string resource; FALSE (and `out` emptied) when there is none.
-BOOL AfxLoadString(UINT id, CString& out);
 
 // ------------------------------------------ 6. CDialog, data exchange, message boxes
 
 class CDialog : public CWnd {
 public:
+    // A template of the installed resource table, or one the caller keeps.
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);
+    explicit CDialog(const win::DialogTemplate& dialogTemplate, CWnd* parent = nullptr);
     ~CDialog() override;
 
     // Runs the dialog in a nested loop that keeps every window's timers going
@@ -509,6 +484,7 @@ public:
 protected:
     UINT m_nTemplateId;
     CWnd* m_pParentWnd;
+    const win::DialogTemplate* m_pTemplate = nullptr;
     int m_nModalResult = -1;
     bool m_bEnded = false;
     DECLARE_MESSAGE_MAP()
@@ -517,9 +493,6 @@ private:
     struct Site;  // the dialog font, its controls and its owner (dialog.cpp)
     std::unique_ptr<Site> m_pSite;
 };
-
-// Thrown by DDX routines to stop an exchange after reporting a refusal.
-struct CUserException {};
 
 class CDataExchange {
 public:
@@ -577,22 +550,6 @@ struct INITCOMMONCONTROLSEX {
 };
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc);
 BOOL AfxEnableControlContainer();
-
-// Errors raised out of handlers; the message dispatch catches them, shows
-// their text in a message box with a stop icon, and goes on.
-class CException {
-public:
-    virtual ~CException() = default;
-    virtual CString GetErrorMessage() const = 0;
-};
-class CResourceException : public CException {
-public:
-    CString GetErrorMessage() const override;
-};
-class CMemoryException : public CException {
-public:
-    CString GetErrorMessage() const override;
-};
 
 // Entry point helper: runs the application's InitInstance/ExitInstance with
 // the backend chosen from the environment. Returns the process exit code.

@@ -2,8 +2,8 @@
 // centring, and the about box over the main dialog.
 #include <cstring>
 
-#include "dialog_test_util.h"
-#include "res/resources.h"
+#include "win/dialog_test_util.h"
+#include "res/resource_ids.h"
 
 namespace {
 
@@ -87,8 +87,8 @@ TEST_F(DialogTemplateTest, ControlTextsAreVerbatim) {
         hb.Key(VK_ESCAPE);
     });
     dlg.DoModal();
-    EXPECT_STREQ(res::FindString(101), "quillPath1_v1 정보(&A)...");
-    EXPECT_EQ(res::FindString(102), nullptr);
+    EXPECT_STREQ(win::FindStringResource(101), "quillPath1_v1 정보(&A)...");
+    EXPECT_EQ(win::FindStringResource(102), nullptr);
 }
 
 TEST_F(DialogTemplateTest, StaticsGroupBoxesAndPicturesLetTheMouseThrough) {
