@@ -1,7 +1,7 @@
 // The application object: runs the main dialog modally and ends with it.
 #pragma once
 
-#include "platform/win/wnd.h"
+#include "platform/win/application.h"
 
 class CquillPath1_v1Dlg;
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/file/stdiofile.h"
-#include "platform/win/wnd.h"
+#include "platform/win/dialog.h"
 
 class COScopeCtrl;
 

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "platform/win/controls/control_styles.h"
-#include "platform/win/wnd.h"
+#include "platform/win/messages.h"
 #include "res/resource_ids.h"
 #include "res/resource_parts.h"
 

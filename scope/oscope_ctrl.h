@@ -19,7 +19,7 @@
 #include "platform/base/cstring.h"
 #include "platform/base/types.h"
 #include "platform/draw/gdi.h"
-#include "platform/win/wnd.h"
+#include "platform/win/window.h"
 
 // One channel of the chart. A plain record: the chart's constructor fills it.
 struct ScopeChannel {

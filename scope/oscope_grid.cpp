@@ -20,6 +20,8 @@
 
 #include "scope/oscope_ctrl.h"
 
+#include "platform/win/paint_dc.h"
+
 namespace {
 
 // Makes a memory context compatible with dcRef, with a new bitmap of the

@@ -11,7 +11,10 @@
 #include <cstring>
 
 #include "platform/win/controls/controls.h"
-#include "platform/win/window_impl.h"
+#include "platform/win/application.h"
+#include "platform/win/core/for_toolkit.h"
+#include "platform/win/data_exchange.h"
+#include "platform/win/dialog.h"
 #include "platform/win/resource_table.h"
 
 // ------------------------------------------ 1. dialog units and the site

@@ -26,7 +26,8 @@
 #include "platform/win/controls/controls.h"
 #include "platform/win/file_dialog_model.h"
 #include "platform/win/resource_table.h"
-#include "platform/win/window_impl.h"
+#include "platform/win/core/for_toolkit.h"
+#include "platform/win/message_box.h"
 
 namespace {
 

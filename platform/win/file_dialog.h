@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/win/file_dialog_model.h"
-#include "platform/win/wnd.h"
+#include "platform/win/dialog.h"
 
 constexpr DWORD OFN_READONLY = 0x1;
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x2;

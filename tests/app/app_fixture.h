@@ -17,7 +17,7 @@
 #include "app/main_dialog.h"
 #include "res/resource_ids.h"
 #include "platform/backend/headless.h"
-#include "platform/win/window_impl.h"
+#include "platform/win/core/for_toolkit.h"
 #include "scope/oscope_ctrl.h"
 
 class MainDialogTest : public ::testing::Test {

@@ -3,7 +3,7 @@
 // delivery inside nested loops.
 #include <cmath>
 
-#include "platform/win/window_private.h"
+#include "platform/win/core/timers.h"
 #include "window_test_util.h"
 
 namespace {
@@ -102,9 +102,9 @@ TEST_F(TimerTest, TimersEndWithTheirWindow) {
     w.SetTimer(1, 10);
     other.DestroyWindow();
     // Only the live window's timer is left to wake the loop for.
-    EXPECT_EQ(win::detail::NextTimerDue(), hb.NowMs() + 10);
+    EXPECT_EQ(win::NextTimerDue(), hb.NowMs() + 10);
     w.DestroyWindow();
-    EXPECT_LT(win::detail::NextTimerDue(), 0);
+    EXPECT_LT(win::NextTimerDue(), 0);
     EXPECT_EQ(w.SetTimer(1, 10), 0u) << "no timers for a window that is gone";
 }
 

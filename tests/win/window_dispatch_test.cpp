@@ -2,7 +2,10 @@
 // code, OnCommand first), default handling and Default(), sent versus posted
 // messages, PreTranslateMessage, focus and text input, exceptions raised by
 // handlers.
+#include <new>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "window_test_util.h"
 
@@ -289,7 +292,39 @@ bool ShowsText(CWnd* w, const char* text) {
     return false;
 }
 
-TEST_F(WindowTest, AnExceptionFromAHandlerIsShownAndTheLoopGoesOn) {
+// The dispatch hands the error to the installed reporter and opens nothing
+// itself; the next message is dispatched.
+TEST_F(WindowTest, AnExceptionFromAHandlerGoesToTheReporterAndTheLoopGoesOn) {
+    static std::vector<std::pair<HWND, std::string>> reported;
+    reported.clear();
+    const win::ErrorReporter before =
+        win::SetErrorReporter([](HWND where, const CString& text) { reported.emplace_back(where, text.str()); });
+    std::vector<Seen> log;
+    Probe w("w", &log, {WM_USER, WM_USER + 1});
+    ASSERT_TRUE(w.Create(kTopStyle, RECT{100, 100, 500, 400}));
+    w.m_onMessage = [&](UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m == WM_USER) throw ThrowingException();
+        if (m == WM_USER + 1) throw std::bad_alloc();
+        return false;
+    };
+    w.PostMessage(WM_USER);
+    w.PostMessage(WM_USER + 1);
+    w.PostMessage(WM_USER + 2);
+    Pump();
+    win::SetErrorReporter(before);
+    const std::vector<std::pair<HWND, std::string>> expected = {
+        {w.m_hWnd, "disk full on test.txt"},
+        {w.m_hWnd, CMemoryException().GetErrorMessage().str()},
+    };
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(win::TopLevels().size(), 1u) << "no window was opened";
+    EXPECT_EQ(CWnd::GetActiveWindow(), &w);
+}
+
+// The application's reporter: a box over the window's top-level, while the
+// timers keep going under it.
+TEST_F(WindowTest, TheApplicationShowsAnErrorFromAHandlerInABox) {
+    CWinApp app("test");
     std::vector<Seen> log;
     Probe w("w", &log, {WM_USER, WM_USER + 1, WM_TIMER});
     ASSERT_TRUE(w.Create(kTopStyle, RECT{100, 100, 500, 400}));

@@ -1,14 +1,32 @@
-// The application object, start-up (AfxWinMain) and the platform's
-// exceptions.
+// The application object, its error reporter, and start-up (AfxWinMain).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "window_private.h"
+#include "application.h"
+
+#include "core/for_toolkit.h"
+#include "message_box.h"
 
 namespace {
 
 CWinApp* g_app = nullptr;
+
+// The application's reporter for errors raised by handlers: a message box
+// with a stop icon over the window's top-level. An error raised again while
+// its box is still open (a timer failing on every tick under the box) is not
+// shown a second time: boxes would otherwise pile up, one nested loop inside
+// the other, without end.
+void ReportInMessageBox(HWND where, const CString& text) {
+    static auto* showing = new std::vector<std::string>;
+    if (std::find(showing->begin(), showing->end(), text.str()) != showing->end()) return;
+    showing->push_back(text.str());
+    CWnd* owner = CWnd::FromHandle(win::TopLevelOf(where));
+    MessageBoxOwned(owner, text, nullptr, MB_OK | MB_ICONSTOP);
+    showing->erase(std::find(showing->begin(), showing->end(), text.str()));
+}
 
 std::string& RegistryKey() {
     static auto* s = new std::string;
@@ -21,10 +39,13 @@ CWinApp::CWinApp(const char* appName) {
     // Without a name of its own the application is called after the program.
     m_pszAppName = appName ? appName : program_invocation_short_name;
     g_app = this;
+    win::SetErrorReporter(&ReportInMessageBox);
 }
 
 CWinApp::~CWinApp() {
-    if (g_app == this) g_app = nullptr;
+    if (g_app != this) return;
+    g_app = nullptr;
+    win::SetErrorReporter(nullptr);
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
@@ -34,7 +55,7 @@ int CWinApp::ExitInstance() { return win::QuitCode(); }
 // Runs until a quit is requested (PostQuitMessage, the main window going
 // away, a signal, a lost display), then ends the instance.
 int CWinApp::Run() {
-    while (!win::QuitRequested()) win::detail::Step(true);
+    while (!win::QuitRequested()) win::Step(true);
     return ExitInstance();
 }
 
@@ -75,7 +96,7 @@ int AfxWinMain(int argc, char** argv) {
         std::fprintf(stderr, "%s: no application object\n", program);
     }
     // Windows still open go now, while the backend is there to take them.
-    for (HWND t : win::TopLevels()) win::detail::Destroy(t);
+    for (HWND t : win::TopLevels()) win::Destroy(t);
     backend::Install(nullptr);
     delete b;
     return code;

@@ -23,11 +23,12 @@
 #include <vector>
 
 #include "platform/win/controls/controls.h"
-#include "platform/win/window_impl.h"
+#include "platform/win/application.h"
+#include "platform/win/core/for_toolkit.h"
+#include "platform/win/message_box.h"
 
 namespace {
 
-constexpr const char* kAppName = "quillPath1_v1";
 constexpr UINT kButtonMask = 0xF;
 constexpr UINT kIconMask = 0xF0;
 
@@ -377,9 +378,11 @@ LRESULT CMessageBoxWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam
     }
 }
 
+// The caption of a box that names none: the application's name, else the
+// program's.
 const char* AppName() {
     CWinApp* app = AfxGetApp();
-    return app && app->m_pszAppName ? app->m_pszAppName : kAppName;
+    return app && app->m_pszAppName ? app->m_pszAppName : program_invocation_short_name;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Painting: invalid rectangles, WM_PAINT generation, the client and paint
-// contexts, the non-client parts the platform draws itself (frame, caption,
-// edges), and presenting surfaces through the backend.
+// Painting: invalid rectangles, the paint step (parents before children),
+// the client and paint contexts, the non-client parts the platform draws
+// itself (frame, caption, edges), and presenting surfaces through the
+// backend.
 //
 // Sections:
 //   1. invalidation
@@ -8,13 +9,18 @@
 //   3. CClientDC, CPaintDC
 //   4. non-client drawing
 //   5. surfaces and presenting
+#include "paint.h"
+
 #include <algorithm>
 
-#include "../draw/dc.h"
-#include "../draw/icon.h"
-#include "window_private.h"
+#include "../../draw/dc.h"
+#include "../../draw/icon.h"
+#include "../paint_dc.h"
+#include "dispatch.h"
+#include "input.h"
+#include "window_tree.h"
 
-using namespace win::detail;
+namespace win {
 
 // ------------------------------------------------------------ 1. invalidation
 
@@ -22,14 +28,9 @@ namespace {
 
 // The whole window in its own client coordinates (edges reach below zero).
 RECT WindowInClient(HWND h) {
-    RECT w = win::WindowInSurface(h), c = win::ClientInSurface(h);
+    RECT w = WindowInSurface(h), c = ClientInSurface(h);
     OffsetRect(&w, -c.left, -c.top);
     return w;
-}
-
-RECT ClientRectOf(HWND h) {
-    RECT c = win::ClientInSurface(h);
-    return RECT{0, 0, c.right - c.left, c.bottom - c.top};
 }
 
 void AddInvalid(HWND h, const RECT& r, bool erase) {
@@ -55,7 +56,7 @@ void Invalidate(HWND h, RECT r, bool erase) {
         if (!(c->style & WS_VISIBLE)) continue;
         RECT part;
         if (!IntersectRect(&part, &r, &c->rect)) continue;
-        RECT cc = win::ClientInSurface(c), cw = win::WindowInSurface(c);
+        RECT cc = ClientInSurface(c), cw = WindowInSurface(c);
         // From h's client coordinates to c's: c->rect.left is c's window
         // left edge; its client starts the edge width further in.
         OffsetRect(&part, -(c->rect.left + (cc.left - cw.left)), -(c->rect.top + (cc.top - cw.top)));
@@ -65,25 +66,23 @@ void Invalidate(HWND h, RECT r, bool erase) {
 
 }  // namespace
 
-namespace win::detail {
-
 void InvalidateClient(HWND h, const RECT* r, bool erase) {
-    if (!win::IsShown(h)) return;
+    if (!IsShown(h)) return;
     Invalidate(h, r ? *r : ClientRectOf(h), erase);
 }
 
 void InvalidateWhole(HWND h) {
-    if (!win::IsShown(h)) return;
+    if (!IsShown(h)) return;
     Invalidate(h, WindowInClient(h), true);
     h->ncDirty = true;
 }
 
 void InvalidateNonClient(HWND h) {
-    if (win::IsShown(h)) h->ncDirty = true;
+    if (IsShown(h)) h->ncDirty = true;
 }
 
 void InvalidateInParent(HWND h) {
-    if (!h || !h->parent || !win::IsShown(h->parent)) return;
+    if (!h || !h->parent || !IsShown(h->parent)) return;
     RECT r = h->rect;
     Invalidate(h->parent, r, true);
 }
@@ -109,74 +108,69 @@ HWND FirstToPaint(HWND h) {
 }
 
 HWND NextToPaint() {
-    for (HWND t : S().topLevels)
+    for (HWND t : TopLevelOrder())
         if (HWND p = FirstToPaint(t)) return p;
     return nullptr;
+}
+
+// The one paint step: the frame, caption or edges when they are dirty, then
+// WM_PAINT when the invalid region reaches into the client area (a region
+// only on the edges is done once they are drawn).
+void Paint(HWND h) {
+    if (h->ncDirty) {
+        h->ncDirty = false;
+        DrawNonClient(h);
+    }
+    if (!h->invalid) return;
+    RECT client = ClientRectOf(h), paint;
+    if (!IntersectRect(&paint, &h->invalidRect, &client)) {
+        h->invalid = false;
+        h->erase = false;
+        return;
+    }
+    h->paintBegun = false;
+    Call(h, WM_PAINT, 0, 0);
+    // A handler that never began a paint would be asked again and again.
+    if (Check(h) && !h->paintBegun) {
+        h->invalid = false;
+        h->erase = false;
+    }
 }
 
 }  // namespace
 
 bool PaintPending() { return NextToPaint() != nullptr; }
 
-bool PaintOne() {
+bool PaintNext() {
     HWND h = NextToPaint();
     if (!h) return false;
-    if (h->ncDirty) {
-        h->ncDirty = false;
-        win::DrawNonClient(h);
-    }
-    if (!h->invalid) return true;
-    RECT client = ClientRectOf(h), paint;
-    if (!IntersectRect(&paint, &h->invalidRect, &client)) {
-        h->invalid = false;
-        h->erase = false;
-        return true;
-    }
-    h->paintBegun = false;
-    Call(h, WM_PAINT, 0, 0);
-    // A handler that never began a paint would be asked again and again.
-    if (win::Check(h) && !h->paintBegun) {
-        h->invalid = false;
-        h->erase = false;
-    }
+    Paint(h);
     return true;
 }
 
-}  // namespace win::detail
+}  // namespace win
 
-void CWnd::InvalidateRect(LPCRECT r, BOOL erase) { InvalidateClient(win::Check(m_hWnd), r, erase != FALSE); }
+void CWnd::InvalidateRect(LPCRECT r, BOOL erase) { win::InvalidateClient(win::Check(m_hWnd), r, erase != FALSE); }
 
 void CWnd::UpdateWindow() {
     HWND h = win::Check(m_hWnd);
     if (!win::IsShown(h)) return;
     // This window, then its descendants that wait for a paint.
-    for (;;) {
-        HWND p = FirstToPaint(h);
-        if (!p) break;
-        if (p->ncDirty) {
-            p->ncDirty = false;
-            win::DrawNonClient(p);
-        }
-        if (p->invalid) {
-            p->paintBegun = false;
-            Call(p, WM_PAINT, 0, 0);
-            if (win::Check(p) && !p->paintBegun) {
-                p->invalid = false;
-                p->erase = false;
-            }
-        }
+    while (HWND p = win::FirstToPaint(h)) {
+        win::Paint(p);
         if (!win::Check(h)) break;
     }
 }
 
 // ---------------------------------------------------------- 3. CClientDC, CPaintDC
 
+namespace win {
 namespace {
 
 HDC WindowDC(HWND h, const RECT* clientPart) {
-    HWND top = win::TopLevelOf(h);
-    RECT c = win::ClientInSurface(h);
-    RECT clip = win::IsShown(h) ? win::VisibleClientInSurface(h) : RECT{};
+    HWND top = TopLevelOf(h);
+    RECT c = ClientInSurface(h);
+    RECT clip = IsShown(h) ? VisibleClientInSurface(h) : RECT{};
     if (clientPart) {
         RECT part = *clientPart;
         OffsetRect(&part, c.left, c.top);
@@ -186,9 +180,10 @@ HDC WindowDC(HWND h, const RECT* clientPart) {
 }
 
 }  // namespace
+}  // namespace win
 
 CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd ? win::Check(wnd->m_hWnd) : nullptr) {
-    m_hDC = m_hWnd ? WindowDC(m_hWnd, nullptr) : ::CreateCompatibleDC(nullptr);
+    m_hDC = m_hWnd ? win::WindowDC(m_hWnd, nullptr) : ::CreateCompatibleDC(nullptr);
     m_hAttribDC = m_hDC;
 }
 
@@ -203,7 +198,7 @@ CPaintDC::CPaintDC(CWnd* wnd) : m_hWnd(wnd ? win::Check(wnd->m_hWnd) : nullptr) 
         m_hAttribDC = m_hDC;
         return;
     }
-    RECT client = ClientRectOf(h), paint{};
+    RECT client = win::ClientRectOf(h), paint{};
     if (!h->invalid || !IntersectRect(&paint, &h->invalidRect, &client)) paint = RECT{};
     bool erase = h->invalid && h->erase;
     h->invalid = false;
@@ -211,10 +206,10 @@ CPaintDC::CPaintDC(CWnd* wnd) : m_hWnd(wnd ? win::Check(wnd->m_hWnd) : nullptr) 
     h->paintBegun = true;
     h->paintDepth++;
     m_ps.rcPaint = paint;
-    m_hDC = WindowDC(h, &paint);
+    m_hDC = win::WindowDC(h, &paint);
     m_hAttribDC = m_hDC;
     // fErase tells the painter that the background was not erased.
-    m_ps.fErase = erase && !Call(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(m_hDC), 0);
+    m_ps.fErase = erase && !win::Call(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(m_hDC), 0);
 }
 
 CPaintDC::~CPaintDC() {
@@ -224,6 +219,7 @@ CPaintDC::~CPaintDC() {
 
 // ------------------------------------------------------------ 4. non-client drawing
 
+namespace win {
 namespace {
 
 CFont& CaptionFont() {
@@ -257,11 +253,11 @@ void DrawCross(CDC& dc, RECT box, COLORREF color) {
 }
 
 void DrawCaption(HWND h, CDC& dc) {
-    bool active = S().active == h;
+    bool active = ActiveWindow() == h;
     RECT w{0, 0, h->rect.right - h->rect.left, h->rect.bottom - h->rect.top};
     COLORREF frame = active ? GetSysColor(COLOR_ACTIVECAPTION) : GetSysColor(COLOR_WINDOWFRAME);
     FrameRect(dc, w, frame);
-    RECT cap = win::CaptionRect(h);
+    RECT cap = CaptionRect(h);
     COLORREF back = active ? GetSysColor(COLOR_ACTIVECAPTION) : RGB(243, 243, 243);
     COLORREF text = active ? GetSysColor(COLOR_CAPTIONTEXT) : GetSysColor(COLOR_GRAYTEXT);
     dc.FillSolidRect(&cap, back);
@@ -269,11 +265,11 @@ void DrawCaption(HWND h, CDC& dc) {
     int x = cap.left + 8;
     HICON icon = h->iconSmall ? h->iconSmall : h->iconBig;
     if (icon && (h->style & WS_SYSMENU)) {
-        int y = cap.top + (win::kCaptionHeight - win::kCaptionIconSize) / 2;
-        dc.DrawIconEx(x, y, icon, win::kCaptionIconSize, win::kCaptionIconSize);
-        x += win::kCaptionIconSize + 8;
+        int y = cap.top + (kCaptionHeight - kCaptionIconSize) / 2;
+        dc.DrawIconEx(x, y, icon, kCaptionIconSize, kCaptionIconSize);
+        x += kCaptionIconSize + 8;
     }
-    RECT close = win::CloseBoxRect(h);
+    RECT close = CloseBoxRect(h);
     RECT title{x, cap.top, IsRectEmpty(&close) ? cap.right - 8 : close.left - 4, cap.bottom};
     if (title.right > title.left) {
         HFONT oldFont = dc.SelectObject(&CaptionFont());
@@ -283,15 +279,13 @@ void DrawCaption(HWND h, CDC& dc) {
         dc.SelectObject(oldFont);
     }
     if (!IsRectEmpty(&close)) {
-        bool pressed = h->captionPressed != 0;
+        const bool pressed = h->closeBoxPressed;
         if (pressed) dc.FillSolidRect(&close, RGB(232, 17, 35));
         DrawCross(dc, close, pressed ? RGB(255, 255, 255) : text);
     }
 }
 
 }  // namespace
-
-namespace win {
 
 void DrawNonClient(HWND h) {
     h = Check(h);
@@ -334,16 +328,12 @@ void DrawNonClient(HWND h) {
 // ---------------------------------------------------------- 5. surfaces and presenting
 
 void PresentAll() {
-    for (HWND t : S().topLevels) {
+    for (HWND t : TopLevelOrder()) {
         if (!(t->style & WS_VISIBLE) || !t->backendId || !t->surface) continue;
         if (IsRectEmpty(&t->surface->dirty)) continue;
-        B().Present(t->backendId, t->surface.get());
+        backend::Current().Present(t->backendId, t->surface.get());
     }
 }
-
-}  // namespace win
-
-namespace win::detail {
 
 void ResizeSurface(HWND h) {
     gdi::BitmapObject* s = h->surface.get();
@@ -354,4 +344,4 @@ void ResizeSurface(HWND h) {
     s->dirty = RECT{0, 0, w, ht};
 }
 
-}  // namespace win::detail
+}  // namespace win

@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "../draw/dc.h"
-#include "window_private.h"
+#include "menu.h"
 
-using namespace win::detail;
+#include "../draw/dc.h"
+#include "core/for_toolkit.h"
+#include "paint_dc.h"
+#include "system_menu.h"
 
 // --------------------------------------------------------------------- CMenu
 
@@ -114,7 +116,7 @@ class MenuPopup : public CWnd {
 public:
     MenuPopup(HMENU menu, bool& done, UINT_PTR& chosen) : m_menu(menu), m_done(done), m_chosen(chosen) {}
 
-    bool Open(HWND owner, bool byKeyboard);
+    bool Open(HWND owner, win::MenuOpenedBy openedBy);
 
 protected:
     void OnPaint() override;
@@ -187,20 +189,20 @@ void MenuPopup::Layout(int& width, int& height) {
     for (RECT& r : m_rects) r.right = width;
 }
 
-bool MenuPopup::Open(HWND owner, bool byKeyboard) {
+bool MenuPopup::Open(HWND owner, win::MenuOpenedBy openedBy) {
     int w = 0, h = 0;
     Layout(w, h);
     w += 2;  // the border
     h += 2;
     POINT at{owner->rect.left + win::kFrameWidth, owner->rect.top + win::kFrameWidth + win::kCaptionHeight};
-    SIZE scr = B().ScreenSize();
+    SIZE scr = backend::Current().ScreenSize();
     at.x = std::max(0, std::min(static_cast<int>(at.x), static_cast<int>(scr.cx) - w));
     at.y = std::max(0, std::min(static_cast<int>(at.y), static_cast<int>(scr.cy) - h));
     if (!CreateEx(0, nullptr, "", WS_POPUP | WS_BORDER, at.x, at.y, w, h, owner, 0)) return false;
-    Show(m_hWnd, true, false);
-    SetCaptureTo(m_hWnd);
+    win::Show(m_hWnd, win::ShowMode::ShowInactive);
+    win::SetCaptureTo(m_hWnd);
     win::SetKeyboardGrab(m_hWnd);
-    if (byKeyboard) {
+    if (openedBy == win::MenuOpenedBy::Keyboard) {
         for (int i = 0; i < static_cast<int>(m_rects.size()); ++i) {
             if (Selectable(i)) {
                 Select(i);
@@ -311,7 +313,7 @@ void MenuPopup::OnPaint() {
 
 }  // namespace
 
-void win::TrackSystemMenu(HWND top, bool byKeyboard) {
+void win::TrackSystemMenu(HWND top, MenuOpenedBy openedBy) {
     top = TopLevelOf(top);
     if (!top || KeyboardGrab() || !(top->style & WS_VISIBLE)) return;
     HMENU menu = SystemMenuOf(top);
@@ -320,7 +322,7 @@ void win::TrackSystemMenu(HWND top, bool byKeyboard) {
     UINT_PTR chosen = 0;
     {
         MenuPopup popup(menu, done, chosen);
-        if (!popup.Open(top, byKeyboard)) return;
+        if (!popup.Open(top, openedBy)) return;
         RunModalLoop(done);
         if (KeyboardGrab() == popup.m_hWnd) SetKeyboardGrab(nullptr);
         if (Capture() == popup.m_hWnd) SetCaptureTo(nullptr);

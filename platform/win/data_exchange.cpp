@@ -15,7 +15,10 @@
 #include <string>
 
 #include "platform/win/controls/controls.h"
-#include "platform/win/window_impl.h"
+#include "platform/win/core/for_toolkit.h"
+#include "platform/win/data_exchange.h"
+#include "platform/win/dialog.h"
+#include "platform/win/message_box.h"
 
 namespace {
 

@@ -6,9 +6,14 @@
 #include <cmath>
 #include <vector>
 
-#include "window_private.h"
+#include "timers.h"
 
-using namespace win::detail;
+#include "../window.h"
+#include "dispatch.h"
+#include "message_loop.h"
+#include "window_tree.h"
+
+namespace win {
 
 namespace {
 
@@ -28,12 +33,11 @@ constexpr double kMaxPeriod = 2147483647.0;
 
 }  // namespace
 
-namespace win::detail {
 
 UINT_PTR SetTimerOn(HWND h, UINT_PTR id, UINT elapse) {
-    if (!win::Check(h)) return 0;
+    if (!Check(h)) return 0;
     double period = std::clamp(static_cast<double>(elapse), 1.0, kMaxPeriod);
-    double due = win::Now() + period;  // a restart counts from now
+    double due = Now() + period;  // a restart counts from now
     for (Timer& t : Timers()) {
         if (t.window == h && t.id == id) {
             t.period = period;
@@ -68,7 +72,7 @@ double NextTimerDue() {
 bool FireDueTimer() {
     auto& ts = Timers();
     if (ts.empty()) return false;
-    double now = win::Now();
+    double now = Now();
     Timer* first = nullptr;
     for (Timer& t : ts)
         if (t.due <= now && (!first || t.due < first->due)) first = &t;
@@ -86,8 +90,8 @@ bool FireDueTimer() {
     return true;
 }
 
-}  // namespace win::detail
+}  // namespace win
 
-UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*) { return SetTimerOn(m_hWnd, id, elapse); }
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*) { return win::SetTimerOn(m_hWnd, id, elapse); }
 
-BOOL CWnd::KillTimer(UINT_PTR id) { return KillTimerOn(m_hWnd, id) ? TRUE : FALSE; }
+BOOL CWnd::KillTimer(UINT_PTR id) { return win::KillTimerOn(m_hWnd, id) ? TRUE : FALSE; }
