@@ -10,9 +10,9 @@
 // (oscope_ctrl.cpp, together with construction, the window messages and the
 // configuration operations).
 //
-// Calling order: construct, Create, configure, feed, delete. Configuration
-// calls and RebuildGrid before Create only store their values; nothing is
-// drawn until the window exists.
+// Use: make the object, give it its window with Create, set it up, feed it
+// samples. Settings made (and RebuildGrid called) while there is no window
+// are only kept; the first drawing happens when Create makes the window.
 #pragma once
 
 #include "platform/base/clist.h"

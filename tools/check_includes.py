@@ -13,7 +13,8 @@ Each folder may include headers of its own layer and of the layers below it:
     base     -> nothing but itself
 
 SDL and Xlib headers belong to platform/backend only; FreeType and fontconfig
-headers to platform/draw only. Quoted includes are resolved from the file's
+headers to platform/draw only. The window core's headers (platform/win/core)
+are for platform/win itself; the layers above use its public headers. Quoted includes are resolved from the file's
 folder first, then from the source root, as the compiler does.
 
 Usage: check_includes.py SOURCE_ROOT
@@ -39,6 +40,9 @@ SYSTEM_OWNERS = [
     (re.compile(r"^(SDL[^/]*\.h|SDL2/|X11/)"), "platform/backend"),
     (re.compile(r"^(ft2build\.h|freetype/|fontconfig/)"), "platform/draw"),
 ]
+
+# Folders whose headers only their own layer may include.
+PRIVATE = {"platform/win/core": "platform/win"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -83,6 +87,9 @@ def check(root):
                     faults.append(f"{where}: {target_rel} belongs to no layer")
                 elif target_layer not in LAYERS[own]:
                     faults.append(f"{where}: {own} may not include {target_layer}")
+                for folder, owner in PRIVATE.items():
+                    if target_rel.startswith(folder + "/") and own != owner:
+                        faults.append(f"{where}: {folder} is private to {owner}")
     return faults
 
 

@@ -12,6 +12,7 @@
 #include "platform/backend/headless.h"
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi.h"
+#include "platform/win/application.h"
 #include "platform/win/core/for_toolkit.h"
 #include "platform/win/paint_dc.h"
 #include "scope/oscope_ctrl.h"

@@ -2,7 +2,7 @@
 // deletion, the clipboard, scrolling, new texts, notifications.
 #include <functional>
 
-#include "dialog_test_util.h"
+#include "win/dialog_test_util.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "window_test_util.h"
+#include "win/window_test_util.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // timers keep going while one is open; a quit answers as Escape.
 #include <functional>
 
-#include "dialog_test_util.h"
+#include "win/dialog_test_util.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "dialog_test_util.h"
+#include "win/dialog_test_util.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // OK with a refused edit, Tab order, the default button, a quit request.
 #include <cstring>
 
-#include "dialog_test_util.h"
+#include "win/dialog_test_util.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/win/core/timers.h"
-#include "window_test_util.h"
+#include "win/window_test_util.h"
 
 namespace {
 

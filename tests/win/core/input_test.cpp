@@ -1,7 +1,7 @@
 // Mouse routing: the deepest window under the pointer in client pixels,
 // transparent and disabled children, capture, double clicks by class,
 // cursors (class cursor first, then the handler's SetCursor), activation.
-#include "window_test_util.h"
+#include "win/window_test_util.h"
 
 namespace {
 

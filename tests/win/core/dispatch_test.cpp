@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "window_test_util.h"
+#include "win/window_test_util.h"
 
 namespace {
 

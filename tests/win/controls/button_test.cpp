@@ -3,7 +3,7 @@
 // drawing.
 #include <functional>
 
-#include "dialog_test_util.h"
+#include "win/dialog_test_util.h"
 
 namespace {
 

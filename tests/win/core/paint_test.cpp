@@ -4,9 +4,9 @@
 // coordinates that follow from them.
 #include <cstdio>
 
-#include "../../platform/draw/dc.h"
-#include "../../platform/draw/icon.h"
-#include "window_test_util.h"
+#include "platform/draw/dc.h"
+#include "platform/draw/icon.h"
+#include "win/window_test_util.h"
 
 namespace {
 

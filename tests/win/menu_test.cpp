@@ -1,6 +1,6 @@
 // The system menu (entries, what the tool appends, choosing by keys and by
 // mouse, dismissing) and the caption: close box, Alt+F4, dragging.
-#include "window_test_util.h"
+#include "win/window_test_util.h"
 
 namespace {
 
