@@ -65,7 +65,9 @@ TEST_F(DdxTextTest, UnsignedIsReadWithScanfConversion) {
             bool ok = Read(hb, dlg, 1001, c.text);
             EXPECT_EQ(ok, c.accepted) << "\"" << c.text << "\"";
             EXPECT_EQ(dlg.m_nPlotPeriod, c.accepted ? c.value : 12345u) << "\"" << c.text << "\"";
-            if (!c.accepted) EXPECT_EQ(FocusId(), 1001) << "\"" << c.text << "\"";
+            if (!c.accepted) {
+                EXPECT_EQ(FocusId(), 1001) << "\"" << c.text << "\"";
+            }
         }
     });
 }
@@ -97,7 +99,9 @@ TEST_F(DdxTextTest, DoubleIsReadWithScanfConversion) {
             bool ok = Read(hb, dlg, 1004, c.text);
             EXPECT_EQ(ok, c.accepted) << "\"" << c.text << "\"";
             EXPECT_EQ(dlg.m_dCursorX, c.accepted ? c.value : 77.0) << "\"" << c.text << "\"";
-            if (!c.accepted) EXPECT_EQ(FocusId(), 1004) << "\"" << c.text << "\"";
+            if (!c.accepted) {
+                EXPECT_EQ(FocusId(), 1004) << "\"" << c.text << "\"";
+            }
         }
         // "-0" keeps its sign.
         Read(hb, dlg, 1004, "-0");
