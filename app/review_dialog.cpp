@@ -8,8 +8,9 @@
 #include <ostream>
 
 #include "app/grid_drawing.h"
-#include "app/resource_ids.h"
 #include "platform/backend/headless.h"
+#include "platform/win/paint_dc.h"
+#include "res/resource_ids.h"
 #include "scope/oscope_ctrl.h"
 
 namespace {
