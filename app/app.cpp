@@ -22,6 +22,7 @@ BOOL CquillPath1_v1App::InitInstance() {
         return FALSE;
     }
     CquillPath1_v1Dlg dlg;
+    dlg.SetCommandLine(m_options);
     RunMainDialog(dlg);
     // A target file still open is closed now; when that fails (told on
     // stderr) the tool's exit status is 1.

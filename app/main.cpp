@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/command_line.h"
+#include "platform/file/sample_writer.h"
 #include "app/measures.h"
 #include "app/review.h"
 #include "app/review_dialog.h"
@@ -56,6 +57,19 @@ int main(int argc, char** argv) {
     if (options.measures)
         return qp::RunMeasures(*options.measures, options.periodMs, std::cout, std::cerr);
     if (options.replay) return RunReplay(options, argc, argv);
+    // A target that cannot be used ends the program before any window, with
+    // the same checks the dialog makes when it opens it.
+    if (options.output) {
+        SampleWriter probe;
+        if (SampleWriter::Error e = probe.Open(options.output->c_str())) {
+            std::string text = e->Message().GetString();
+            for (char& c : text)
+                if (c == '\n') c = ' ';
+            std::fprintf(stderr, "quillPath1_v1: %s\n", text.c_str());
+            return 1;
+        }
+        (void)probe.Close();
+    }
     theApp.SetOptions(options);
     return AfxWinMain(argc, argv);
 }

@@ -93,6 +93,7 @@ BOOL CquillPath1_v1Dlg::OnInitDialog() {
     m_pSamplingSource = backend::Current().CreateSamplingSource();
     if (m_pSamplingSource) m_pSampler = std::make_unique<Sampler>(*m_pSamplingSource);
     ApplySamplingPeriod(50);
+    ApplyCommandLine();
     return TRUE;
 }
 
@@ -199,11 +200,13 @@ void CquillPath1_v1Dlg::OpenTarget(const CString& path) {
         if (m_bRecording) RecordingEnded(StopReason::TargetChanged);
         // The old file is closed whatever this says.
         if (SampleWriter::Error e = m_fileTarget.Close()) failures = e->Message();
+        m_sidecar.Close();
     }
 
     SampleWriter::Error error = m_fileTarget.Open(path.GetString());
     if (!error) {
         m_bTargetChosen = true;
+        SidecarTargetOpened();
         if (m_bRecording) StartSampling(now);
     } else {
         if (m_bRecording) {
@@ -237,7 +240,11 @@ void CquillPath1_v1Dlg::OnRButtonDown(UINT nFlags, CPoint point) {
         m_bTargetChosen = false;
         RecordingEnded(StopReason::RightButton);
         // The file is closed whatever this says: No target either way.
-        if (SampleWriter::Error e = m_fileTarget.Close()) ReportError(e->Message());
+        SampleWriter::Error e = m_fileTarget.Close();
+        m_sidecar.Close();
+        if (e) ReportError(e->Message());
+        // An unattended recording stopped by hand ends the tool as well.
+        else if (m_bUnattended) EndUnattended(0);
     }
     CDialog::OnRButtonDown(nFlags, point);
 }
@@ -253,6 +260,7 @@ void CquillPath1_v1Dlg::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent == kSamplingTimer) {
         FeedChart();
         if (m_pSampler && m_pSampler->Ended()) OnSamplingEnded();
+        SidecarSaveWhileRecording(false);
     }
     CDialog::OnTimer(nIDEvent);
 }
@@ -275,7 +283,10 @@ void CquillPath1_v1Dlg::OnMouseMove(UINT nFlags, CPoint point) {
 // ------------------------------------------------------ failures and the end
 
 // Where a recording into a file ends, for whatever reason.
-void CquillPath1_v1Dlg::RecordingEnded(StopReason why) { m_stopReason = why; }
+void CquillPath1_v1Dlg::RecordingEnded(StopReason why) {
+    m_stopReason = why;
+    SidecarRecordingEnded(why);
+}
 
 // A write failed: the recording stops at once, so the message comes once and
 // the tool stays usable. With no room on the disk the file stays open (what
@@ -289,6 +300,7 @@ void CquillPath1_v1Dlg::StopOnWriteFailure(const SampleFileError& error) {
         (void)m_fileTarget.Sync();  // may find the disk full as well: told already
     } else {
         (void)m_fileTarget.Close();  // closed in any case; the write's error is the one to tell
+        m_sidecar.Close();
         m_bTargetChosen = false;
     }
     CString text = error.Message();
@@ -299,7 +311,15 @@ void CquillPath1_v1Dlg::StopOnWriteFailure(const SampleFileError& error) {
 // Every message of the dialog goes through here: a message box while the
 // dialog is on screen, one line on stderr once it has gone.
 void CquillPath1_v1Dlg::ReportError(const CString& text, const char* caption, UINT icon) {
-    if (IsWindow(GetSafeHwnd())) {
+    // An unattended run waits for nobody: the message goes to stderr, a
+    // recording still running stops with its lines, and the tool ends with 1.
+    const bool unattended = m_bUnattended && IsWindow(GetSafeHwnd());
+    if (unattended && m_bRecording) {
+        StopSampling(ClockMs());
+        m_bRecording = false;
+        RecordingEnded(StopReason::Closed);
+    }
+    if (IsWindow(GetSafeHwnd()) && !unattended) {
         // A capture the dialog holds (a right press) would keep the mouse from
         // the message box.
         ReleaseCapture();
@@ -312,6 +332,7 @@ void CquillPath1_v1Dlg::ReportError(const CString& text, const char* caption, UI
         else if (!line.empty() && line.back() != ' ') line += ' ';
     }
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
+    if (unattended) EndUnattended(1);
 }
 
 // "Close", Enter, Escape and the close box end the dialog here; a recording
@@ -345,7 +366,9 @@ bool CquillPath1_v1Dlg::CloseTargetAtExit() {
         RecordingEnded(backend::QuitSignalPending() ? StopReason::Signal : StopReason::DisplayLost);
     }
     m_bTargetChosen = false;
-    if (SampleWriter::Error e = m_fileTarget.Close()) {
+    SampleWriter::Error e = m_fileTarget.Close();
+    m_sidecar.Close();
+    if (e) {
         ReportError(e->Message());
         return false;
     }
@@ -361,6 +384,7 @@ void CquillPath1_v1Dlg::OnClickedMarkerBlue() { m_nMarkerColor = 3; }
 void CquillPath1_v1Dlg::OnLButtonDown(UINT nFlags, CPoint point) {
     CClientDC dc(this);
     DrawMarker(dc, m_nMarkerColor, point);
+    SidecarMarkerPlaced(point);
     CDialog::OnLButtonDown(nFlags, point);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/grid_units.h"
+#include "app/command_line.h"
 #include "app/sampler.h"
 #include "app/sidecar.h"
 #include "platform/file/sample_writer.h"
@@ -53,6 +54,16 @@ public:
     UINT m_nSamplingPeriod = 50;    // the period in force, clamped (ms)
     SamplingRecord m_lastRecording;  // the record of the recording last ended
 
+    // --- the sidecar beside the target (sidecar.h): one entry per recording,
+    // every marker. Saved at the start and end of a recording, for each
+    // marker and every few seconds while recording, on this thread.
+    qp::SidecarJournal m_sidecar;
+
+    // The command line's recording options; called before the dialog runs.
+    // With --record the tool runs unattended: it starts recording at once,
+    // ends by itself, and tells every failure on stderr instead of a box.
+    void SetCommandLine(const CommandLineOptions& options) { m_options = options; }
+
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
@@ -93,4 +104,20 @@ private:
     void FeedChart();
     void OnSamplingEnded();
     std::vector<SampleValues> m_vTaken;  // reused by FeedChart
+
+    // Sidecar and command line (main_dialog_sidecar.cpp).
+    void ApplyCommandLine();
+    void SidecarTargetOpened();
+    void SidecarRecordingStarted();
+    void SidecarRecordingEnded(StopReason why);
+    void SidecarSaveWhileRecording(bool force);
+    void SidecarSendRuns(const SamplingRecord& record, bool all);
+    void SidecarReport();
+    void SidecarMarkerPlaced(POINT point);
+    void EndUnattended(int exitCode);
+    CommandLineOptions m_options;
+    bool m_bUnattended = false;
+    double m_dLastSidecarSaveMs = 0;
+    size_t m_nLateRunsSent = 0;
+    size_t m_nSkipsSent = 0;
 };

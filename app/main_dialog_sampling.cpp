@@ -40,7 +40,11 @@ void CquillPath1_v1Dlg::ApplySamplingPeriod(UINT period) {
     const double periods = std::max(1.0, std::ceil(frameMs / m_nSamplingPeriod));
     SetTimer(kSamplingTimer, static_cast<UINT>(std::min(periods * m_nSamplingPeriod, kMaxPeriodMs)), nullptr);
 
-    if (restart) StartSampling(now);
+    // An entry of the sidecar has one period: a new one begins here.
+    if (restart) {
+        RecordingEnded(StopReason::PeriodChanged);
+        StartSampling(now);
+    }
 }
 
 void CquillPath1_v1Dlg::StartSampling(double startAfterMs) {
@@ -63,6 +67,7 @@ void CquillPath1_v1Dlg::StartSampling(double startAfterMs) {
             }
         },
         m_dPeriodAnchor, m_nSamplingPeriod, startAfterMs, queueLimit);
+    SidecarRecordingStarted();
 }
 
 // The lines up to stopAtMs are written when this returns, and the chart has
@@ -94,6 +99,22 @@ void CquillPath1_v1Dlg::OnSamplingEnded() {
     if (m_lastRecording.end == SamplingEnd::DisplayLost) {
         // The way a lost display always ends the tool: the file keeps its lines.
         PostQuitMessage(0);
+        return;
+    }
+    if (m_lastRecording.end == SamplingEnd::LineLimit && m_bRecording) {
+        // A recording of fixed length has written its last line: it ends, and
+        // the tool with it.
+        m_bRecording = false;
+        SetCursor(LoadCursor(nullptr, IDC_ARROW));
+        RecordingEnded(StopReason::Duration);
+        m_bTargetChosen = false;
+        SampleWriter::Error e = m_fileTarget.Close();
+        m_sidecar.Close();
+        if (e) {
+            ReportError(e->Message());
+            return;
+        }
+        EndUnattended(0);
         return;
     }
     if (m_lastRecording.end != SamplingEnd::WriteFailed || !m_bRecording) return;

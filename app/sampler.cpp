@@ -149,9 +149,20 @@ void Sampler::Run(std::int64_t k) {
             }
             NoteLate(first, static_cast<std::uint64_t>(count - 1), late);
         }
+        std::uint64_t written;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            written = m_record.lines;
+        }
+        if (m_lineLimit > 0)
+            count = std::min<std::int64_t>(count, static_cast<std::int64_t>(m_lineLimit - written));
         if (!WriteLines(v, count)) {
             end = SamplingEnd::WriteFailed;
             error = m_lastError;
+            break;
+        }
+        if (m_lineLimit > 0 && written + static_cast<std::uint64_t>(count) >= m_lineLimit) {
+            end = SamplingEnd::LineLimit;
             break;
         }
         k = last + 1;

@@ -50,7 +50,8 @@ struct SkippedTicks {
     std::uint64_t count = 0;
 };
 
-enum class SamplingEnd { Running, Stopped, WriteFailed, DisplayLost };
+// LineLimit: the number of lines set with LimitLines has been written.
+enum class SamplingEnd { Running, Stopped, WriteFailed, DisplayLost, LineLimit };
 
 // What a recording was: for the sidecar and for the interface.
 struct SamplingRecord {
@@ -91,6 +92,10 @@ public:
     // itself; then stopAtMs does not matter.
     SamplingRecord Stop(double stopAtMs);
 
+    // The recordings started after this end by themselves once they have
+    // written `lines` lines (0: no limit), as a recording of fixed length.
+    void LimitLines(std::uint64_t lines) { m_lineLimit = lines; }
+
     bool Running() const { return m_thread.joinable(); }
     // True once the thread ended by itself (failed write, lost display).
     bool Ended() const { return m_ended.load(); }
@@ -117,6 +122,7 @@ private:
     LineSink m_sink;
     double m_anchor = 0, m_period = 1;
     size_t m_queueLimit = 1;
+    std::uint64_t m_lineLimit = 0;  // set before Start; read by the thread
     std::thread m_thread;
     std::atomic<bool> m_ended{false};
     int m_lastError = 0;  // the thread's own

@@ -35,6 +35,7 @@ const char* StopReasonText(StopReason reason) {
     case StopReason::DisplayLost: return "display lost";
     case StopReason::WriteFailed: return "write failed";
     case StopReason::TargetChanged: return "target changed";
+    case StopReason::PeriodChanged: return "period changed";
     case StopReason::Duration: return "duration";
     case StopReason::Interrupted: return "interrupted";
     }

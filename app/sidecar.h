@@ -51,7 +51,7 @@ struct SkippedTicks {
 // ended without saying (found on the next start).
 enum class StopReason {
     Recording, RightButton, Closed, Signal, DisplayLost, WriteFailed,
-    TargetChanged, Duration, Interrupted,
+    TargetChanged, Duration, Interrupted, PeriodChanged,
 };
 // The JSON text of a reason ("right button", "write failed", ...).
 const char* StopReasonText(StopReason reason);
