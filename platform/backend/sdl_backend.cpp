@@ -664,6 +664,10 @@ Backend* CreateSdlBackend(std::string& error, const char* windowClass) {
     sigemptyset(&quitSignals);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&quitSignals, sig);
     pthread_sigmask(SIG_BLOCK, &quitSignals, &old);
+    // Also before SDL starts: SDL keeps the handler it finds and puts it back
+    // when it quits, and X errors about windows already gone can still arrive
+    // then. Xlib's own handler would end the program on them.
+    detail::InstallLostDisplayHandler(OnLostDisplay);
     int rc = SDL_Init(SDL_INIT_VIDEO);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (rc != 0) {
