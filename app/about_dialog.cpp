@@ -1,6 +1,6 @@
 #include "app/about_dialog.h"
 
-#include "app/resource_ids.h"
+#include "res/resource_ids.h"
 
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
 

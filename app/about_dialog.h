@@ -1,7 +1,7 @@
 // The about box: icon, name and version, one button.
 #pragma once
 
-#include "platform/win/wnd.h"
+#include "platform/win/dialog.h"
 
 class CAboutDlg : public CDialog {
 public:

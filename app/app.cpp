@@ -2,15 +2,19 @@
 
 #include "app/main_dialog.h"
 #include "app/review_dialog.h"
+#include "res/resources.h"
 
-CquillPath1_v1App::CquillPath1_v1App() : CWinAppEx(TRUE, "quillPath1_v1") {}
+CquillPath1_v1App::CquillPath1_v1App() : CWinAppEx(TRUE, "quillPath1_v1") {
+    // Dialogs, the icon, the grid bitmap and the strings come from this table.
+    win::UseResources(&res::Table());
+}
 
 BOOL CquillPath1_v1App::InitInstance() {
     INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
     CWinAppEx::InitInstance();
     AfxEnableControlContainer();
-    // The profile key is set as the tool always did; nothing is stored under it.
+    // A profile key is named, but nothing is stored under it.
     SetRegistryKey("로컬 응용 프로그램 마법사에서 생성된 응용 프로그램");
 
     if (m_review) {
@@ -18,11 +22,16 @@ BOOL CquillPath1_v1App::InitInstance() {
         return FALSE;
     }
     CquillPath1_v1Dlg dlg;
-    m_pMainWnd = &dlg;
-    dlg.DoModal();
-    m_pMainWnd = nullptr;
+    RunMainDialog(dlg);
     // A target file still open is closed now; when that fails (told on
     // stderr) the tool's exit status is 1.
     if (!dlg.CloseTargetAtExit()) PostQuitMessage(1);
     return FALSE;
+}
+
+INT_PTR CquillPath1_v1App::RunMainDialog(CquillPath1_v1Dlg& dlg) {
+    m_pMainWnd = &dlg;
+    const INT_PTR result = dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return result;
 }

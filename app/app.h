@@ -5,12 +5,17 @@
 
 #include "app/command_line.h"
 #include "app/review.h"
-#include "platform/win/wnd.h"
+#include "platform/win/application.h"
+
+class CquillPath1_v1Dlg;
 
 class CquillPath1_v1App : public CWinAppEx {
 public:
     CquillPath1_v1App();
     BOOL InitInstance() override;
+    // Runs `dlg` modally as the main window: the owner of every dialog and
+    // message box opened while it is up, which are modal over it.
+    INT_PTR RunMainDialog(CquillPath1_v1Dlg& dlg);
 
     // The command line's options, given by main before the application
     // starts (defaults when the program had none).

@@ -28,9 +28,14 @@
 
 #include "app/about_dialog.h"
 #include "app/grid_drawing.h"
-#include "app/resource_ids.h"
 #include "platform/backend/backend.h"
+#include "platform/win/application.h"
+#include "platform/win/data_exchange.h"
 #include "platform/win/file_dialog.h"
+#include "platform/win/menu.h"
+#include "platform/win/message_box.h"
+#include "platform/win/paint_dc.h"
+#include "res/resource_ids.h"
 #include "scope/oscope_ctrl.h"
 
 CquillPath1_v1Dlg::CquillPath1_v1Dlg(CWnd* parent) : CDialog(IDD_QUILLPATH1_V1_DIALOG, parent) {

@@ -9,7 +9,7 @@
 #include "app/sampler.h"
 #include "app/sidecar.h"
 #include "platform/file/sample_writer.h"
-#include "platform/win/wnd.h"
+#include "platform/win/dialog.h"
 
 class COScopeCtrl;
 

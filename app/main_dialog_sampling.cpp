@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "app/main_dialog.h"
-#include "app/resource_ids.h"
+#include "res/resource_ids.h"
 #include "platform/backend/backend.h"
 #include "scope/oscope_ctrl.h"
 

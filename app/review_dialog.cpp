@@ -8,8 +8,11 @@
 #include <ostream>
 
 #include "app/grid_drawing.h"
-#include "app/resource_ids.h"
 #include "platform/backend/headless.h"
+#include "platform/win/paint_dc.h"
+#include "platform/win/resource_table.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
 #include "scope/oscope_ctrl.h"
 
 namespace {
@@ -181,7 +184,10 @@ void RunReviewDialog(CWinApp& app, const qp::ReviewData& data, double speed) {
 }
 
 int RunSnapshot(const qp::ReviewData& data, const std::string& pngPath, std::ostream& err) {
-    // The whole window system in memory: no display is opened.
+    // The whole window system in memory: no display is opened. The snapshot
+    // runs before (or without) the application object, so it installs the
+    // tool's resources itself.
+    win::UseResources(&res::Table());
     backend::HeadlessBackend screen;
     CReviewDlg dlg(data, 1.0, CReviewDlg::Pace::AllAtOnce);
     gdi::PngStatus written{"the window did not open"};

@@ -18,6 +18,7 @@
 #include "app/main_dialog.h"
 #include "app/review.h"
 #include "platform/draw/png.h"
+#include "platform/win/application.h"
 
 constexpr UINT_PTR kReviewTimer = 1017;  // the replay's timer, re-armed for each due point
 

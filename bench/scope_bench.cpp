@@ -11,7 +11,8 @@
 #include <cmath>
 
 #include "platform/backend/headless.h"
-#include "platform/win/wnd.h"
+#include "platform/win/core/for_toolkit.h"
+#include "platform/win/paint_dc.h"
 #include "scope/oscope_ctrl.h"
 
 namespace {

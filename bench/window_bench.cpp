@@ -6,7 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/backend/headless.h"
-#include "platform/win/wnd.h"
+#include "platform/win/core/for_toolkit.h"
+#include "platform/win/paint_dc.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The bitmap and icon resources: file images embedded by images.S.
-#include "res/resources.h"
+#include "res/resource_ids.h"
+#include "res/resource_parts.h"
 
 extern "C" {
 extern const unsigned char qp_res_grid129_begin[];
@@ -8,22 +9,26 @@ extern const unsigned char qp_res_icon128_begin[];
 extern const unsigned char qp_res_icon128_end[];
 }
 
-namespace res {
+namespace res::parts {
 
 namespace {
-Blob Embedded(const unsigned char* begin, const unsigned char* end) {
-    return Blob{begin, static_cast<size_t>(end - begin)};
+win::ImageResource Embedded(UINT id, const unsigned char* begin, const unsigned char* end) {
+    return win::ImageResource{id, begin, static_cast<size_t>(end - begin)};
 }
 }  // namespace
 
-Blob FindBitmap(UINT id) {
-    if (id == 129) return Embedded(qp_res_grid129_begin, qp_res_grid129_end);
-    return {};
+std::span<const win::ImageResource> Bitmaps() {
+    static const win::ImageResource kBitmaps[] = {
+        Embedded(IDB_GRID, qp_res_grid129_begin, qp_res_grid129_end),
+    };
+    return kBitmaps;
 }
 
-Blob FindIcon(UINT id) {
-    if (id == 128) return Embedded(qp_res_icon128_begin, qp_res_icon128_end);
-    return {};
+std::span<const win::ImageResource> Icons() {
+    static const win::ImageResource kIcons[] = {
+        Embedded(IDR_MAINFRAME, qp_res_icon128_begin, qp_res_icon128_end),
+    };
+    return kIcons;
 }
 
-}  // namespace res
+}  // namespace res::parts

@@ -1,24 +1,14 @@
 // The string table.
-#include "resources.h"
+#include "res/resource_ids.h"
+#include "res/resource_parts.h"
 
-namespace res {
-namespace {
+namespace res::parts {
 
-struct StringEntry {
-    UINT id;
-    const char* text;  // UTF-8
-};
-
-const StringEntry kStrings[] = {
-    {101, "quillPath1_v1 정보(&A)..."},
-};
-
-}  // namespace
-
-const char* FindString(UINT id) {
-    for (const StringEntry& s : kStrings)
-        if (s.id == id) return s.text;
-    return nullptr;
+std::span<const win::StringResource> Strings() {
+    static const win::StringResource kStrings[] = {
+        {IDS_ABOUTBOX, "quillPath1_v1 정보(&A)..."},
+    };
+    return kStrings;
 }
 
-}  // namespace res
+}  // namespace res::parts

@@ -10,6 +10,8 @@
 //   5. configuration
 #include "scope/oscope_ctrl.h"
 
+#include "platform/win/paint_dc.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>

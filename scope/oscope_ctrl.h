@@ -10,16 +10,16 @@
 // (oscope_ctrl.cpp, together with construction, the window messages and the
 // configuration operations).
 //
-// Calling order: construct, Create, configure, feed, delete. Configuration
-// calls and RebuildGrid before Create only store their values; nothing is
-// drawn until the window exists.
+// Use: make the object, give it its window with Create, set it up, feed it
+// samples. Settings made (and RebuildGrid called) while there is no window
+// are only kept; the first drawing happens when Create makes the window.
 #pragma once
 
 #include "platform/base/clist.h"
 #include "platform/base/cstring.h"
 #include "platform/base/types.h"
 #include "platform/draw/gdi.h"
-#include "platform/win/wnd.h"
+#include "platform/win/window.h"
 
 // One channel of the chart. A plain record: the chart's constructor fills it.
 struct ScopeChannel {

@@ -12,13 +12,15 @@
 //    |                 [] Legend 0  [] Legend 1
 //    |                                x label (bottom right, CR-2, CB-2)
 //
-// Steps, in this order: 1 grid picture, 2 colours, 3 background, 4 plot
-// rectangle, 5 frame, 6 horizontal and 7 vertical dots, 8 fonts, 9 y numbers,
-// 10 x label, 11 y label, 12 legend font, 13 legend, 14 plot picture,
-// 15 history limit, 16 replay, 17 invalidate.
+// A rebuild draws the background, the plot frame and its dotted grid, the
+// axis texts and the legend into the grid picture; then it makes sure the
+// plot picture exists, keeps enough history for the whole width, replays the
+// traces and asks for a repaint.
 #include <algorithm>
 
 #include "scope/oscope_ctrl.h"
+
+#include "platform/win/paint_dc.h"
 
 namespace {
 
@@ -55,31 +57,30 @@ void COScopeCtrl::RebuildGrid(bool bClearPlot) {
         return;
     CClientDC dcRef(this);
 
-    // 1. Grid picture.
+    // The grid picture is made once, at the client size.
     if (!m_dcGrid.GetSafeHdc())
         MakePicture(dcRef, m_dcGrid, m_bmpGrid, m_bmpOldGrid, m_nClientWidth, m_nClientHeight);
     if (!m_dcGrid.GetSafeHdc())
         return;
 
-    // 2. Colours, read anew on every call (system colour changes).
+    // Colours are read anew on every call (system colour changes).
     const COLORREF crFace = GetSysColor(COLOR_BTNFACE);
     const COLORREF crText = GetSysColor(COLOR_WINDOWTEXT);
 
-    // 3. Background.
     m_dcGrid.FillSolidRect(&m_rectClient, crFace);
 
-    // 4. The plot's left edge completes its rectangle.
+    // The plot's left edge completes its rectangle.
     m_rectPlot.left = m_rectClient.left + 60;
     m_nPlotWidth = m_rectPlot.right - m_rectPlot.left;
 
     // A client too small for the margins shows its face colour only.
     if (PlotAreaUsable()) {
-        DrawPlotFrameAndGrid();          // steps 4 to 7
-        DrawAxisTexts(crFace, crText);   // steps 8 to 11
-        DrawLegend(crFace, crText);      // steps 12 and 13
+        DrawPlotFrameAndGrid();
+        DrawAxisTexts(crFace, crText);
+        DrawLegend(crFace, crText);
     }
 
-    // 14. Plot picture. A new one is cleared, whatever bClearPlot says: the
+    // A new plot picture is cleared, whatever bClearPlot says: the
     // replay below expects a picture of the background colour.
     if (!m_dcPlot.GetSafeHdc()) {
         MakePicture(dcRef, m_dcPlot, m_bmpPlot, m_bmpOldPlot, m_nClientWidth, m_nClientHeight);
@@ -88,29 +89,29 @@ void COScopeCtrl::RebuildGrid(bool bClearPlot) {
     if (bClearPlot && m_dcPlot.GetSafeHdc())
         m_dcPlot.FillSolidRect(&m_rectClient, m_crBackground);
 
-    // 15. History limit: enough entries to replay the whole width. A step of
+    // The history keeps enough entries to replay the whole width. A step of
     // 0 counts as 1 here.
     const int nStep = std::max(m_nStepPixels, 1);
     const int nLimit = (m_rectClient.right - m_rectClient.left) / nStep + 10;
     if (m_nHistoryLimit < nLimit)
         m_nHistoryLimit = nLimit;
 
-    // 16, 17.
+    // The traces go back into the plot, and the whole chart is repainted.
     ReplayHistory();
     InvalidateRect(&m_rectClient, TRUE);
 }
 
-// Steps 4 (fill) to 7: plot background, sunken frame, dotted grid lines.
+// The plot background, its sunken frame and the dotted grid lines.
 void COScopeCtrl::DrawPlotFrameAndGrid() {
     const int L = m_rectPlot.left, T = m_rectPlot.top, R = m_rectPlot.right, B = m_rectPlot.bottom;
 
     m_dcGrid.FillSolidRect(L, T, R - L + 1, B - T + 1, m_crBackground);
 
-    // 5. Two-pixel sunken frame round the plot: columns L-1, L and R+1, R+2.
+    // A two-pixel sunken frame round the plot: columns L-1, L and R+1, R+2.
     CRect rcFrame(L - 1, T - 1, R + 3, B + 3);
     m_dcGrid.DrawEdge(&rcFrame, EDGE_SUNKEN, BF_RECT);
 
-    // 6. Horizontal lines: a dot every fourth column.
+    // Horizontal lines: a dot every fourth column.
     const int nh = std::max(m_nHorzGridLines, 0);
     for (int i = 1; i <= nh; ++i) {
         const int y = T + (B - T) * i / (nh + 1);
@@ -118,7 +119,7 @@ void COScopeCtrl::DrawPlotFrameAndGrid() {
             m_dcGrid.SetPixel(x, y, m_crGrid);
     }
 
-    // 7. Vertical lines: NV whole divisions of spacing S plus a part of one
+    // Vertical lines: NV whole divisions of spacing S plus a part of one
     // (phase P / 3600). What the divisions leave over shifts the lines right
     // or, past a whole spacing, widens the first `extra` divisions by one.
     const int nv = m_nVertGridLines;
@@ -155,14 +156,14 @@ void COScopeCtrl::DrawPlotFrameAndGrid() {
     }
 }
 
-// Steps 8 to 11: y-axis numbers, x label, rotated y label.
+// The y-axis numbers, the x label and the rotated y label.
 void COScopeCtrl::DrawAxisTexts(COLORREF crFace, COLORREF crText) {
     const int L = m_rectPlot.left, T = m_rectPlot.top, B = m_rectPlot.bottom;
     const int nh = std::max(m_nHorzGridLines, 0);
     const double dLower = m_pChannels[0].dLower;
     const double dUpper = m_pChannels[0].dUpper;
 
-    // 8. Rotated font for the y label (escapement 900: reads bottom to top).
+    // A rotated font for the y label (escapement 900: reads bottom to top).
     CFont fontY;
     fontY.CreateFont(12, 0, 900, 900, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0,
@@ -172,7 +173,7 @@ void COScopeCtrl::DrawAxisTexts(COLORREF crFace, COLORREF crText) {
     m_dcGrid.SetBkColor(crFace);
     m_dcGrid.SetTextAlign(TA_RIGHT | TA_TOP);
 
-    // 9. Numbers, right-aligned, top-right corner given. Only the two ends
+    // Numbers, right-aligned, top-right corner given. Only the two ends
     // can be replaced by texts.
     m_dcGrid.TextOut(L - 4, T - 7,
                      m_strYMaxText.IsEmpty() ? FormatNumber(m_nDecimals, dUpper) : m_strYMaxText);
@@ -190,11 +191,11 @@ void COScopeCtrl::DrawAxisTexts(COLORREF crFace, COLORREF crText) {
     m_dcGrid.TextOut(L - 4, B - 7,
                      m_strYMinText.IsEmpty() ? FormatNumber(m_nDecimals, dLower) : m_strYMinText);
 
-    // 10. X label, bottom-right corner.
+    // The x label, bottom-right corner.
     m_dcGrid.SetTextAlign(TA_BOTTOM | TA_RIGHT);
     m_dcGrid.TextOut(m_rectClient.right - 2, m_rectClient.bottom - 2, m_strXLabel);
 
-    // 11. Y label: the reference point is on the rotated baseline, at the
+    // The y label: the reference point is on the rotated baseline, at the
     // middle of the text's length; h is half the rotated font's line height.
     RestoreFont(m_dcGrid, hOldFont);
     hOldFont = m_dcGrid.SelectObject(&fontY);
@@ -207,8 +208,9 @@ void COScopeCtrl::DrawAxisTexts(COLORREF crFace, COLORREF crText) {
     // fontY is deleted when it goes out of scope, after being deselected.
 }
 
-// Steps 12 and 13: per channel a framed colour box and its text, in rows
-// under the plot. Entries that do not fit the first row all go to a second.
+// The legend under the plot: for each channel a colour box in a frame, then
+// its text. An entry that would pass the plot's right edge, and every one
+// after it, goes on a second line; there is no third.
 void COScopeCtrl::DrawLegend(COLORREF crFace, COLORREF crText) {
     const int L = m_rectPlot.left, R = m_rectPlot.right, B = m_rectPlot.bottom;
 

@@ -7,8 +7,8 @@
 //              never changes; the s columns uncovered at the right are cleared
 //   segment    from (R - s, y0) to (R, y1); LineTo leaves out its end point,
 //              so the end is pushed one pixel further along the major axis
-//   row T      counts as outside: a trace reaching it is erased there
-//   row B      counts as inside: a trace on it stays visible
+//   top row    a trace that reaches row T is wiped there, as if outside
+//   bottom row a trace on row B stays: B belongs to the plot
 //   clean-up   strips above T and below B are never scrolled, so every
 //              segment that touches them clears them round its columns
 #include <algorithm>
@@ -57,12 +57,12 @@ void COScopeCtrl::AddSamples(const double* values, bool bInvalidate, bool bKeepH
         InvalidateRect(nullptr, TRUE);
 }
 
-// Hands the plot width out over N - 1 samples (N = m_nSamplesPerPlot), the
-// remainder of each division carried into the next, the last step taking
-// what is left: every cycle moves the plot by exactly the width.
-//   width 100, N 4: 33 34 33    width 11, N 4: 3 5 3    width 300, N 7: 6 x 50
-// N must be at least 2; AddSamples and ReplayHistory do not call it otherwise
-// (N = 1 would give a cycle without steps), so 1 counts as switched off.
+// A cycle of N = m_nSamplesPerPlot samples scrolls the plot by its whole
+// width in N - 1 steps. Each step is the pixels still to go, plus what the
+// last division left over, divided by the steps still to come; the last step
+// takes the rest. A width of 10 in four steps goes 2 3 3 2; a width of 7 in
+// two steps goes 3 4. With N below 2 a cycle has no steps: the callers do not
+// come here then.
 void COScopeCtrl::DistributeStep() {
     if (m_nStepsLeft <= 0) {
         m_nStepsLeft = m_nSamplesPerPlot - 1;

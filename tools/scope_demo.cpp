@@ -3,7 +3,8 @@
 // For looking at the chart on a display (or under Xvfb).
 #include <cmath>
 
-#include "platform/win/wnd.h"
+#include "platform/win/application.h"
+#include "platform/win/paint_dc.h"
 #include "scope/oscope_ctrl.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/backend/backend.h"
-#include "platform/win/window_impl.h"
-#include "platform/win/wnd.h"
+#include "platform/win/application.h"
+#include "platform/win/core/for_toolkit.h"
 
 namespace {
 

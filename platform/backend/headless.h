@@ -33,7 +33,7 @@ public:
     void Step(std::function<void()> step);
     // Let `ms` of virtual time pass (timers fire as due) before the next step.
     void Advance(double ms);
-    // Outside a modal loop, tests run the loop with AfxPumpUntilIdle() (wnd.h),
+    // Outside a modal loop, tests run the loop with AfxPumpUntilIdle() (platform/win/window.h),
     // which also lets a pending Advance pass.
     bool AdvancePending() const override { return m_advanceTarget >= 0; }
     // The program is busy for `ms`: the clock jumps at once, and deadlines

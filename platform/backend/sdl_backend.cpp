@@ -26,7 +26,7 @@
 
 #include "backend.h"
 #include "sampling_source.h"
-#include "../win/wnd.h"
+#include "../base/keys.h"
 
 namespace backend::detail {
 // sdl_x11.cpp: installs the X IO error handler; `handler` must not return.

@@ -1,6 +1,6 @@
 // Basic value types shared by every layer: integer aliases, colours, points,
-// rectangles and sizes, with the conventions of the desktop API this tool was
-// written against (COLORREF is 0x00BBGGRR, rectangles exclude right/bottom).
+// rectangles and sizes. COLORREF is 0x00BBGGRR; a rectangle holds its left
+// and top edges but not its right and bottom ones.
 #pragma once
 
 #include <cstdint>

@@ -4,10 +4,9 @@
 //   1. the process-wide library, face and fallback caches
 //   2. SizedFace: one file at one pixel size, glyph cache
 //   3. FontFace: LOGFONT to faces and cell metrics
-//   4. UTF-8 decoding
 //
-// Face names of the desktop API this tool was written for ("MS Shell Dlg",
-// "MS Shell Dlg 2", "MS Sans Serif", none) mean the desktop's sans-serif
+// The face names the dialog templates use ("MS Shell Dlg", "MS Shell Dlg 2",
+// "MS Sans Serif", none) mean the desktop's sans-serif
 // face for Korean: one face for Latin and Hangul (NanumGothic here), narrow
 // enough for the dialog texts laid out for that font. Characters a face
 // lacks come from the first face in fontconfig's sort order for the same
@@ -352,39 +351,5 @@ const Glyph& FontFace::NotdefGlyph() {
 }
 
 FontObject::~FontObject() { delete face; }
-
-// ------------------------------------------------------- 4. UTF-8 decoding
-
-std::u32string DecodeUtf8(const char* text, int length) {
-    std::u32string out;
-    if (!text) return out;
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    const size_t n = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
-    out.reserve(n);
-    for (size_t i = 0; i < n;) {
-        const unsigned char b = s[i];
-        int extra;
-        char32_t c;
-        if (b < 0x80) { c = b; extra = 0; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
-        else { out.push_back(0xFFFD); ++i; continue; }
-        bool ok = true;
-        for (int k = 1; ok && k <= extra; ++k) {
-            if (i + k >= n || (s[i + k] & 0xC0) != 0x80) ok = false;
-            else c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(c);
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return out;
-}
 
 }  // namespace gdi

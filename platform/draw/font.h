@@ -68,7 +68,5 @@ private:
     std::unordered_map<char32_t, Resolved> m_chars;
 };
 
-// UTF-8 to code points; malformed bytes become U+FFFD.
-std::u32string DecodeUtf8(const char* text, int length);
 
 }  // namespace gdi

@@ -16,6 +16,7 @@
 
 #include <vector>
 
+#include "../base/utf8.h"
 #include "font.h"
 #include "raster.h"
 
@@ -26,6 +27,12 @@ using gdi::Glyph;
 // ---------------------------------------------- 1. text frame and glyph drawing
 
 namespace {
+
+// The code points of `length` bytes of `text` (all of it when negative).
+std::u32string DecodeText(const char* text, int length) {
+    if (!text) return {};
+    return DecodeUtf8(length < 0 ? std::string_view(text) : std::string_view(text, static_cast<size_t>(length)));
+}
 
 struct Frame {
     int X, Y;      // reference point, target pixels
@@ -159,7 +166,7 @@ BOOL CDC::TextOut(int x, int y, const char* text, int length) {
     FontFace* ff = FontFace::Of(m_hDC->font);
     const Canvas c = gdi::CanvasOf(m_hDC);
     if (!ff || c.Empty()) return TRUE;
-    const Run run = Shape(ff, gdi::DecodeUtf8(text, length));
+    const Run run = Shape(ff, DecodeText(text, length));
 
     const UINT align = m_hDC->textAlign;
     int u0 = 0;
@@ -178,7 +185,7 @@ BOOL CDC::GetTextExtentPoint32(const char* text, int length, SIZE* size) const {
     if (!m_hDC || !size) return FALSE;
     FontFace* ff = FontFace::Of(m_hDC->font);
     if (!ff) return FALSE;
-    size->cx = text ? Shape(ff, gdi::DecodeUtf8(text, length)).width : 0;
+    size->cx = text ? Shape(ff, DecodeText(text, length)).width : 0;
     size->cy = ff->height;
     return TRUE;
 }
@@ -283,7 +290,7 @@ int CDC::DrawText(const CString& text, LPRECT r, UINT format) {
     if (!m_hDC || !r) return 0;
     FontFace* ff = FontFace::Of(m_hDC->font);
     if (!ff) return 0;
-    const std::u32string all = gdi::DecodeUtf8(text.GetString(), text.GetLength());
+    const std::u32string all = DecodeUtf8(std::string_view(text.GetString(), text.GetLength()));
     const bool prefixes = (format & DT_NOPREFIX) == 0;
     const bool single = (format & DT_SINGLELINE) != 0;
 

@@ -70,8 +70,8 @@ CStdioFile::~CStdioFile() {
     if (!IsOpen()) return;
     int err = 0;
     if (!FlushBuffer(err)) {
-        std::fprintf(stderr, "quillPath1_v1: %zu bytes could not be written to %s: %s\n",
-                     m_buffer.size(), m_path.GetString(), std::strerror(err));
+        std::fprintf(stderr, "%s: %zu bytes could not be written to %s: %s\n",
+                     program_invocation_short_name, m_buffer.size(), m_path.GetString(), std::strerror(err));
     }
     Abort();
 }

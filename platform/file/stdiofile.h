@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/base/cstring.h"
-#include "platform/win/wnd.h"
+#include "platform/base/exception.h"
 
 class CFileException : public CException {
 public:

@@ -11,22 +11,30 @@
 #include <cstring>
 
 #include "platform/win/controls/controls.h"
-#include "platform/win/window_impl.h"
-#include "res/resources.h"
+#include "platform/win/application.h"
+#include "platform/win/core/for_toolkit.h"
+#include "platform/win/data_exchange.h"
+#include "platform/win/dialog.h"
+#include "platform/win/resource_table.h"
 
 // ------------------------------------------ 1. dialog units and the site
 
 namespace {
 
-// Base units of the template font, chosen so that the grid picture of the
-// main dialog (dialog units (391, 7)) lands on client pixel (683, 11):
-// x px = x * 683 / 391, y px = y * 11 / 7, rounded half away from zero.
+// Dialog units to client pixels with the ratios of the installed resource
+// table, rounded half away from zero.
 int RoundDiv(long long num, long long den) {
     long long q = (2 * (num < 0 ? -num : num) + den) / (2 * den);
     return static_cast<int>(num < 0 ? -q : q);
 }
-int DluToPixelsX(int x) { return RoundDiv(static_cast<long long>(x) * 683, 391); }
-int DluToPixelsY(int y) { return RoundDiv(static_cast<long long>(y) * 11, 7); }
+int DluToPixelsX(int x) {
+    const win::DialogUnits u = win::CurrentDialogUnits();
+    return RoundDiv(static_cast<long long>(x) * u.pixelsX, u.dluX);
+}
+int DluToPixelsY(int y) {
+    const win::DialogUnits u = win::CurrentDialogUnits();
+    return RoundDiv(static_cast<long long>(y) * u.pixelsY, u.dluY);
+}
 
 // Template rectangle (x, y, cx, cy in dialog units) to client pixels; each of
 // the four numbers is converted on its own.
@@ -49,6 +57,10 @@ struct CDialog::Site {
 CDialog::CDialog(UINT templateId, CWnd* parent)
     : m_nTemplateId(templateId), m_pParentWnd(parent), m_pSite(std::make_unique<Site>()) {}
 
+CDialog::CDialog(const win::DialogTemplate& dialogTemplate, CWnd* parent)
+    : m_nTemplateId(dialogTemplate.id), m_pParentWnd(parent), m_pTemplate(&dialogTemplate),
+      m_pSite(std::make_unique<Site>()) {}
+
 CDialog::~CDialog() {
     if (win::Check(m_hWnd)) DestroyWindow();
 }
@@ -62,44 +74,44 @@ void CDialog::MapDialogRect(LPRECT rect) const {
 namespace {
 
 // Makes one control of the template; null when its window cannot be made.
-std::unique_ptr<CWnd> CreateControl(const res::ControlTemplate& c, CWnd* dialog) {
+std::unique_ptr<CWnd> CreateControl(const win::ControlTemplate& c, CWnd* dialog) {
     const CRect rect = MapTemplateRect(c.x, c.y, c.cx, c.cy);
     const UINT id = static_cast<UINT>(c.id);
     const DWORD style = c.style | WS_CHILD;
     switch (c.kind) {
-    case res::ControlKind::DefPushButton:
-    case res::ControlKind::PushButton: {
+    case win::ControlKind::DefPushButton:
+    case win::ControlKind::PushButton: {
         auto button = std::make_unique<CButton>();
-        DWORD kind = c.kind == res::ControlKind::DefPushButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        DWORD kind = c.kind == win::ControlKind::DefPushButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
         DWORD bs = (style & ~BS_TYPEMASK) | kind | (c.multiline ? BS_MULTILINE : 0);
         if (button->Create(c.text, bs, rect, dialog, id)) return button;
         break;
     }
-    case res::ControlKind::Edit: {
+    case win::ControlKind::Edit: {
         // A bordered edit in a dialog gets the sunken client edge.
         auto edit = std::make_unique<CEdit>();
         DWORD ex = (style & WS_BORDER) ? WS_EX_CLIENTEDGE : 0;
         if (edit->Create(style & ~WS_BORDER, ex, rect, dialog, id)) return edit;
         break;
     }
-    case res::ControlKind::Static:
-    case res::ControlKind::BlackFrame: {
+    case win::ControlKind::Static:
+    case win::ControlKind::BlackFrame: {
         auto text = std::make_unique<CStatic>();
         DWORD ss = style & ~SS_TYPEMASK;
-        ss |= c.kind == res::ControlKind::BlackFrame ? SS_BLACKFRAME : (style & SS_TYPEMASK);
+        ss |= c.kind == win::ControlKind::BlackFrame ? SS_BLACKFRAME : (style & SS_TYPEMASK);
         if (c.noPrefix) ss |= SS_NOPREFIX;
         if (text->Create(c.text, ss, rect, dialog, id)) return text;
         break;
     }
-    case res::ControlKind::GroupBox: {
+    case win::ControlKind::GroupBox: {
         auto group = std::make_unique<CGroupBox>();
         if (group->Create(c.text, style, rect, dialog, id)) return group;
         break;
     }
-    case res::ControlKind::Bitmap:
-    case res::ControlKind::Icon: {
+    case win::ControlKind::Bitmap:
+    case win::ControlKind::Icon: {
         auto picture = std::make_unique<CPicture>();
-        DWORD kind = c.kind == res::ControlKind::Bitmap ? SS_BITMAP : SS_ICON;
+        DWORD kind = c.kind == win::ControlKind::Bitmap ? SS_BITMAP : SS_ICON;
         if (picture->Create((style & ~SS_TYPEMASK) | kind, static_cast<UINT>(c.resourceId), rect,
                             dialog, id))
             return picture;
@@ -111,7 +123,7 @@ std::unique_ptr<CWnd> CreateControl(const res::ControlTemplate& c, CWnd* dialog)
 
 // The font of the template: its face at its point size (96 pixels per inch,
 // so 9 points is a character height of 12 pixels).
-void CreateTemplateFont(CFont& font, const res::DialogTemplate& t) {
+void CreateTemplateFont(CFont& font, const win::DialogTemplate& t) {
     LOGFONT lf{};
     lf.lfHeight = -RoundDiv(static_cast<long long>(t.pointSize) * 96, 72);
     lf.lfWeight = FW_NORMAL;
@@ -146,7 +158,7 @@ CWnd* FirstTabStop(HWND dialog) {
 // ----------------------------------------------------- 3. DoModal and ending
 
 INT_PTR CDialog::DoModal() {
-    const res::DialogTemplate* t = res::FindDialog(m_nTemplateId);
+    const win::DialogTemplate* t = m_pTemplate ? m_pTemplate : win::FindDialogTemplate(m_nTemplateId);
     if (!t || win::Check(m_hWnd)) return -1;
     m_bEnded = false;
     m_nModalResult = -1;
@@ -172,11 +184,11 @@ INT_PTR CDialog::DoModal() {
     CreateTemplateFont(site.font, *t);
     SetFont(&site.font, FALSE);
     for (int i = 0; i < t->controlCount; ++i) {
-        const res::ControlTemplate& c = t->controls[i];
+        const win::ControlTemplate& c = t->controls[i];
         std::unique_ptr<CWnd> control = CreateControl(c, this);
         if (!control) continue;
         control->SetFont(&site.font, FALSE);
-        if (c.kind == res::ControlKind::DefPushButton) site.defId = c.id;
+        if (c.kind == win::ControlKind::DefPushButton) site.defId = c.id;
         site.controls.push_back(std::move(control));
     }
 

@@ -20,11 +20,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <unistd.h>
 
 #include "platform/win/controls/controls.h"
 #include "platform/win/file_dialog_model.h"
-#include "platform/win/window_impl.h"
+#include "platform/win/resource_table.h"
+#include "platform/win/core/for_toolkit.h"
+#include "platform/win/message_box.h"
 
 namespace {
 
@@ -197,11 +200,39 @@ END_MESSAGE_MAP()
 
 // ------------------------------------------------------- 2. the dialog window
 
+// The dialog's own template, in the same dialog units as the program's
+// templates; the two black frames mark where its lists go.
+using K = win::ControlKind;
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kDefButton = kChild | WS_TABSTOP | BS_DEFPUSHBUTTON;
+constexpr DWORD kEdit = kChild | WS_TABSTOP | WS_BORDER | ES_LEFT | ES_AUTOHSCROLL;
+constexpr DWORD kText = kChild | WS_GROUP | SS_LEFT;
+
+// Each row: kind, id, text, x, y, cx, cy, style, resource, no prefix, multi-line.
+const win::ControlTemplate kSaveFileControls[] = {
+    {K::Static, -1, "저장 위치:", 7, 9, 40, 8, kText, 0, false, false},
+    {K::Static, IDC_FOLDER_TEXT, nullptr, 50, 9, 230, 8, kText | SS_NOPREFIX, 0, true, false},
+    {K::PushButton, IDC_UP, "위로", 287, 6, 50, 14, kButton, 0, false, false},
+    {K::BlackFrame, IDC_FILE_LIST, nullptr, 7, 24, 330, 160, kChild | SS_BLACKFRAME, 0, false, false},
+    {K::Static, -1, "파일 이름(&N):", 7, 193, 55, 8, kText, 0, false, false},
+    {K::Edit, IDC_NAME, nullptr, 65, 191, 210, 12, kEdit, 0, false, false},
+    {K::Static, -1, "파일 형식(&T):", 7, 212, 55, 8, kText, 0, false, false},
+    {K::BlackFrame, IDC_TYPE_LIST, nullptr, 65, 210, 210, 26, kChild | SS_BLACKFRAME, 0, false, false},
+    {K::DefPushButton, IDOK, "저장(&S)", 282, 190, 55, 14, kDefButton, 0, false, false},
+    {K::PushButton, IDCANCEL, "취소", 282, 209, 55, 14, kButton, 0, false, false},
+};
+
+const win::DialogTemplate kSaveFileTemplate = {
+    30100, "다른 이름으로 저장", 0, 0, 344, 244,
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SHELLFONT, 0, "MS Shell Dlg", 9,
+    kSaveFileControls, static_cast<int>(std::size(kSaveFileControls))};
+
 class CSaveFileDlg : public CDialog {
 public:
     CSaveFileDlg(CWnd* parent, std::string folder, std::string name, std::string defExt,
                  std::vector<filedlg::Filter> filters, int filterIndex, bool overwritePrompt)
-        : CDialog(kSaveDialogTemplateId, parent),
+        : CDialog(kSaveFileTemplate, parent),
           m_folder(std::move(folder)),
           m_initialName(std::move(name)),
           m_defExt(std::move(defExt)),
@@ -276,8 +307,6 @@ protected:
     }
 
 private:
-    static constexpr UINT kSaveDialogTemplateId = 30100;
-
     CRect PlaceholderRect(int id) {
         CRect rc;
         if (CWnd* frame = GetDlgItem(id)) {

@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "platform/win/file_dialog_model.h"
-#include "platform/win/wnd.h"
+#include "platform/win/dialog.h"
 
-constexpr DWORD OFN_READONLY = 0x1;
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x2;
 constexpr DWORD OFN_HIDEREADONLY = 0x4;
 constexpr DWORD OFN_NOCHANGEDIR = 0x8;
-constexpr DWORD OFN_PATHMUSTEXIST = 0x800;
-constexpr DWORD OFN_FILEMUSTEXIST = 0x1000;
 
 struct OPENFILENAME {
     DWORD Flags = 0;

@@ -1,4 +1,5 @@
-// Reading the .bmp and .ico file images of res/ into drawing objects.
+// Reading the .bmp and .ico file images of the resource table into drawing
+// objects.
 //
 // Sections:
 //   1. little-endian reader
@@ -24,7 +25,7 @@
 #include <cstring>
 #include <map>
 
-#include "res/resources.h"
+#include "resource_table.h"
 
 namespace {
 
@@ -32,25 +33,25 @@ namespace {
 
 class Reader {
 public:
-    Reader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
+    Reader(const unsigned char* data, size_t size) : m_data(data), m_size(size) {}
 
     // True when [offset, offset + length) lies inside the data.
     bool Has(uint64_t offset, uint64_t length) const {
-        return data_ != nullptr && offset <= size_ && length <= size_ - offset;
+        return m_data != nullptr && offset <= m_size && length <= m_size - offset;
     }
-    uint8_t U8(size_t at) const { return data_[at]; }
-    uint16_t U16(size_t at) const { return static_cast<uint16_t>(data_[at] | data_[at + 1] << 8); }
+    uint8_t U8(size_t at) const { return m_data[at]; }
+    uint16_t U16(size_t at) const { return static_cast<uint16_t>(m_data[at] | m_data[at + 1] << 8); }
     uint32_t U32(size_t at) const {
-        return static_cast<uint32_t>(data_[at]) | static_cast<uint32_t>(data_[at + 1]) << 8 |
-               static_cast<uint32_t>(data_[at + 2]) << 16 | static_cast<uint32_t>(data_[at + 3]) << 24;
+        return static_cast<uint32_t>(m_data[at]) | static_cast<uint32_t>(m_data[at + 1]) << 8 |
+               static_cast<uint32_t>(m_data[at + 2]) << 16 | static_cast<uint32_t>(m_data[at + 3]) << 24;
     }
     int32_t I32(size_t at) const { return static_cast<int32_t>(U32(at)); }
-    const unsigned char* At(size_t at) const { return data_ + at; }
-    size_t Size() const { return size_; }
+    const unsigned char* At(size_t at) const { return m_data + at; }
+    size_t Size() const { return m_size; }
 
 private:
-    const unsigned char* data_;
-    size_t size_;
+    const unsigned char* m_data;
+    size_t m_size;
 };
 
 // ------------------------------- 2. device-independent bitmap header and rows
@@ -224,8 +225,8 @@ std::unique_ptr<ICONOBJ> LoadIconFromMemory(const unsigned char* data, size_t si
 // ------------------------------------------------------ 5. resource lookups
 
 HBITMAP LoadBitmapResource(UINT id) {
-    const res::Blob blob = res::FindBitmap(id);
-    return LoadBitmapFromMemory(blob.data, blob.size);
+    const win::ImageResource* image = win::FindBitmapResource(id);
+    return image ? LoadBitmapFromMemory(image->data, image->size) : nullptr;
 }
 
 BOOL LoadBitmapInto(CBitmap& bitmap, UINT id) {
@@ -240,8 +241,8 @@ HICON AfxLoadIcon(UINT id) {
     static auto* loaded = new std::map<UINT, std::unique_ptr<ICONOBJ>>;
     auto found = loaded->find(id);
     if (found != loaded->end()) return found->second.get();
-    const res::Blob blob = res::FindIcon(id);
-    std::unique_ptr<ICONOBJ> icon = LoadIconFromMemory(blob.data, blob.size);
+    const win::ImageResource* image = win::FindIconResource(id);
+    std::unique_ptr<ICONOBJ> icon = image ? LoadIconFromMemory(image->data, image->size) : nullptr;
     if (!icon) return nullptr;
     return loaded->emplace(id, std::move(icon)).first->second.get();
 }

@@ -1,5 +1,5 @@
-// Pictures the program carries inside itself (res/): the .bmp and .ico file
-// images turned into drawing objects.
+// Pictures of the installed resource table (resource_table.h): the .bmp and
+// .ico file images turned into drawing objects.
 //
 //   bitmaps  24 or 32 bits per pixel, uncompressed, bottom-up or top-down;
 //            pixels become COLORREF values with the top byte 0

@@ -3,7 +3,7 @@
 // repainted with the new colours.
 #include <functional>
 
-#include "platform/win/window_impl.h"
+#include "platform/win/core/for_toolkit.h"
 
 BOOL SetSysColors(int count, const int* indexes, const COLORREF* colors) {
     if (count <= 0 || !indexes || !colors) return FALSE;

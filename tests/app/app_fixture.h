@@ -1,5 +1,7 @@
-// A headless screen with the tool's real main dialog, and helpers to drive it
-// by control id and by client pixel.
+// A headless screen with the tool's application object and its real main
+// dialog, run as the program runs it (the main window, owner of the dialogs
+// and message boxes it opens), and helpers to drive it by control id and by
+// client pixel.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,10 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "app/main_dialog.h"
-#include "app/resource_ids.h"
+#include "res/resource_ids.h"
 #include "platform/backend/headless.h"
-#include "platform/win/window_impl.h"
+#include "platform/win/core/for_toolkit.h"
 #include "scope/oscope_ctrl.h"
 
 class MainDialogTest : public ::testing::Test {
@@ -31,9 +34,16 @@ protected:
         std::system(("chmod -R u+rwx '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'").c_str());
     }
 
-    // Runs the dialog to its end and destroys it (closing a target still open).
+    // Runs the dialog to its end as the application's main window. Each run
+    // starts as a fresh program does: the quit that ended a previous run
+    // (the main window going away asks for one) is forgotten.
+    INT_PTR Run() {
+        win::ResetQuit();
+        return app.RunMainDialog(*dlg);
+    }
+    // The same, then destroys the dialog (closing a target still open).
     INT_PTR RunAndDestroy() {
-        INT_PTR r = dlg->DoModal();
+        INT_PTR r = Run();
         dlg.reset();
         return r;
     }
@@ -119,6 +129,7 @@ protected:
     }
 
     backend::HeadlessBackend hb;
+    CquillPath1_v1App app;  // installs the tool's resources, as at program start
     std::string dir;
     std::unique_ptr<CquillPath1_v1Dlg> dlg;
 };

@@ -1,4 +1,6 @@
 // The live chart in the dialog and the grid markers.
+#include <iterator>
+
 #include "app_fixture.h"
 
 namespace {
@@ -159,22 +161,41 @@ TEST_F(MainDialogTest, LeftClicksPlaceMarkersInTheChosenColour) {
     RunAndDestroy();
 }
 
+// Each click lands 3 pixels inside a window's left edge, so that a marker
+// (10 pixels around the click) would reach 7 pixels onto the dialog left of
+// it, where nothing repaints: the pixel there must not change.
 TEST_F(MainDialogTest, ClicksOnEditsButtonsAndTheChartDrawNoMarker) {
+    struct Case {
+        const char* what;
+        CWnd* (*target)(CquillPath1_v1Dlg&);
+    } cases[] = {
+        {"cursor X edit", [](CquillPath1_v1Dlg& d) { return d.GetDlgItem(IDC_EDIT_CURSOR_X); }},
+        {"period edit", [](CquillPath1_v1Dlg& d) { return d.GetDlgItem(IDC_EDIT_PERIOD); }},
+        {"marker button", [](CquillPath1_v1Dlg& d) { return d.GetDlgItem(IDC_MARKER_GREEN); }},
+        {"chart", [](CquillPath1_v1Dlg& d) { return static_cast<CWnd*>(d.m_pScope); }},
+    };
+    struct Probe {
+        POINT at{};
+        COLORREF before = 0;
+    };
+    std::vector<Probe> probes(std::size(cases));
     hb.Step([&] { ClickItem(IDC_MARKER_RED); });
-    hb.Step([&] {
-        POINT edit = CenterOf(IDC_EDIT_CURSOR_X);
-        POINT chart = CenterOfWnd(dlg->m_pScope);
-        dlg->ScreenToClient(&edit);
-        dlg->ScreenToClient(&chart);
-        const COLORREF beforeEdit = ClientPixel(edit.x - 12, edit.y);
-        hb.Click(Screen(edit.x, edit.y));
-        hb.Click(Screen(chart.x, chart.y));
-        hb.Step([=, this] {
-            EXPECT_EQ(ClientPixel(edit.x - 12, edit.y), beforeEdit);
-            EXPECT_NE(ClientPixel(chart.x, chart.y), RGB(255, 0, 0));
-            hb.Key(VK_ESCAPE);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        hb.Step([&, i] {
+            CRect r;
+            cases[i].target(*dlg)->GetWindowRect(&r);
+            dlg->ScreenToClient(&r);
+            const POINT click{r.left + 3, (r.top + r.bottom) / 2};
+            probes[i].at = POINT{r.left - 4, click.y};
+            probes[i].before = ClientPixel(probes[i].at.x, probes[i].at.y);
+            EXPECT_NE(probes[i].before, RGB(255, 0, 0)) << cases[i].what << ": a marker would not show";
+            hb.Click(Screen(click.x, click.y));
         });
-    });
+        hb.Step([&, i] {
+            EXPECT_EQ(ClientPixel(probes[i].at.x, probes[i].at.y), probes[i].before) << cases[i].what;
+        });
+    }
+    hb.Step([&] { hb.Key(VK_ESCAPE); });
     RunAndDestroy();
 }
 

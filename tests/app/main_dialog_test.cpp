@@ -38,7 +38,7 @@ TEST_F(MainDialogTest, StartsWithItsFieldsShownAndTheGridWhereTheMappingAssumes)
 TEST_F(MainDialogTest, EnterWhileTypingThePeriodEndsTheTool) {
     hb.Step([this] { TypeInto(IDC_EDIT_PERIOD, "75"); });
     hb.Step([this] { hb.Key(VK_RETURN); });
-    EXPECT_EQ(dlg->DoModal(), IDOK);
+    EXPECT_EQ(Run(), IDOK);
     EXPECT_EQ(dlg->m_nPlotPeriod, 75u) << "OK reads the edits out";
     EXPECT_EQ(dlg->m_nAppliedPeriod, 50u) << "only button 1002 applies the period";
 }
@@ -51,7 +51,7 @@ TEST_F(MainDialogTest, PeriodTextsAreReadAsTheCLibraryReadsThem) {
         dlg = std::make_unique<CquillPath1_v1Dlg>();
         hb.Step([this, c] { TypeInto(IDC_EDIT_PERIOD, c.text); });
         hb.Step([this] { ClickItem(IDOK); });
-        EXPECT_EQ(dlg->DoModal(), IDOK) << c.text;
+        EXPECT_EQ(Run(), IDOK) << c.text;
         EXPECT_EQ(dlg->m_nPlotPeriod, c.value) << c.text;
     }
 }
@@ -69,7 +69,7 @@ TEST_F(MainDialogTest, CloseWithARefusedPeriodStaysOpenAndEscapeEndsItRegardless
         EXPECT_EQ(CWnd::GetFocus(), dlg->GetDlgItem(IDC_EDIT_PERIOD));
         hb.Key(VK_ESCAPE);
     });
-    EXPECT_EQ(dlg->DoModal(), IDCANCEL);
+    EXPECT_EQ(Run(), IDCANCEL);
     EXPECT_EQ(shown, "양의 정수를 입력하십시오.");
 }
 

@@ -244,11 +244,22 @@ TEST_F(MainDialogTest, AFailedOpenIsReportedAndLeavesNoTarget) {
     if (!root) paths.push_back(dir + "/locked/x.txt");  // root may write anywhere
     std::vector<std::string> texts;
     for (const std::string& p : paths) {
+        const bool missingFolder = p.find("/missing/") != std::string::npos;
         ChooseTarget(p, p == held);
         hb.Step([&] {
             texts.push_back(StaticTextOf(Active()));
             hb.Key(VK_RETURN);
         });
+        // The save dialog refuses a folder that does not exist and stays open,
+        // the main dialog disabled under it; cancelling it chooses nothing.
+        if (missingFolder) {
+            hb.Step([this] {
+                ASSERT_NE(Active(), nullptr);
+                EXPECT_EQ(Active()->GetWindowText(), "다른 이름으로 저장");
+                EXPECT_FALSE(dlg->IsWindowEnabled());
+                hb.Key(VK_ESCAPE);
+            });
+        }
         hb.Step([this] {
             EXPECT_FALSE(dlg->m_bTargetChosen);
             EXPECT_FALSE(dlg->m_fileTarget.IsOpen());
@@ -263,9 +274,10 @@ TEST_F(MainDialogTest, AFailedOpenIsReportedAndLeavesNoTarget) {
     RunAndDestroy();
     ASSERT_EQ(texts.size(), paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
-        // "missing/x.txt": the save dialog itself refuses a missing folder.
-        if (paths[i].find("/missing/") != std::string::npos) continue;
-        EXPECT_NE(texts[i].find(paths[i]), std::string::npos) << texts[i];
+        // The save dialog names the missing folder; the tool names the file.
+        const size_t missing = paths[i].find("/missing/");
+        const std::string named = missing != std::string::npos ? paths[i].substr(0, missing + 8) : paths[i];
+        EXPECT_NE(texts[i].find(named), std::string::npos) << texts[i];
     }
 }
 

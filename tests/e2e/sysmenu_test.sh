@@ -32,6 +32,6 @@ find_window "quillPath1_v1 정보" >/dev/null && fail "the about box did not clo
 xdotool key Escape
 for _ in $(seq 1 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$APP_PID" 2>/dev/null && fail "Escape did not end the tool"
-wait "$APP_PID" || fail "the tool ended with an error"
+wait "$APP_PID" || fail "the tool ended with an error: $(cat "$APP_LOG")"
 APP_PID=
 echo "PASS"

@@ -116,17 +116,17 @@ TEST_F(ScopeTest, ClientOf300By200GivesTheDocumentedPlotRectangle) {
     EXPECT_EQ(c.GetExStyle() & WS_EX_STATICEDGE, WS_EX_STATICEDGE);
 }
 
-TEST_F(ScopeTest, SecondChartSharesTheFontAndTheWindowClass) {
+// The font is made once and shared. (The window class is registered once as
+// well, but a second registration would hand back the same name, so no test
+// can tell; double clicks reaching the chart show the class is in use.)
+TEST_F(ScopeTest, SecondChartSharesTheFont) {
     MakeChart(300, 200);
     const HGDIOBJ font = COScopeCtrl::s_fontScope.GetSafeHandle();
-    const char* wndClass = COScopeCtrl::s_pszWndClass;
     ASSERT_NE(font, nullptr);
-    ASSERT_NE(wndClass, nullptr);
 
     std::unique_ptr<COScopeCtrl> second;
     MakeChartIn(second, 200, 100, 400, 10);
     EXPECT_EQ(COScopeCtrl::s_fontScope.GetSafeHandle(), font);
-    EXPECT_EQ(COScopeCtrl::s_pszWndClass, wndClass);
     EXPECT_EQ(second->m_nPlotWidth, 130);
     second.reset();
 }
@@ -251,14 +251,31 @@ TEST_F(ScopeTest, DoubleClickNotifiesTheParent) {
     EXPECT_EQ(host.commands[0].second, reinterpret_cast<LPARAM>(c.m_hWnd));
 }
 
-TEST(ScopeWindow, DoubleClickWithoutParentSendsNothing) {
-    backend::HeadlessBackend hb;
-    COScopeCtrl c;
-    ASSERT_TRUE(c.Create(WS_POPUP | WS_VISIBLE, CRect(50, 50, 352, 252), nullptr, 7));
+// A chart that is a window of its own takes the double click and tells
+// nobody: not the window that is active, not the application's main window.
+TEST_F(ScopeTest, DoubleClickWithoutParentNotifiesNoOtherWindow) {
+    CWinApp app("test");
+    app.m_pMainWnd = &host;
+    class LoggingChart : public COScopeCtrl {
+    public:
+        int doubleClicks = 0;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == WM_LBUTTONDBLCLK) ++doubleClicks;
+            return COScopeCtrl::WindowProc(message, wParam, lParam);
+        }
+    } c;
+    // Beside the host, which covers (100, 100) to (1500, 800) and is on top.
+    ASSERT_TRUE(c.Create(WS_POPUP | WS_VISIBLE, CRect(1550, 850, 1852, 1052), nullptr, kChartId));
+    host.SetActiveWindow();
     AfxPumpUntilIdle();
-    EXPECT_EQ(c.GetParent(), nullptr);
-    c.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(10, 10));
+    ASSERT_EQ(c.GetParent(), nullptr);
+    POINT p{150, 100};
+    c.ClientToScreen(&p);
+    hb.DoubleClick(p);
     AfxPumpUntilIdle();
+    EXPECT_EQ(c.doubleClicks, 1);
+    EXPECT_TRUE(host.commands.empty());
+    app.m_pMainWnd = nullptr;
     c.DestroyWindow();
 }
 

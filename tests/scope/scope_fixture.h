@@ -12,7 +12,9 @@
 #include "platform/backend/headless.h"
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi.h"
-#include "platform/win/wnd.h"
+#include "platform/win/application.h"
+#include "platform/win/core/for_toolkit.h"
+#include "platform/win/paint_dc.h"
 #include "scope/oscope_ctrl.h"
 
 namespace scopetest {

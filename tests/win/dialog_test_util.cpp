@@ -1,4 +1,4 @@
-#include "dialog_test_util.h"
+#include "win/dialog_test_util.h"
 
 BEGIN_MESSAGE_MAP(ExchangeDlg, CDialog)
     ON_BN_CLICKED(1006, OnClickedGoOrigin)

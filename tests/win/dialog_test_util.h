@@ -12,16 +12,22 @@
 
 #include "platform/backend/headless.h"
 #include "platform/win/controls/controls.h"
-#include "platform/win/window_impl.h"
-#include "platform/win/wnd.h"
+#include "platform/win/core/for_toolkit.h"
+#include "platform/win/application.h"
+#include "platform/win/data_exchange.h"
+#include "platform/win/dialog.h"
+#include "platform/win/message_box.h"
 
-// Each test gets a fresh headless screen (1920 x 1080, clock at 0).
+// Each test gets a fresh headless screen (1920 x 1080, clock at 0) and an
+// application object (its name captions message boxes; it reports errors
+// raised by handlers), with no main window.
 class HeadlessTest : public ::testing::Test {
 protected:
     void SetUp() override { win::ResetQuit(); }
     void TearDown() override { win::ResetQuit(); }
 
     backend::HeadlessBackend hb;
+    CWinApp app{"quillPath1_v1"};
 };
 
 // The centre of a window in screen pixels.

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dialog_test_util.h"
+#include "win/dialog_test_util.h"
 
 namespace {
 

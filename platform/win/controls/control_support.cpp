@@ -1,6 +1,6 @@
 // Small services the controls share.
 #include "platform/win/controls/controls.h"
-#include "platform/win/window_impl.h"
+#include "platform/win/core/for_toolkit.h"
 
 HFONT ControlFont(const CWnd* wnd) {
     CFont* font = wnd && win::Check(wnd->GetSafeHwnd()) ? wnd->GetFont() : nullptr;

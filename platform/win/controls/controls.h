@@ -14,7 +14,8 @@
 #include <string>
 
 #include "platform/win/controls/control_styles.h"
-#include "platform/win/wnd.h"
+#include "platform/win/paint_dc.h"
+#include "platform/win/window.h"
 
 // The font a control draws with: its own, else the system font.
 HFONT ControlFont(const CWnd* wnd);

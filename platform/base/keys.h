@@ -1,0 +1,33 @@
+// Key and mouse-button codes shared by the backends (which translate their
+// input into them) and the window system (which hands them to handlers).
+#pragma once
+
+#include "types.h"
+
+// Button and modifier state carried by mouse messages (their wParam).
+constexpr UINT MK_LBUTTON = 0x1;
+constexpr UINT MK_RBUTTON = 0x2;
+constexpr UINT MK_SHIFT = 0x4;
+constexpr UINT MK_CONTROL = 0x8;
+
+// Virtual key codes. Letters and digits are their ASCII upper-case codes
+// ('A'..'Z', '0'..'9').
+constexpr UINT VK_BACK = 0x08;
+constexpr UINT VK_TAB = 0x09;
+constexpr UINT VK_RETURN = 0x0D;
+constexpr UINT VK_SHIFT = 0x10;
+constexpr UINT VK_CONTROL = 0x11;
+constexpr UINT VK_MENU = 0x12;  // Alt
+constexpr UINT VK_ESCAPE = 0x1B;
+constexpr UINT VK_SPACE = 0x20;
+constexpr UINT VK_PRIOR = 0x21;
+constexpr UINT VK_NEXT = 0x22;
+constexpr UINT VK_END = 0x23;
+constexpr UINT VK_HOME = 0x24;
+constexpr UINT VK_LEFT = 0x25;
+constexpr UINT VK_UP = 0x26;
+constexpr UINT VK_RIGHT = 0x27;
+constexpr UINT VK_DOWN = 0x28;
+constexpr UINT VK_INSERT = 0x2D;
+constexpr UINT VK_DELETE = 0x2E;
+constexpr UINT VK_F4 = 0x73;

@@ -1,0 +1,26 @@
+// A window's life: creation (CWnd::CreateEx), showing and hiding, moving and
+// sizing, destruction with its subtree and its owned windows.
+#pragma once
+
+#include "window_record.h"
+
+namespace win {
+
+// Destroys the window, the top-level windows it owns and its children:
+// WM_DESTROY parents first, WM_NCDESTROY children first. False when it is
+// not a window or already going.
+bool Destroy(HWND h);
+
+// Moves or resizes a window. Children are in their parent's client
+// coordinates, top-levels on the screen.
+enum class Repaint { No, Yes };
+void SetWindowRect(HWND h, RECT r, Repaint repaint);
+
+// Only windows with a caption take the activation.
+enum class ShowMode { Hide, ShowInactive, ShowAndActivate };
+void Show(HWND h, ShowMode mode);
+
+// Top of the z-order, and the backend window raised.
+void RaiseToTop(HWND topLevel);
+
+}  // namespace win
