@@ -18,7 +18,9 @@ BOOL CquillPath1_v1App::InitInstance() {
     SetRegistryKey("로컬 응용 프로그램 마법사에서 생성된 응용 프로그램");
 
     if (m_review) {
-        RunReviewDialog(*this, *m_review, m_options.speed.value_or(1.0));
+        // Review mode: the same window shows recordings of a file.
+        CReviewDlg review(*m_review, m_options.speed.value_or(1.0));
+        RunMainDialog(review);
         return FALSE;
     }
     CquillPath1_v1Dlg dlg;

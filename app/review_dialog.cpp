@@ -1,7 +1,7 @@
 // The main dialog in review mode.
 //
 // Sections: construction and start; the replay's timer and the right button;
-// drawing (markers, paths, chart, readout); the snapshot; entry points.
+// drawing (markers, paths, chart, readout); the snapshot.
 #include "app/review_dialog.h"
 
 #include <cmath>
@@ -172,15 +172,6 @@ gdi::PngStatus CReviewDlg::WriteClientPng(const std::string& path) {
     memory.BitBlt(0, 0, client.Width(), client.Height(), &dc, 0, 0, SRCCOPY);
     memory.SelectObject(old);
     return gdi::WritePng(path, static_cast<HBITMAP>(picture), gdi::PngAlpha::None);
-}
-
-// ------------------------------------------------------------- entry points
-
-void RunReviewDialog(CWinApp& app, const qp::ReviewData& data, double speed) {
-    CReviewDlg dlg(data, speed);
-    app.m_pMainWnd = &dlg;
-    dlg.DoModal();
-    app.m_pMainWnd = nullptr;
 }
 
 int RunSnapshot(const qp::ReviewData& data, const std::string& pngPath, std::ostream& err) {

@@ -58,10 +58,6 @@ private:
     qp::ReviewPlayer m_player;
 };
 
-// The replay in a window, under an application whose backend is running:
-// the dialog is the main window until it ends. Returns when it has.
-void RunReviewDialog(CWinApp& app, const qp::ReviewData& data, double speed);
-
 // Draws the whole replay at once in the dialog on the headless backend and
 // writes its client area to pngPath. Returns the exit code: 0 written; 1 it
 // could not be written (a message on err, no file left behind).
