@@ -28,7 +28,8 @@ BOOL CquillPath1_v1App::InitInstance() {
     RunMainDialog(dlg);
     // A target file still open is closed now; when that fails (told on
     // stderr) the tool's exit status is 1.
-    if (!dlg.CloseTargetAtExit()) PostQuitMessage(1);
+    const bool closed = dlg.CloseTargetAtExit();
+    if (!closed || dlg.ExitCode() != 0) PostQuitMessage(1);
     return FALSE;
 }
 

@@ -63,6 +63,8 @@ public:
     // With --record the tool runs unattended: it starts recording at once,
     // ends by itself, and tells every failure on stderr instead of a box.
     void SetCommandLine(const CommandLineOptions& options) { m_options = options; }
+    // 1 once an unattended run has failed: the program's exit status.
+    int ExitCode() const { return m_nExitCode; }
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -117,6 +119,7 @@ private:
     void EndUnattended(int exitCode);
     CommandLineOptions m_options;
     bool m_bUnattended = false;
+    int m_nExitCode = 0;
     double m_dLastSidecarSaveMs = 0;
     size_t m_nLateRunsSent = 0;
     size_t m_nSkipsSent = 0;

@@ -56,6 +56,9 @@ void CquillPath1_v1Dlg::ApplyCommandLine() {
 // was stopped by hand, 1 after a failure.
 void CquillPath1_v1Dlg::EndUnattended(int exitCode) {
     if (exitCode != 0) {
+        // The dialog going away posts a quit of its own: the status is kept
+        // here for the application to give.
+        m_nExitCode = exitCode;
         PostQuitMessage(exitCode);
         return;
     }

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Unattended recordings from the command line, with the real program under
+# Xvfb and no input at all:
+#  1. --period 10 --output F --record --duration 3 ends by itself with exit
+#     status 0, 300 whole lines and a sidecar whose entry ended by "duration".
+#  2. a target that cannot be used: a message on stderr, exit status 1.
+#  3. (root only) the same recording into a file system that fills: exit
+#     status 1, a message on stderr, only whole lines.
+#   command_line_test.sh path/to/quillPath1_v1
+set -euo pipefail
+app=$1
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xvfb_lib.sh"
+work=$(mktemp -d /tmp/qp_e2e_XXXXXX)
+mnt=
+cleanup() {
+    stop_xvfb
+    [[ -n "$mnt" ]] && umount "$mnt" 2>/dev/null || true
+    rm -rf "$work"
+}
+start_xvfb
+trap cleanup EXIT
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+sample='^-?\d+\.\d{6}\t-?\d+\.\d{6}\r$'
+whole_lines() {  # FILE: every line a sample ended by CR LF, the last one too
+    [[ ! -s "$1" ]] && return 0
+    [[ $(tail -c 1 "$1" | od -An -c | tr -d ' ') == '\n' ]] || fail "$1 ends in a cut line"
+    local bad
+    bad=$(grep -Pvc "$sample" "$1" || true)
+    [[ $bad -eq 0 ]] || fail "$1 holds $bad lines that are not whole samples"
+}
+
+# --- 1. a fixed-length recording
+rc=0
+(cd "$work" && timeout 60 "$app" --period 10 --output trial.txt --record --duration 3) \
+    >"$work/out" 2>"$work/err" || rc=$?
+[[ $rc -eq 0 ]] || fail "exit status $rc: $(cat "$work/err")"
+n=$(wc -l <"$work/trial.txt")
+[[ $n -eq 300 ]] || fail "$n lines, 300 expected"
+whole_lines "$work/trial.txt"
+python3 - "$work/trial.json" <<'PY' || fail "the sidecar does not describe the recording"
+import json, sys
+doc = json.load(open(sys.argv[1]))
+r = doc["Recordings"]
+assert len(r) == 1 and r[0]["FirstLine"] == 1 and r[0]["LineCount"] == 300, r
+assert r[0]["StopReason"] == "duration" and r[0]["SamplingPeriodMs"] == 10, r
+PY
+echo "fixed length: exit 0, 300 whole lines, sidecar entry ended by duration"
+
+# --- 2. a target that cannot be used
+rc=0
+timeout 20 "$app" --output "$work/no/such/folder/x.txt" --record >"$work/out" 2>"$work/err" || rc=$?
+[[ $rc -eq 1 ]] || fail "an unusable target gave exit status $rc"
+grep -q "no/such/folder/x.txt" "$work/err" || fail "the message does not name the path: $(cat "$work/err")"
+echo "unusable target: exit 1, $(head -1 "$work/err")"
+
+# --- 3. a file system that fills during an unattended recording
+if [[ $(id -u) -eq 0 ]] && mkdir -p "$work/small" && mount -t tmpfs -o size=64k tmpfs "$work/small" 2>/dev/null; then
+    mnt="$work/small"
+    head -c $((15 * 4096)) /dev/zero >"$mnt/filler"  # one page of 16 left
+    rc=0
+    timeout 60 "$app" --period 1 --output "$mnt/rec.txt" --record --duration 30 --no-sidecar \
+        >"$work/out" 2>"$work/err" || rc=$?
+    [[ $rc -eq 1 ]] || fail "a full file system gave exit status $rc"
+    [[ -s "$work/err" ]] || fail "a full file system gave no message"
+    whole_lines "$mnt/rec.txt"
+    echo "full file system: exit 1, $(wc -l <"$mnt/rec.txt") whole lines, $(grep -v '^ *$' "$work/err" | head -1)"
+    umount "$mnt"
+    mnt=
+else
+    echo "full file system: skipped (needs root and tmpfs)"
+fi
+echo "PASS"
