@@ -131,6 +131,12 @@ void CquillPath1_v1Dlg::SidecarRecordingEnded(StopReason why) {
     SidecarSendRuns(m_lastRecording, true);
     m_sidecar.EndRecording(why, static_cast<std::int64_t>(m_fileTarget.Lines()));
     m_sidecar.Save();
+    // After a failed write the disk is usually what refuses the sidecar too:
+    // the write's message is the one the user gets, alone.
+    if (why == StopReason::WriteFailed) {
+        (void)m_sidecar.TakeReport();
+        return;
+    }
     SidecarReport();
 }
 

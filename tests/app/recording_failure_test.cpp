@@ -135,7 +135,12 @@ TEST_F(MainDialogTest, AFullDiskStopsTheRecordingAndARightPressResumesWhenThereI
     }
     std::vector<std::string> texts;
     std::int64_t whole = 0;
-    hb.Step([this] { TypeInto(IDC_EDIT_PERIOD, "1"); });
+    hb.Step([this] {
+        // The sidecar would take the last free page itself: this is about the
+        // sample file alone.
+        dlg->m_sidecar.SetEnabled(false);
+        TypeInto(IDC_EDIT_PERIOD, "1");
+    });
     ChooseTarget(path);
     hb.Step([this] { RightClickAt(933, 261); });
     hb.Step([this] { hb.Advance(1000); });

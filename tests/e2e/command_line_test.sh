@@ -23,14 +23,6 @@ trap cleanup EXIT
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-sample='^-?\d+\.\d{6}\t-?\d+\.\d{6}\r$'
-whole_lines() {  # FILE: every line a sample ended by CR LF, the last one too
-    [[ ! -s "$1" ]] && return 0
-    [[ $(tail -c 1 "$1" | od -An -c | tr -d ' ') == '\n' ]] || fail "$1 ends in a cut line"
-    local bad
-    bad=$(grep -Pvc "$sample" "$1" || true)
-    [[ $bad -eq 0 ]] || fail "$1 holds $bad lines that are not whole samples"
-}
 
 # --- 1. a fixed-length recording
 rc=0

@@ -26,13 +26,6 @@ export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 now_ms() { date +%s%3N; }
-sample='^-?\d+\.\d{6}\t-?\d+\.\d{6}\r$'
-whole_lines() {  # FILE: every line a sample ended by CR LF, the last one too
-    local bad
-    bad=$(grep -cvP "$sample" "$1" || true)
-    [[ $bad -eq 0 ]] || fail "$bad broken lines in $1: $(grep -vP "$sample" "$1" | head -3 | tr '\r\t' ' ,')"
-    [[ ! -s "$1" || $(tail -c 1 "$1" | od -An -c | tr -d ' ') == '\n' ]] || fail "$1 ends inside a line"
-}
 # Windows titled like the tool: the dialog, and its message boxes.
 tool_windows() {
     local w n=0
@@ -67,7 +60,9 @@ echo "SIGKILL after $((t1 - t0)) ms: $n whole lines (at least $want)"
 if [[ $(id -u) -eq 0 ]] && mkdir -p "$work/small" && mount -t tmpfs -o size=64k tmpfs "$work/small" 2>/dev/null; then
     mnt="$work/small"
     head -c $((15 * 4096)) /dev/zero >"$mnt/filler"  # one page of 16 left
-    start_app "$app"
+    # The sidecar would take the last free page itself: this is about the
+    # sample file alone.
+    start_app "$app" --no-sidecar
     set_period 1
     choose_target "$mnt/rec.txt"
     xdotool mousemove $(scr 1000 200) click 3

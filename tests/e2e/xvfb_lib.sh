@@ -73,3 +73,13 @@ until_true() {
     for _ in $(seq 1 "$tries"); do "$@" && return 0; sleep 0.1; done
     return 1
 }
+
+# whole_lines FILE: every line a sample ("%f<TAB>%f" and CR LF), the last one
+# ended too; calls the script's fail otherwise.
+sample_line='^-?\d+\.\d{6}\t-?\d+\.\d{6}\r$'
+whole_lines() {
+    local bad
+    bad=$(grep -cvP "$sample_line" "$1" || true)
+    [[ $bad -eq 0 ]] || fail "$bad broken lines in $1: $(grep -vP "$sample_line" "$1" | head -3 | tr '\r\t' ' ,')"
+    [[ ! -s "$1" || $(tail -c 1 "$1" | od -An -c | tr -d ' ') == '\n' ]] || fail "$1 ends inside a line"
+}
