@@ -111,6 +111,18 @@ void HeadlessBackend::RequestQuit() {
     Push(ev);
 }
 
+void HeadlessBackend::MoveByWindowManager(int window, POINT topLeft) {
+    auto it = m_windows.find(window);
+    if (it == m_windows.end()) return;
+    RECT& r = it->second.rect;
+    OffsetRect(&r, topLeft.x - r.left, topLeft.y - r.top);
+    Event ev;
+    ev.type = Event::Type::Moved;
+    ev.window = window;
+    ev.screen = topLeft;
+    Push(ev);
+}
+
 void HeadlessBackend::SetCursorPos(POINT p) { MoveCursor(p); }
 
 // -------------------------------------------------------------- events, clock
@@ -157,9 +169,10 @@ bool HeadlessBackend::WaitEvent(double deadlineMs, Event& ev) {
 
 // ----------------------------------------------------------------- windows
 
-int HeadlessBackend::CreateWindow(const char* title, RECT screenRect, HBITMAP surface) {
+int HeadlessBackend::CreateWindow(const char* title, RECT screenRect, HBITMAP surface, const WindowRole& role) {
     int id = m_nextId++;
     Window& w = m_windows[id];
+    w.role = role;
     w.title = title ? title : "";
     w.rect = screenRect;
     w.surface = surface;
@@ -275,6 +288,11 @@ RECT HeadlessBackend::WindowRect(int window) const {
 const gdi::BitmapObject* HeadlessBackend::Icon(int window) const {
     auto it = m_windows.find(window);
     return it == m_windows.end() ? nullptr : it->second.icon;
+}
+
+WindowRole HeadlessBackend::Role(int window) const {
+    auto it = m_windows.find(window);
+    return it == m_windows.end() ? WindowRole{} : it->second.role;
 }
 
 }  // namespace backend

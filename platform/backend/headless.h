@@ -51,6 +51,9 @@ public:
     void Type(const std::string& utf8);  // text input events
     void RequestClose(int window);
     void RequestQuit();
+    // The window manager (or the user through it) puts a window elsewhere:
+    // the window moves and a Moved event is queued.
+    void MoveByWindowManager(int window, POINT topLeft);
 
     // --- reading the screen
     POINT CursorPosition() const { return m_cursor; }
@@ -64,12 +67,14 @@ public:
     std::string Title(int window) const;
     RECT WindowRect(int window) const;
     const gdi::BitmapObject* Icon(int window) const;  // as given to SetIcon
+    WindowRole Role(int window) const;                 // as given at creation
 
     // --- Backend
     double NowMs() override { return m_now; }
     bool WaitEvent(double deadlineMs, Event& ev) override;
     bool PollEvent(Event& ev) override;
-    int CreateWindow(const char* title, RECT screenRect, HBITMAP surface) override;
+    using Backend::CreateWindow;
+    int CreateWindow(const char* title, RECT screenRect, HBITMAP surface, const WindowRole& role) override;
     void DestroyWindow(int window) override;
     void MoveWindow(int window, RECT screenRect, HBITMAP surface) override;
     void ShowWindow(int window, bool show) override;
@@ -96,6 +101,7 @@ private:
         int z = 0;
         std::vector<COLORREF> frame;  // what was presented, rect-sized
         const gdi::BitmapObject* icon = nullptr;
+        WindowRole role;
     };
     void Push(Event ev);
 
