@@ -89,6 +89,11 @@ public:
     // window, the backend reports a Moved event with its new place instead,
     // and never moves it back.
     virtual void MoveWindow(int window, RECT screenRect, HBITMAP surface) = 0;
+    // Asks where the window is now. True, with its top-left corner, when the
+    // window manager or the user has put it elsewhere than the backend knew
+    // (a window manager may say so only once a move ends); the place is then
+    // taken as the window's own, as with a Moved event.
+    virtual bool PollPlace(int window, POINT& topLeft) { return false; }
     virtual void ShowWindow(int window, bool show) = 0;
     virtual void SetTitle(int window, const char* title) = 0;
     virtual void SetIcon(int window, const gdi::BitmapObject* image) = 0;

@@ -111,11 +111,13 @@ void HeadlessBackend::RequestQuit() {
     Push(ev);
 }
 
-void HeadlessBackend::MoveByWindowManager(int window, POINT topLeft) {
+void HeadlessBackend::MoveByWindowManager(int window, POINT topLeft, bool announce) {
     auto it = m_windows.find(window);
     if (it == m_windows.end()) return;
     RECT& r = it->second.rect;
     OffsetRect(&r, topLeft.x - r.left, topLeft.y - r.top);
+    if (!announce) return;
+    it->second.known = topLeft;
     Event ev;
     ev.type = Event::Type::Moved;
     ev.window = window;
@@ -173,6 +175,7 @@ int HeadlessBackend::CreateWindow(const char* title, RECT screenRect, HBITMAP su
     int id = m_nextId++;
     Window& w = m_windows[id];
     w.role = role;
+    w.known = POINT{screenRect.left, screenRect.top};
     w.title = title ? title : "";
     w.rect = screenRect;
     w.surface = surface;
@@ -193,8 +196,18 @@ void HeadlessBackend::MoveWindow(int window, RECT screenRect, HBITMAP surface) {
     int oldW = w.rect.right - w.rect.left, oldH = w.rect.bottom - w.rect.top;
     int newW = screenRect.right - screenRect.left, newH = screenRect.bottom - screenRect.top;
     w.rect = screenRect;
+    w.known = POINT{screenRect.left, screenRect.top};
     w.surface = surface;
     if (oldW != newW || oldH != newH) w.frame.assign(static_cast<size_t>(std::max(0, newW)) * std::max(0, newH), 0);
+}
+
+bool HeadlessBackend::PollPlace(int window, POINT& topLeft) {
+    auto it = m_windows.find(window);
+    if (it == m_windows.end()) return false;
+    Window& w = it->second;
+    if (w.known.x == w.rect.left && w.known.y == w.rect.top) return false;
+    w.known = topLeft = POINT{w.rect.left, w.rect.top};
+    return true;
 }
 
 void HeadlessBackend::ShowWindow(int window, bool show) {

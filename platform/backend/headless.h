@@ -53,7 +53,8 @@ public:
     void RequestQuit();
     // The window manager (or the user through it) puts a window elsewhere:
     // the window moves and a Moved event is queued.
-    void MoveByWindowManager(int window, POINT topLeft);
+    // `announce`: with a Moved event; without, only PollPlace tells.
+    void MoveByWindowManager(int window, POINT topLeft, bool announce = true);
 
     // --- reading the screen
     POINT CursorPosition() const { return m_cursor; }
@@ -77,6 +78,7 @@ public:
     int CreateWindow(const char* title, RECT screenRect, HBITMAP surface, const WindowRole& role) override;
     void DestroyWindow(int window) override;
     void MoveWindow(int window, RECT screenRect, HBITMAP surface) override;
+    bool PollPlace(int window, POINT& topLeft) override;
     void ShowWindow(int window, bool show) override;
     void SetTitle(int window, const char* title) override;
     void SetIcon(int window, const gdi::BitmapObject* image) override;
@@ -102,6 +104,7 @@ private:
         std::vector<COLORREF> frame;  // what was presented, rect-sized
         const gdi::BitmapObject* icon = nullptr;
         WindowRole role;
+        POINT known{};  // the top-left the window system was last told of
     };
     void Push(Event ev);
 

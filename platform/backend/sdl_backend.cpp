@@ -173,6 +173,7 @@ public:
     int CreateWindow(const char* title, RECT screenRect, HBITMAP surface, const WindowRole& role) override;
     void DestroyWindow(int window) override;
     void MoveWindow(int window, RECT screenRect, HBITMAP surface) override;
+    bool PollPlace(int window, POINT& topLeft) override;
     void ShowWindow(int window, bool show) override;
     void SetTitle(int window, const char* title) override;
     void SetIcon(int window, const gdi::BitmapObject* image) override;
@@ -448,6 +449,19 @@ void SdlBackend::MoveWindow(int window, RECT r, HBITMAP surface) {
             if (w->requested.size() > 64) w->requested.pop_front();
             SDL_SetWindowPosition(w->sdl, r.left, r.top);
         }
+    });
+}
+
+// A round trip to the X server; popup menus are left alone (no window
+// manager moves them).
+bool SdlBackend::PollPlace(int window, POINT& topLeft) {
+    Win* w = Find(window);
+    if (!w || !w->visible || w->popup) return false;
+    return Guarded(false, [&] {
+        int x = 0, y = 0;
+        if (!detail::WindowOrigin(w->sdl, x, y) || !Placed(*w, POINT{x, y})) return false;
+        topLeft = w->pos;
+        return true;
     });
 }
 

@@ -707,6 +707,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
 
 BOOL GetCursorPos(LPPOINT p) {
     *p = B().CursorPos();
+    win::detail::RefreshPlaces();
     return TRUE;
 }
 

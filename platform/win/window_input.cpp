@@ -430,6 +430,34 @@ void Text(const backend::Event& ev) {
 
 // ------------------------------------------------------------------- 5. events
 
+// The window manager or the user put a top-level window elsewhere: the
+// window takes that place as its own (it is never moved back), and what is
+// measured against it from now on follows.
+void win::detail::AdoptPlace(HWND top, POINT topLeft) {
+    if (top->rect.left == topLeft.x && top->rect.top == topLeft.y) return;
+    OffsetRect(&top->rect, topLeft.x - top->rect.left, topLeft.y - top->rect.top);
+    // A caption drag or the move mode goes on from the new place.
+    auto& nc = S().nc;
+    if (nc.window == top && nc.kind != NcTrack::Kind::None) {
+        nc.startRect = top->rect;
+        nc.startCursor = S().cursorPos;
+    }
+    POINT o = win::ClientOriginOnScreen(top);
+    Call(top, WM_MOVE, 0, MAKELPARAM(o.x, o.y));
+}
+
+// Window managers may tell of a move only once it ends; a reading of the
+// pointer asks where the shown windows are now, so that the pointer and the
+// places it is measured against belong to the same moment.
+void win::detail::RefreshPlaces() {
+    const std::vector<HWND> tops = S().topLevels;
+    for (HWND t : tops) {
+        POINT p;
+        if (win::Check(t) && t->backendId && (t->style & WS_VISIBLE) && B().PollPlace(t->backendId, p))
+            AdoptPlace(t, p);
+    }
+}
+
 void win::detail::HandleEvent(const backend::Event& ev) {
     using T = backend::Event::Type;
     auto& s = S();
@@ -455,16 +483,9 @@ void win::detail::HandleEvent(const backend::Event& ev) {
             if (t && t->surface) t->surface->dirty = RECT{0, 0, t->surface->width, t->surface->height};
             break;
         }
-        case T::Moved: {
-            HWND t = TopLevelByBackendId(ev.window);
-            if (!t) break;
-            RECT r = t->rect;
-            OffsetRect(&r, ev.screen.x - r.left, ev.screen.y - r.top);
-            t->rect = r;
-            POINT o = win::ClientOriginOnScreen(t);
-            Call(t, WM_MOVE, 0, MAKELPARAM(o.x, o.y));
+        case T::Moved:
+            if (HWND t = TopLevelByBackendId(ev.window)) AdoptPlace(t, ev.screen);
             break;
-        }
     }
 }
 

@@ -89,6 +89,8 @@ void SetCaptureTo(HWND h);
 void ForgetInput(HWND h);   // a subtree goes away: focus, capture, grab
 void ActivateNext(HWND closing);
 void TrackMove(HWND topLevel);
+void AdoptPlace(HWND topLevel, POINT topLeft);  // the window manager moved it
+void RefreshPlaces();                           // asks where shown windows are now
 
 // Timers.
 UINT_PTR SetTimerOn(HWND h, UINT_PTR id, UINT elapse);
