@@ -10,12 +10,14 @@ PACKAGES=(
   locales
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
+  openbox
 )
 
 # A German locale (decimal comma) for the test that number formatting does
 # not follow the user's locale. The test builds one itself when this is
-# missing, only more slowly.
-LOCALES=(de_DE.UTF-8)
+# missing, only more slowly. Korean and English for the platform's texts in
+# either language (openbox: the end-to-end tests under a window manager).
+LOCALES=(de_DE.UTF-8 ko_KR.UTF-8 en_US.UTF-8)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

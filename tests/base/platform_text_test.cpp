@@ -2,40 +2,15 @@
 // entries in both languages.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-#include <vector>
 #include <string>
 
+#include "locale_env.h"
 #include "platform/base/platform_text.h"
 
 namespace {
 
 using ptext::Id;
 using ptext::Language;
-
-// Sets or clears the three locale variables (and LANGUAGE) for one test and
-// puts back what was there before.
-class LocaleEnv {
-public:
-    LocaleEnv() {
-        for (const char* name : kNames) {
-            const char* v = std::getenv(name);
-            m_saved.push_back(v ? std::optional<std::string>(v) : std::nullopt);
-        }
-    }
-    ~LocaleEnv() {
-        for (size_t i = 0; i < std::size(kNames); ++i) Put(kNames[i], m_saved[i] ? m_saved[i]->c_str() : nullptr);
-    }
-    static void Put(const char* name, const char* value) {
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-
-private:
-    static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
-    std::vector<std::optional<std::string>> m_saved;
-};
 
 struct EnvCase {
     const char* name;
