@@ -9,7 +9,9 @@ PACKAGES=(
   fonts-nanum fonts-dejavu-core
   locales
   libgtest-dev googletest libbenchmark-dev
+  nlohmann-json3-dev
   xvfb xauth xdotool x11-utils imagemagick
+  python3
   openbox
 )
 

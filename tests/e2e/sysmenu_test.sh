@@ -16,15 +16,13 @@ start_app "$app"
 menu_open() {  # the menu's first entry, "Move", lies under the caption's left end
     [[ $(pixel $(scr 20 12)) != "$(pixel $(scr 20 300))" ]]
 }
+menu_closed() { ! menu_open; }
 xdotool mousemove $(scr 15 -16) click 1   # the caption icon
-sleep 0.5
-menu_open || fail "a click on the caption icon did not open the system menu"
+until_true 10 menu_open || fail "a click on the caption icon did not open the system menu"
 xdotool key Escape
-sleep 0.5
-menu_open && fail "Escape did not close the system menu"
+until_true 10 menu_closed || fail "Escape did not close the system menu"
 xdotool key alt+space
-sleep 0.5
-menu_open || fail "Alt+Space did not open the system menu"
+until_true 10 menu_open || fail "Alt+Space did not open the system menu"
 xdotool key a
 about=$(wait_window "quillPath1_v1 정보") || fail "the about entry did not open the about box"
 sleep 0.3

@@ -64,3 +64,12 @@ wait_window() {
 window_origin() {
     xdotool getwindowgeometry "$1" | sed -n 's/ *Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p'
 }
+
+# until_true SECONDS COMMAND... -> succeeds as soon as COMMAND does, polling
+# every 0.1 s; fails when it has not within SECONDS. A loaded machine can take
+# far longer than usual to show a change, so checks wait for it, not a guess.
+until_true() {
+    local tries=$(( $1 * 10 )); shift
+    for _ in $(seq 1 "$tries"); do "$@" && return 0; sleep 0.1; done
+    return 1
+}

@@ -1,0 +1,395 @@
+// Trajectory measures: one pass over a recording's points, the recordings of
+// a file from its sidecar, and the CSV the command line prints.
+//
+// Sections: one trajectory / line times and recordings / reading the file /
+// CSV / RunMeasures.
+#include "app/measures.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <string_view>
+
+namespace qp {
+
+namespace {
+
+constexpr double NA = kNA;
+
+int Sign(double v) { return (v > 0) - (v < 0); }
+
+// The measure columns of the CSV, in order, and where each value is kept.
+struct MeasureColumn {
+    const char* name;
+    double TrajectoryMeasures::*value;
+};
+using TM = TrajectoryMeasures;
+constexpr MeasureColumn kMeasureColumns[] = {
+    {"xpos_max", &TM::xpos_max}, {"xpos_min", &TM::xpos_min},
+    {"ypos_max", &TM::ypos_max}, {"ypos_min", &TM::ypos_min},
+    {"MAD", &TM::MAD}, {"MAD_time", &TM::MAD_time},
+    {"MD_above", &TM::MD_above}, {"MD_above_time", &TM::MD_above_time},
+    {"MD_below", &TM::MD_below}, {"MD_below_time", &TM::MD_below_time},
+    {"AD", &TM::AD}, {"AUC", &TM::AUC},
+    {"xpos_flips", &TM::xpos_flips}, {"ypos_flips", &TM::ypos_flips},
+    {"xpos_reversals", &TM::xpos_reversals}, {"ypos_reversals", &TM::ypos_reversals},
+    {"RT", &TM::RT}, {"initiation_time", &TM::initiation_time}, {"idle_time", &TM::idle_time},
+    {"total_dist", &TM::total_dist}, {"vel_max", &TM::vel_max}, {"vel_max_time", &TM::vel_max_time},
+};
+
+}  // namespace
+
+// ---- One trajectory -------------------------------------------------------------
+
+namespace {
+
+// The direct path's frame: deviation e and foot distance d of a point.
+struct DirectPath {
+    SamplePoint start;
+    double ux, uy;      // unit direction start -> end
+    bool endsLower;     // every sign turned
+
+    DirectPath(SamplePoint first, SamplePoint last) : start(first) {
+        const double vx = last.x - first.x, vy = last.y - first.y;
+        const double length = std::sqrt(vx * vx + vy * vy);
+        ux = vx / length;
+        uy = vy / length;
+        endsLower = last.y < first.y;
+    }
+    // The point minus its foot is perp times the normal (-uy, ux), so the
+    // point lies below its foot exactly where perp * ux < 0.
+    double Deviation(SamplePoint p) const {
+        const double wx = p.x - start.x, wy = p.y - start.y;
+        const double perp = ux * wy - uy * wx;
+        double e = std::fabs(perp) < kDeviationNoise ? 0.0 : std::fabs(perp);
+        if (perp * ux < 0) e = -e;
+        return endsLower ? -e : e;
+    }
+    // The foot lies at proj along the path, proj * uy above the start.
+    double FootDistance(SamplePoint p) const {
+        const double proj = (p.x - start.x) * ux + (p.y - start.y) * uy;
+        const double footRise = proj * uy;
+        const bool negative = endsLower ? footRise > 0 : footRise < 0;
+        return negative ? -std::fabs(proj) : std::fabs(proj);
+    }
+};
+
+void MeasureDeviations(std::span<const SamplePoint> p, std::span<const double> t,
+                       TrajectoryMeasures& m) {
+    const size_t n = p.size();
+    const DirectPath path(p.front(), p.back());
+    double sum = 0.0, twiceArea = 0.0;
+    double prevE = 0.0, prevD = 0.0;
+    m.MAD = m.MD_above = m.MD_below = 0.0;
+    m.MAD_time = m.MD_above_time = m.MD_below_time = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double e = path.Deviation(p[i]), d = path.FootDistance(p[i]);
+        const double time = t[i] - t[0];
+        if (std::fabs(e) > std::fabs(m.MAD)) { m.MAD = e; m.MAD_time = time; }
+        if (e > m.MD_above) { m.MD_above = e; m.MD_above_time = time; }
+        if (e < m.MD_below) { m.MD_below = e; m.MD_below_time = time; }
+        sum += e;
+        if (i > 0) twiceArea += prevD * e - d * prevE;
+        prevE = e;
+        prevD = d;
+    }
+    // The closing edge, last point back to the first: the first point lies on
+    // the path at its start (d = e = 0), so the term is 0 but kept for clarity.
+    const double e0 = path.Deviation(p[0]), d0 = path.FootDistance(p[0]);
+    twiceArea += prevD * e0 - d0 * prevE;
+    m.AD = sum / double(n);
+    m.AUC = -0.5 * twiceArea;
+}
+
+}  // namespace
+
+TrajectoryMeasures MeasureTrajectory(std::span<const SamplePoint> p, std::span<const double> t) {
+    TrajectoryMeasures m;
+    const size_t n = std::min(p.size(), t.size());
+    if (n == 0) return m;
+
+    m.xpos_max = m.xpos_min = p[0].x;
+    m.ypos_max = m.ypos_min = p[0].y;
+    int xFlips = 0, yFlips = 0, xRev = 0, yRev = 0;
+    int lastDx = 0, lastDy = 0, lastSx = Sign(p[0].x), lastSy = Sign(p[0].y);
+    double idle = 0.0, dist = 0.0, velMax = NA, velMaxTime = NA, initiation = NA;
+    for (size_t i = 1; i < n; ++i) {
+        const SamplePoint a = p[i - 1], b = p[i];
+        m.xpos_max = std::max(m.xpos_max, b.x);
+        m.xpos_min = std::min(m.xpos_min, b.x);
+        m.ypos_max = std::max(m.ypos_max, b.y);
+        m.ypos_min = std::min(m.ypos_min, b.y);
+
+        const int dx = Sign(b.x - a.x), dy = Sign(b.y - a.y);
+        if (dx != 0) { xFlips += lastDx != 0 && dx != lastDx; lastDx = dx; }
+        if (dy != 0) { yFlips += lastDy != 0 && dy != lastDy; lastDy = dy; }
+        const int sx = Sign(b.x), sy = Sign(b.y);
+        if (sx != 0) { xRev += lastSx != 0 && sx != lastSx; lastSx = sx; }
+        if (sy != 0) { yRev += lastSy != 0 && sy != lastSy; lastSy = sy; }
+
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double step = std::sqrt(ex * ex + ey * ey), dt = t[i] - t[i - 1];
+        dist += step;
+        if (step == 0.0) idle += dt;
+        else if (std::isnan(initiation)) initiation = t[i - 1] - t[0];
+        const double vel = step / dt;
+        if (std::isnan(velMax) || vel > velMax) { velMax = vel; velMaxTime = t[i - 1] - t[0]; }
+    }
+    m.xpos_flips = xFlips;
+    m.ypos_flips = yFlips;
+    m.xpos_reversals = xRev;
+    m.ypos_reversals = yRev;
+    m.RT = t[n - 1] - t[0];
+    m.initiation_time = initiation;
+    m.idle_time = idle;
+    m.total_dist = dist;
+    m.vel_max = velMax;
+    m.vel_max_time = velMaxTime;
+
+    const bool directPath = n >= 2 && (p[0].x != p[n - 1].x || p[0].y != p[n - 1].y);
+    if (directPath) MeasureDeviations(p.first(n), t.first(n), m);
+    return m;
+}
+
+// ---- Line times and recordings -------------------------------------------------
+
+std::vector<double> LineTimes(const RecordingSpan& span) {
+    std::vector<double> times(size_t(std::max<int64_t>(0, span.lines)));
+    // Ticks skipped after line L put every later line that many periods
+    // later. Skips before the first line move all lines alike: no shift.
+    std::vector<SkippedTicks> skips = span.skips;
+    std::sort(skips.begin(), skips.end(),
+              [](const SkippedTicks& a, const SkippedTicks& b) { return a.afterLine < b.afterLine; });
+    auto next = std::find_if(skips.begin(), skips.end(),
+                             [&](const SkippedTicks& s) { return s.afterLine >= span.firstLine; });
+    int64_t shift = 0;
+    for (size_t j = 0; j < times.size(); ++j) {
+        const int64_t line = span.firstLine + int64_t(j);
+        for (; next != skips.end() && next->afterLine < line; ++next) shift += next->count;
+        times[j] = double(int64_t(j) + shift) * span.periodMs;
+    }
+    return times;
+}
+
+std::variant<std::vector<RecordingSpan>, std::string> RecordingsFromSidecar(
+    const SidecarDocument& doc, int64_t fileLines) {
+    std::vector<RecordingSpan> spans;
+    const auto& entries = doc.recordings;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const RecordingEntry& r = entries[i];
+        const int64_t end = r.firstLine + r.lineCount - 1;
+        if (i > 0) {
+            const RecordingEntry& prev = entries[i - 1];
+            if (r.firstLine <= prev.firstLine + prev.lineCount - 1 || r.firstLine < prev.firstLine)
+                return "recordings " + std::to_string(i) + " and " + std::to_string(i + 1) +
+                       " of the sidecar overlap (lines " + std::to_string(prev.firstLine) + "+" +
+                       std::to_string(prev.lineCount) + " and " + std::to_string(r.firstLine) + "+" +
+                       std::to_string(r.lineCount) + ")";
+        }
+        if (end > fileLines)
+            return "recording " + std::to_string(i + 1) + " of the sidecar ends at line " +
+                   std::to_string(end) + ", the file holds " + std::to_string(fileLines) + " lines";
+        RecordingSpan span{r.firstLine, r.lineCount, r.samplingPeriodMs, r.skippedTicks};
+        if (r.stopReason == StopReasonText(StopReason::Recording) ||
+            r.stopReason == StopReasonText(StopReason::Interrupted)) {
+            const int64_t until = i + 1 < entries.size() ? entries[i + 1].firstLine - 1 : fileLines;
+            span.lines = std::max(span.lines, until - r.firstLine + 1);
+        }
+        spans.push_back(std::move(span));
+    }
+    return spans;
+}
+
+// ---- Reading the file --------------------------------------------------------------
+
+namespace {
+
+// The bytes of a file: mapped when it is a regular file, else read.
+class FileText {
+public:
+    FileText() = default;
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+    ~FileText() {
+        if (m_map) ::munmap(m_map, m_size);
+    }
+
+    bool Open(const std::string& path, std::string& error) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) { error = std::strerror(errno); return false; }
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            error = std::strerror(EISDIR);
+            return false;
+        }
+        if (S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (map != MAP_FAILED) {
+                m_map = map;
+                m_size = size_t(st.st_size);
+                ::close(fd);
+                return true;
+            }
+        }
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) { error = std::strerror(errno); ::close(fd); return false; }
+            if (n == 0) break;
+            m_copy.append(buffer, size_t(n));
+        }
+        ::close(fd);
+        return true;
+    }
+    std::string_view View() const {
+        return m_map ? std::string_view(static_cast<const char*>(m_map), m_size) : std::string_view(m_copy);
+    }
+
+private:
+    void* m_map = nullptr;
+    size_t m_size = 0;
+    std::string m_copy;
+};
+
+// "X<TAB>Y" with an optional CR before the line feed; finite numbers only.
+bool ParseSampleLine(const char* begin, const char* end, SamplePoint& p) {
+    if (end > begin && end[-1] == '\r') --end;
+    auto [afterX, ecX] = std::from_chars(begin, end, p.x);
+    if (ecX != std::errc() || afterX == end || *afterX != '\t') return false;
+    auto [afterY, ecY] = std::from_chars(afterX + 1, end, p.y);
+    return ecY == std::errc() && afterY == end && std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+}  // namespace
+
+// ---- CSV ------------------------------------------------------------------------------
+
+const std::vector<std::string>& MeasureColumns() {
+    static const std::vector<std::string> columns = [] {
+        std::vector<std::string> names = {"Recording", "FirstLine", "Lines"};
+        for (const auto& c : kMeasureColumns) names.push_back(c.name);
+        return names;
+    }();
+    return columns;
+}
+
+namespace {
+
+// Locale-independent, 10 significant digits, no negative zero.
+void AppendNumber(std::string& out, double v) {
+    if (std::isnan(v)) { out += "NA"; return; }
+    if (v == 0.0) v = 0.0;
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 10);
+    out.append(text, ec == std::errc() ? end : text);
+}
+
+void AppendRow(std::string& out, size_t recording, const RecordingSpan& span,
+               const TrajectoryMeasures& m) {
+    out += std::to_string(recording);
+    out += ',';
+    out += std::to_string(span.firstLine);
+    out += ',';
+    out += std::to_string(span.lines);
+    for (const auto& c : kMeasureColumns) {
+        out += ',';
+        AppendNumber(out, m.*c.value);
+    }
+    out += '\n';
+}
+
+}  // namespace
+
+// ---- RunMeasures -------------------------------------------------------------------
+
+int RunMeasures(const std::string& file, std::optional<int> periodMs, std::ostream& out,
+                std::ostream& err) {
+    const std::string shown = ToValidUtf8(file);
+    FileText content;
+    std::string error;
+    if (!content.Open(file, error)) {
+        err << "quillPath1_v1: cannot read " << shown << ": " << error << "\n";
+        return 1;
+    }
+    const std::string_view text = content.View();
+    // Lines end with a line feed; a last piece without one is no line.
+    const int64_t fileLines = std::count(text.begin(), text.end(), '\n');
+
+    std::vector<RecordingSpan> spans;
+    const std::string sidecarPath = SidecarPathFor(file);
+    LoadedSidecar sidecar = LoadSidecar(sidecarPath, FileNameOf(file));
+    switch (sidecar.state) {
+    case SidecarState::Ours: {
+        auto found = RecordingsFromSidecar(sidecar.doc, fileLines);
+        if (auto* message = std::get_if<std::string>(&found)) {
+            err << "quillPath1_v1: " << ToValidUtf8(sidecarPath) << " disagrees with " << shown
+                << ": " << *message << "\n";
+            return 1;
+        }
+        spans = std::move(std::get<std::vector<RecordingSpan>>(found));
+        break;
+    }
+    case SidecarState::Malformed:
+    case SidecarState::Unreadable:
+        err << "quillPath1_v1: " << ToValidUtf8(sidecar.detail) << "\n";
+        return 1;
+    case SidecarState::Missing:
+    case SidecarState::Foreign:
+        if (!periodMs) {
+            err << "quillPath1_v1: " << shown
+                << " has no sidecar of this tool; give the sampling period with --period MS\n";
+            return 2;
+        }
+        if (*periodMs < 1) {
+            err << "quillPath1_v1: the period must be at least 1 ms\n";
+            return 2;
+        }
+        spans.push_back({1, fileLines, *periodMs, {}});
+        break;
+    }
+
+    std::string csv;
+    for (size_t i = 0; i < MeasureColumns().size(); ++i) {
+        if (i) csv += ',';
+        csv += MeasureColumns()[i];
+    }
+    csv += '\n';
+    // One walk through the file: the recordings come in the order of their
+    // lines (the sidecar's entries do not overlap).
+    std::vector<SamplePoint> points;
+    size_t pos = 0;
+    int64_t line = 1;  // the line that starts at pos
+    auto lineEnd = [&] {
+        return size_t(static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos)) -
+                      text.data());
+    };
+    for (size_t r = 0; r < spans.size(); ++r) {
+        const RecordingSpan& span = spans[r];
+        if (span.firstLine < line) { pos = 0; line = 1; }  // an empty entry may sit at the same line
+        for (; line < span.firstLine; ++line) pos = lineEnd() + 1;
+        points.resize(size_t(span.lines));
+        for (int64_t j = 0; j < span.lines; ++j, ++line) {
+            const size_t end = lineEnd();
+            if (!ParseSampleLine(text.data() + pos, text.data() + end, points[size_t(j)])) {
+                err << "quillPath1_v1: " << shown << ":" << line << ": not a sample line (X<TAB>Y)\n";
+                return 1;
+            }
+            pos = end + 1;
+        }
+        AppendRow(csv, r + 1, span, MeasureTrajectory(points, LineTimes(span)));
+    }
+    out << csv;
+    return 0;
+}
+
+}  // namespace qp
