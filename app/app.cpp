@@ -16,6 +16,8 @@ BOOL CquillPath1_v1App::InitInstance() {
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;
-    // The dialog object goes here, closing a target file that is still open.
+    // A target file still open is closed now; when that fails (told on
+    // stderr) the tool's exit status is 1.
+    if (!dlg.CloseTargetAtExit()) PostQuitMessage(1);
     return FALSE;
 }

@@ -2,16 +2,33 @@
 //
 // Sections: construction and data exchange; start-up (system menu, icons,
 // chart, timer); painting and system commands; recording (apply button, right
-// button, timer tick, mouse move); markers (colour buttons, left button).
+// button, timer tick, mouse move); failures and the end; markers (colour
+// buttons, left button).
 //
 // Recording states (m_bTargetChosen, m_bRecording):
 //   No target     false false   file closed
 //   Target ready  true  false   file open
-//   Recording     true  true    file open, one line per tick of timer 1000
+//   Recording     true  true    file open, the sampler writing one line per
+//                               period (main_dialog_sampling.cpp); timer 1000
+//                               hands the written values to the chart
+// Every change of state is made before any message is shown: the sampler
+// goes on under a message box.
+//
+// Failures, each told once:
+//   a write fails        recording stops; no room on the disk: Target ready
+//                        (a right press appends again); otherwise No target
+//   a close fails        the file is closed all the same: the state is the
+//                        one the close led to
+//   a close at the end   one line on stderr; the tool's exit status is 1
 #include "app/main_dialog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "app/about_dialog.h"
 #include "app/resource_ids.h"
+#include "platform/backend/backend.h"
 #include "platform/win/file_dialog.h"
 #include "scope/oscope_ctrl.h"
 
@@ -19,7 +36,7 @@ CquillPath1_v1Dlg::CquillPath1_v1Dlg(CWnd* parent) : CDialog(IDD_QUILLPATH1_V1_D
     m_hAppIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : AfxLoadIcon(IDR_MAINFRAME);
 }
 
-CquillPath1_v1Dlg::~CquillPath1_v1Dlg() = default;  // m_fileTarget closes with its lines
+CquillPath1_v1Dlg::~CquillPath1_v1Dlg() { CloseTargetAtExit(); }
 
 void CquillPath1_v1Dlg::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
@@ -45,6 +62,7 @@ BEGIN_MESSAGE_MAP(CquillPath1_v1Dlg, CDialog)
     ON_BN_CLICKED(IDC_MARKER_RED, OnClickedMarkerRed)
     ON_BN_CLICKED(IDC_MARKER_GREEN, OnClickedMarkerGreen)
     ON_BN_CLICKED(IDC_MARKER_BLUE, OnClickedMarkerBlue)
+    {WM_MOVE, 0, 0, AFX_THUNK(return self_->OnMove(wp_, lp_);)},
 END_MESSAGE_MAP()
 
 // ------------------------------------------------------------------ start-up
@@ -66,7 +84,9 @@ BOOL CquillPath1_v1Dlg::OnInitDialog() {
 
     CreateScope();
 
-    SetTimer(kSamplingTimer, 50, nullptr);
+    m_pSamplingSource = backend::Current().CreateSamplingSource();
+    if (m_pSamplingSource) m_pSampler = std::make_unique<Sampler>(*m_pSamplingSource);
+    ApplySamplingPeriod(50);
     return TRUE;
 }
 
@@ -128,6 +148,8 @@ void CquillPath1_v1Dlg::OnPaint() {
 HCURSOR CquillPath1_v1Dlg::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_hAppIcon); }
 
 void CquillPath1_v1Dlg::OnDestroy() {
+    // The lines up to this moment are written; the chart gets them too.
+    StopSampling(ClockMs());
     CDialog::OnDestroy();
     delete m_pScope;
     m_pScope = nullptr;
@@ -140,7 +162,7 @@ void CquillPath1_v1Dlg::OnClickedGoOrigin() {}
 void CquillPath1_v1Dlg::OnClickedApplySettings() {
     // A refused period has been reported; the period in force stays.
     UpdateData(TRUE);
-    SetTimer(kSamplingTimer, m_nPlotPeriod, nullptr);
+    ApplySamplingPeriod(m_nPlotPeriod);
     m_nAppliedPeriod = m_nPlotPeriod;
 
     CFileDialog dialog(FALSE, "txt", "*.txt", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR,
@@ -157,30 +179,43 @@ void CquillPath1_v1Dlg::OnClickedApplySettings() {
 }
 
 // Opens the target for appending. A target still open is closed first, with
-// all its lines. A failed open is reported and leaves the tool without a
-// target, so nothing is ever written through a file that is not open.
+// all its lines; a recording running goes on into the new file. A failed
+// open leaves the tool without a target, so nothing is ever written through
+// a file that is not open. Whatever failed is told in one message, once the
+// state is settled.
 void CquillPath1_v1Dlg::OpenTarget(const CString& path) {
-    if (m_fileTarget.IsOpen()) m_fileTarget.Close();
+    // A recording goes on into the new file: the old one gets the lines up
+    // to this moment, the new one those after it.
+    const double now = ClockMs();
+    StopSampling(now);
+    CString failures;
+    if (m_fileTarget.IsOpen()) {
+        if (m_bRecording) RecordingEnded(StopReason::TargetChanged);
+        // The old file is closed whatever this says.
+        if (SampleWriter::Error e = m_fileTarget.Close()) failures = e->Message();
+    }
 
-    CFileException error;
-    if (m_fileTarget.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite |
-                                    CFile::typeText, &error)) {
+    SampleWriter::Error error = m_fileTarget.Open(path.GetString());
+    if (!error) {
         m_bTargetChosen = true;
-        return;
+        if (m_bRecording) StartSampling(now);
+    } else {
+        if (m_bRecording) {
+            m_bRecording = false;
+            SetCursor(LoadCursor(nullptr, IDC_ARROW));
+        }
+        m_bTargetChosen = false;
+        m_strTargetLocation.Empty();
+        UpdateData(FALSE);
+        if (!failures.IsEmpty()) failures += "\n\n";
+        failures += error->Message();
     }
-    if (m_bRecording) {
-        m_bRecording = false;
-        SetCursor(LoadCursor(nullptr, IDC_ARROW));
-    }
-    m_bTargetChosen = false;
-    m_strTargetLocation.Empty();
-    UpdateData(FALSE);
-    MessageBox(error.GetErrorMessage(), "quillPath1_v1", MB_OK | MB_ICONSTOP);
+    if (!failures.IsEmpty()) ReportError(failures);
 }
 
 void CquillPath1_v1Dlg::OnRButtonDown(UINT nFlags, CPoint point) {
     if (!m_bTargetChosen) {
-        MessageBox("Please specify the target file name.", "Target file name missing", MB_OK);
+        ReportError("Please specify the target file name.", "Target file name missing", 0);
         return;
     }
     SetCapture();
@@ -188,11 +223,15 @@ void CquillPath1_v1Dlg::OnRButtonDown(UINT nFlags, CPoint point) {
     if (!m_bRecording) {
         SetCursor(LoadCursor(nullptr, IDC_CROSS));
         m_bRecording = true;
+        StartSampling(ClockMs());
     } else {
         SetCursor(LoadCursor(nullptr, IDC_ARROW));
         m_bRecording = false;
-        m_fileTarget.Close();
+        StopSampling(ClockMs());
         m_bTargetChosen = false;
+        RecordingEnded(StopReason::RightButton);
+        // The file is closed whatever this says: No target either way.
+        if (SampleWriter::Error e = m_fileTarget.Close()) ReportError(e->Message());
     }
     CDialog::OnRButtonDown(nFlags, point);
 }
@@ -202,18 +241,12 @@ void CquillPath1_v1Dlg::OnRButtonUp(UINT nFlags, CPoint point) {
     CDialog::OnRButtonUp(nFlags, point);
 }
 
+// Timer 1000 no longer samples: it hands what the sampler wrote to the chart,
+// at most once a display frame.
 void CquillPath1_v1Dlg::OnTimer(UINT_PTR nIDEvent) {
-    if (nIDEvent == kSamplingTimer && m_bRecording) {
-        GetCursorPos(&m_ptCursor);
-        ScreenToClient(&m_ptCursor);
-        double values[2] = {GridX(m_ptCursor.x), GridY(m_ptCursor.y)};
-
-        CString line;
-        line.Format("%f\t%f\n", values[0], values[1]);
-        // A failed write throws out of here: the chart does not get the sample.
-        m_fileTarget.WriteString(line);
-
-        if (m_pScope) m_pScope->AddSamples(values, true, true, true);
+    if (nIDEvent == kSamplingTimer) {
+        FeedChart();
+        if (m_pSampler && m_pSampler->Ended()) OnSamplingEnded();
     }
     CDialog::OnTimer(nIDEvent);
 }
@@ -235,6 +268,86 @@ void CquillPath1_v1Dlg::OnMouseMove(UINT nFlags, CPoint point) {
         CDialog::OnMouseMove(nFlags, point);
         dc.SelectObject(oldPen);
     }
+}
+
+// ------------------------------------------------------ failures and the end
+
+// Where a recording into a file ends, for whatever reason.
+void CquillPath1_v1Dlg::RecordingEnded(StopReason why) { m_stopReason = why; }
+
+// A write failed: the recording stops at once, so the message comes once and
+// the tool stays usable. With no room on the disk the file stays open (what
+// it holds goes to the disk) and a right press appends again once there is
+// room; any other failure closes it.
+void CquillPath1_v1Dlg::StopOnWriteFailure(const SampleFileError& error) {
+    m_bRecording = false;
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    RecordingEnded(StopReason::WriteFailed);
+    if (error.kind == SampleFileError::Kind::NoSpace) {
+        (void)m_fileTarget.Sync();  // may find the disk full as well: told already
+    } else {
+        (void)m_fileTarget.Close();  // closed in any case; the write's error is the one to tell
+        m_bTargetChosen = false;
+    }
+    CString text = error.Message();
+    text.AppendFormat("\n기록을 멈췄습니다. 파일에 %lld줄이 있습니다.", static_cast<long long>(m_fileTarget.Lines()));
+    ReportError(text);
+}
+
+// Every message of the dialog goes through here: a message box while the
+// dialog is on screen, one line on stderr once it has gone.
+void CquillPath1_v1Dlg::ReportError(const CString& text, const char* caption, UINT icon) {
+    if (IsWindow(GetSafeHwnd())) {
+        // A capture the dialog holds (a right press) would keep the mouse from
+        // the message box.
+        ReleaseCapture();
+        MessageBox(text, caption ? caption : "quillPath1_v1", MB_OK | icon);
+        return;
+    }
+    std::string line;
+    for (const char* p = text.GetString(); *p; ++p) {
+        if (*p != '\n') line += *p;
+        else if (!line.empty() && line.back() != ' ') line += ' ';
+    }
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
+}
+
+// "Close", Enter, Escape and the close box end the dialog here; a recording
+// running ends with it.
+void CquillPath1_v1Dlg::OnOK() {
+    CDialog::OnOK();
+    if (m_bEnded && m_bRecording) {
+        StopSampling(ClockMs());
+        m_bRecording = false;
+        RecordingEnded(StopReason::Closed);
+    }
+}
+
+void CquillPath1_v1Dlg::OnCancel() {
+    CDialog::OnCancel();
+    if (m_bRecording) {
+        StopSampling(ClockMs());
+        m_bRecording = false;
+        RecordingEnded(StopReason::Closed);
+    }
+}
+
+// The dialog has ended. A recording still running was ended by a quit
+// request: a signal, or else the display going away (the only other source
+// of one).
+bool CquillPath1_v1Dlg::CloseTargetAtExit() {
+    StopSampling(ClockMs());  // the lines up to now, before the file closes
+    if (!m_fileTarget.IsOpen()) return true;
+    if (m_bRecording) {
+        m_bRecording = false;
+        RecordingEnded(backend::QuitSignalPending() ? StopReason::Signal : StopReason::DisplayLost);
+    }
+    m_bTargetChosen = false;
+    if (SampleWriter::Error e = m_fileTarget.Close()) {
+        ReportError(e->Message());
+        return false;
+    }
+    return true;
 }
 
 // ------------------------------------------------------------------- markers

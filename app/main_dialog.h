@@ -2,15 +2,17 @@
 // and the recording driven by the right mouse button and the sampling timer.
 #pragma once
 
-#include "platform/file/stdiofile.h"
+#include <memory>
+#include <vector>
+
+#include "app/grid_units.h"
+#include "app/sampler.h"
+#include "app/sidecar.h"
+#include "platform/file/sample_writer.h"
 #include "platform/win/wnd.h"
 
 class COScopeCtrl;
 
-// Client pixel -> grid units: origin (933, 261), 250 pixels a unit, y upward.
-// The difference is taken on the integers, then divided as a double.
-inline double GridX(int x) { return static_cast<double>(x - 933) / 250.0; }
-inline double GridY(int y) { return static_cast<double>(y - 261) / -250.0; }
 
 class CquillPath1_v1Dlg : public CDialog {
 public:
@@ -22,7 +24,7 @@ public:
     POINT m_ptCursor{};
     RECT m_rectScope{};
     CString m_strTargetPath;
-    CStdioFile m_fileTarget;
+    SampleWriter m_fileTarget;  // every line reaches the file in its tick
     UINT m_nPlotPeriod = 50;
     UINT m_nAppliedPeriod = 50;
     double m_dCursorX = 0.0;
@@ -33,9 +35,29 @@ public:
     bool m_bTargetChosen = false;
     CString m_strTargetLocation;
 
+    // Why the last recording into a file ended, in the sidecar's terms.
+    using StopReason = qp::StopReason;
+    StopReason m_stopReason = StopReason::RightButton;
+
+    // Once the dialog has ended: ends a recording still running, closes the
+    // target still open. A failure goes to stderr in one line; false then.
+    bool CloseTargetAtExit();
+
+    // --- sampling on a thread of its own (sampler.h). The sampler writes to
+    // m_fileTarget while recording; the interface thread touches the file
+    // only while the sampler is stopped. Declared after the file, so the
+    // sampler ends before the file closes.
+    std::unique_ptr<backend::SamplingSource> m_pSamplingSource;
+    std::unique_ptr<Sampler> m_pSampler;
+    double m_dPeriodAnchor = 0;     // when the period in force was applied (ms)
+    UINT m_nSamplingPeriod = 50;    // the period in force, clamped (ms)
+    SamplingRecord m_lastRecording;  // the record of the recording last ended
+
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
 
     void OnSysCommand(UINT nID, LPARAM lParam) override;
     void OnPaint() override;
@@ -58,4 +80,17 @@ protected:
 private:
     void CreateScope();
     void OpenTarget(const CString& path);
+    void RecordingEnded(StopReason why);
+    void StopOnWriteFailure(const SampleFileError& error);
+    void ReportError(const CString& text, const char* caption = nullptr, UINT icon = MB_ICONSTOP);
+
+    // Sampling (main_dialog_sampling.cpp).
+    LRESULT OnMove(WPARAM wParam, LPARAM lParam);
+    double ClockMs() const;  // the backend's clock, as the sampler sees it
+    void ApplySamplingPeriod(UINT period);
+    void StartSampling(double startAfterMs);
+    void StopSampling(double stopAtMs);
+    void FeedChart();
+    void OnSamplingEnded();
+    std::vector<SampleValues> m_vTaken;  // reused by FeedChart
 };

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "../base/types.h"
 #include "../draw/gdi.h"
+#include "sampling_source.h"
 
 struct HWND__;
 
@@ -114,6 +116,13 @@ public:
     virtual void StopTextInput() = 0;
     virtual std::string GetClipboardText() = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
+
+    // --- sampling off the interface thread (sampling_source.h)
+    // A clock and pointer source for a thread of its own; null when the
+    // backend has none.
+    virtual std::unique_ptr<SamplingSource> CreateSamplingSource() { return nullptr; }
+    // Frames the display shows per second (60 when it does not say).
+    virtual double FrameRateHz() { return 60.0; }
 };
 
 // The backend in use; set once at start-up (or by a test fixture).

@@ -35,6 +35,7 @@ void HeadlessBackend::Push(Event ev) {
 
 void HeadlessBackend::MoveCursor(POINT screen) {
     m_cursor = screen;
+    m_clock.SetPointer(screen);
     Event ev;
     ev.type = Event::Type::MouseMove;
     ev.screen = screen;
@@ -154,7 +155,7 @@ bool HeadlessBackend::WaitEvent(double deadlineMs, Event& ev) {
             next = deadlineMs;
             reached = false;
         }
-        if (next > m_now) m_now = next;
+        if (next > m_now) SetNow(next);
         if (reached) m_advanceTarget = -1;
         return false;
     }
@@ -167,6 +168,20 @@ bool HeadlessBackend::WaitEvent(double deadlineMs, Event& ev) {
     ev = Event{};
     ev.type = Event::Type::Quit;
     return true;
+}
+
+void HeadlessBackend::SetNow(double t) {
+    m_clock.AdvanceTo(t);
+    m_now = t;
+}
+
+void HeadlessBackend::Busy(double ms) {
+    m_now += ms;
+    m_clock.JumpTo(m_now);
+}
+
+std::unique_ptr<SamplingSource> HeadlessBackend::CreateSamplingSource() {
+    return CreateVirtualSamplingSource(m_clock);
 }
 
 // ----------------------------------------------------------------- windows

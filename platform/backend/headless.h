@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "virtual_clock.h"
 
 namespace backend {
 
@@ -37,7 +38,13 @@ public:
     bool AdvancePending() const override { return m_advanceTarget >= 0; }
     // The program is busy for `ms`: the clock jumps at once, and deadlines
     // passed meanwhile are late (for tests of late and missed timer ticks).
-    void Busy(double ms) { m_now += ms; }
+    // A sampling thread sees the jump too: its deadlines on the way are late.
+    void Busy(double ms);
+    // Only the interface thread is busy for `ms` (a long paint, a handler
+    // that blocks): sampling threads take their deadlines on time meanwhile.
+    void Stall(double ms) { SetNow(m_now + ms); }
+    // The display goes away for sampling threads: their pointer queries fail.
+    void LoseSamplingDisplay() { m_clock.LoseDisplay(); }
 
     // --- input (screen pixels); each queues events
     void MoveCursor(POINT screen);
@@ -93,6 +100,7 @@ public:
     void StopTextInput() override {}
     std::string GetClipboardText() override { return m_clipboard; }
     void SetClipboardText(const std::string& text) override { m_clipboard = text; }
+    std::unique_ptr<SamplingSource> CreateSamplingSource() override;
 
 private:
     struct Window {
@@ -107,6 +115,7 @@ private:
         POINT known{};  // the top-left the window system was last told of
     };
     void Push(Event ev);
+    void SetNow(double t);  // lets sampling threads take their deadlines on the way
 
     int m_width, m_height;
     double m_now = 0;
@@ -122,6 +131,7 @@ private:
     int m_nextZ = 1;
     Backend* m_previous = nullptr;
     bool m_quitSignalSeen = false;
+    VirtualClock m_clock;  // the same time, for sampling threads
 };
 
 }  // namespace backend

@@ -24,6 +24,7 @@
 #include <map>
 
 #include "backend.h"
+#include "sampling_source.h"
 #include "../win/wnd.h"
 
 namespace backend::detail {
@@ -32,6 +33,9 @@ void InstallLostDisplayHandler(void (*handler)());
 bool QueryPointer(int& x, int& y);
 bool WindowOrigin(SDL_Window* window, int& x, int& y);
 void DescribeWindow(SDL_Window* window, SDL_Window* owner, const WindowRole& role, const char* applicationClass);
+// x11_sampling.cpp: the sampling thread's own connection.
+std::unique_ptr<SamplingSource> CreateX11SamplingSource(const timespec& start);
+bool SamplingDisplayLost();
 }  // namespace backend::detail
 
 namespace backend {
@@ -191,6 +195,11 @@ public:
     std::string GetClipboardText() override;
     void SetClipboardText(const std::string& text) override;
 
+    std::unique_ptr<SamplingSource> CreateSamplingSource() override {
+        return detail::CreateX11SamplingSource(m_start);
+    }
+    double FrameRateHz() override;
+
 private:
     struct Win {
         SDL_Window* sdl = nullptr;
@@ -203,14 +212,18 @@ private:
         RECT pending{};               // changed since the last copy to the window
         double lastCopy = -1e9;       // when the window was last copied to (ms)
     };
-    // A window is copied to at most once a frame; changes in between gather
-    // in `pending` and go out with the next frame or before a longer wait.
-    static constexpr double kFrameMs = 8.0;
+    // A window is copied to at most once a frame of the display; changes in
+    // between gather in `pending` and go out with the next frame or before a
+    // longer wait.
+    double m_frameMs = 1000.0 / 60.0;
     static constexpr double kPumpMs = 0.5;
     double m_lastPump = -1e9;
     POINT m_cursor{};             // the pointer as last seen
     bool m_serverPointer = false;  // the X server has answered a pointer query
     void FlushPending(double now, bool all);
+public:
+    void SetFrameRate() { m_frameMs = 1000.0 / FrameRateHz(); }
+private:
     double NextFlush() const;
     bool Translate(const SDL_Event& e, Event& ev);
     bool Placed(Win& w, POINT p);
@@ -245,7 +258,9 @@ double SdlBackend::NowMs() {
 }
 
 bool SdlBackend::QuitEvent(Event& ev) {
-    if (!(g_displayDead || QuitSignalPending()) || m_quitReported) return false;
+    // A display lost first on the sampling thread's connection ends the
+    // program the same way as one lost on ours.
+    if (!(g_displayDead || QuitSignalPending() || detail::SamplingDisplayLost()) || m_quitReported) return false;
     m_quitReported = true;
     ev = Event{};
     ev.type = Event::Type::Quit;
@@ -551,7 +566,7 @@ void SdlBackend::Present(int window, HBITMAP surface) {
     else UnionRect(&w->pending, &w->pending, &d);
     // A fast timer repaints far more often than a screen shows frames.
     const double now = NowMs();
-    if (now - w->lastCopy >= kFrameMs) FlushPending(now, false);
+    if (now - w->lastCopy >= m_frameMs) FlushPending(now, false);
 }
 
 // Copies what is pending to the windows whose frame time has come (or to
@@ -559,7 +574,7 @@ void SdlBackend::Present(int window, HBITMAP surface) {
 void SdlBackend::FlushPending(double now, bool all) {
     for (auto& [id, w] : m_windows) {
         if (IsRectEmpty(&w.pending) || !w.surface) continue;
-        if (!all && now - w.lastCopy < kFrameMs) continue;
+        if (!all && now - w.lastCopy < m_frameMs) continue;
         RECT d = w.pending;
         w.pending = RECT{};
         w.lastCopy = now;
@@ -570,7 +585,7 @@ void SdlBackend::FlushPending(double now, bool all) {
 double SdlBackend::NextFlush() const {
     double next = -1;
     for (const auto& [id, w] : m_windows)
-        if (!IsRectEmpty(&w.pending) && (next < 0 || w.lastCopy + kFrameMs < next)) next = w.lastCopy + kFrameMs;
+        if (!IsRectEmpty(&w.pending) && (next < 0 || w.lastCopy + m_frameMs < next)) next = w.lastCopy + m_frameMs;
     return next;
 }
 
@@ -580,6 +595,14 @@ void SdlBackend::RaiseWindow(int window) {
     Guarded([&] {
         SDL_RaiseWindow(w->sdl);
         if (!w->popup) SDL_SetWindowInputFocus(w->sdl);
+    });
+}
+
+double SdlBackend::FrameRateHz() {
+    return Guarded(60.0, [&] {
+        SDL_DisplayMode mode;
+        if (SDL_GetCurrentDisplayMode(0, &mode) != 0 || mode.refresh_rate <= 0) return 60.0;
+        return static_cast<double>(mode.refresh_rate);
     });
 }
 
@@ -682,6 +705,7 @@ Backend* CreateSdlBackend(std::string& error, const char* applicationClass) {
     }
     detail::InstallLostDisplayHandler(OnLostDisplay);
     auto* b = new SdlBackend(applicationClass && *applicationClass ? applicationClass : program_invocation_short_name);
+    b->SetFrameRate();
     SDL_StopTextInput();  // SDL starts with text input on; it follows the focus
     return b;
 }

@@ -446,9 +446,20 @@ void win::detail::AdoptPlace(HWND top, POINT topLeft) {
     Call(top, WM_MOVE, 0, MAKELPARAM(o.x, o.y));
 }
 
-// Window managers may tell of a move only once it ends; a reading of the
-// pointer asks where the shown windows are now, so that the pointer and the
-// places it is measured against belong to the same moment.
+// Window managers may tell of a move only once it ends (openbox: when the
+// button of an Alt+drag comes up). A reading of the pointer asks where the
+// shown windows are now, so that the pointer and the places it is measured
+// against belong to the same moment; so does a timer's tick, at most once a
+// display frame, so that what a timer hands on (the client origin a
+// recording measures against) follows a move while it happens.
+void win::detail::RefreshPlacesForTick() {
+    static double last = -1e9;
+    const double now = win::Now();
+    if (now >= last && now - last < 1000.0 / B().FrameRateHz()) return;
+    last = now;
+    RefreshPlaces();
+}
+
 void win::detail::RefreshPlaces() {
     const std::vector<HWND> tops = S().topLevels;
     for (HWND t : tops) {

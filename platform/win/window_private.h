@@ -91,6 +91,7 @@ void ActivateNext(HWND closing);
 void TrackMove(HWND topLevel);
 void AdoptPlace(HWND topLevel, POINT topLeft);  // the window manager moved it
 void RefreshPlaces();                           // asks where shown windows are now
+void RefreshPlacesForTick();                    // the same, at most once a frame
 
 // Timers.
 UINT_PTR SetTimerOn(HWND h, UINT_PTR id, UINT elapse);

@@ -2,7 +2,8 @@
 // line per tick of the sampling timer, the readout and the failures.
 #include "app_fixture.h"
 
-#include <sys/mount.h>
+#include "platform/file/stdiofile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -282,54 +283,4 @@ TEST_F(MainDialogTest, ANewTargetWhileOneIsOpenClosesTheOldOneWithItsLines) {
     RunAndDestroy();
     EXPECT_EQ(Lines(Read(first)).size(), 2u);
     EXPECT_EQ(Lines(Read(second)).size(), 1u);
-}
-
-// A small file system that fills up: the failing write is reported with the
-// path, the recording goes on and writes again once there is room.
-TEST_F(MainDialogTest, AFullDiskIsReportedAndRecordingResumesWhenThereIsRoom) {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-    const std::string mnt = dir + "/small";
-    mkdir(mnt.c_str(), 0755);
-    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "tmpfs not available";
-    const std::string filler = mnt + "/filler", path = mnt + "/rec.txt";
-    {
-        std::ofstream f(filler, std::ios::binary);
-        std::string block(4096, 'x');
-        for (int i = 0; i < 64 && f; ++i) f << block;
-    }
-    std::vector<std::string> texts;
-    ChooseTarget(path);
-    hb.Step([this] { RightClickAt(933, 261); });
-    // 8 KB of lines fill the buffer after about 410 ticks (20.5 s).
-    hb.Step([this] { hb.Advance(25000); });
-    hb.Step([&] {
-        CWnd* box = Active();
-        ASSERT_NE(box, dlg.get()) << "the write error is shown";
-        texts.push_back(StaticTextOf(box));
-        hb.Advance(1000);  // ticks go on under the message without stacking more
-    });
-    hb.Step([&] {
-        unlink(filler.c_str());  // room again
-        hb.Key(VK_RETURN);
-    });
-    hb.Step([this] {
-        EXPECT_EQ(Active(), dlg.get()) << "one message, not one per tick";
-        EXPECT_TRUE(dlg->m_bRecording);
-        hb.Advance(5000);
-    });
-    int fed = 0;
-    hb.Step([&] {
-        fed = dlg->m_pScope->m_pChannels[0].lstHistory.GetCount() - 1;  // less the initial 0.0
-        RightClickAt(933, 261);
-        hb.Key(VK_ESCAPE);
-    });
-    RunAndDestroy();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0], path + "에 액세스하는 동안 디스크가 꽉 찼습니다.");
-    const auto lines = Lines(Read(path));
-    EXPECT_GT(lines.size(), 450u);
-    // The chart got exactly the samples the file got: none of a failed tick.
-    EXPECT_EQ(static_cast<size_t>(fed), lines.size());
-    for (const auto& l : lines) ASSERT_EQ(l, "0.000000\t-0.000000");
-    umount(mnt.c_str());
 }

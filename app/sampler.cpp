@@ -1,0 +1,202 @@
+// The sampler thread: deadlines, catch-up and skips, the hand-over queue.
+#include "app/sampler.h"
+
+#include <pthread.h>
+
+#include <cmath>
+#include <csignal>
+
+#include "app/grid_units.h"
+
+namespace {
+
+// A tick later than this is a gap (a suspended machine), not a late tick.
+constexpr double kGapMs = 1000.0;
+// Lists of late runs and skips stop growing here (a machine that is always
+// late must not eat memory); the line count stays exact.
+constexpr size_t kMaxListed = 65536;
+
+std::uint64_t Pack(POINT p) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32) |
+           static_cast<std::uint32_t>(p.y);
+}
+
+POINT Unpack(std::uint64_t v) {
+    return POINT{static_cast<std::int32_t>(static_cast<std::uint32_t>(v >> 32)),
+                 static_cast<std::int32_t>(static_cast<std::uint32_t>(v))};
+}
+
+}  // namespace
+
+Sampler::Sampler(backend::SamplingSource& source) : m_source(source) {}
+
+Sampler::~Sampler() {
+    if (Running()) Stop(m_source.NowMs());
+}
+
+void Sampler::PublishClientOrigin(POINT origin) { m_origin.store(Pack(origin)); }
+
+// --------------------------------------------------------------- start, stop
+
+void Sampler::Start(LineSink sink, double anchorMs, double periodMs, double startAfterMs, size_t queueLimit) {
+    if (Running()) Stop(startAfterMs);
+    m_sink = std::move(sink);
+    m_anchor = anchorMs;
+    m_period = periodMs > 0 ? periodMs : 1.0;
+    m_queueLimit = queueLimit > 0 ? queueLimit : 1;
+    m_ended = false;
+
+    // The first deadline strictly after the start.
+    std::int64_t k = static_cast<std::int64_t>(std::floor((startAfterMs - m_anchor) / m_period)) + 1;
+    if (k < 1) k = 1;
+    while (k > 1 && Deadline(k - 1) > startAfterMs) --k;
+    while (Deadline(k) <= startAfterMs) ++k;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = false;
+        m_record = SamplingRecord{};
+        m_record.periodMs = m_period;
+        m_record.startDeadlineMs = Deadline(k);
+        m_record.startUtcMs = m_source.UtcMs(Deadline(k));
+    }
+
+    // The quit signals go to the interface thread, whose wait they end; the
+    // sampling thread never sees them.
+    sigset_t quit, old;
+    sigemptyset(&quit);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&quit, sig);
+    pthread_sigmask(SIG_BLOCK, &quit, &old);
+    m_source.Attach();
+    m_thread = std::thread([this, k] { Run(k); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+SamplingRecord Sampler::Stop(double stopAtMs) {
+    if (Running()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+            m_stopAt = stopAtMs;
+        }
+        m_source.Wake();
+        m_thread.join();
+    }
+    m_ended = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_record;
+}
+
+SamplingRecord Sampler::Snapshot() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_record;
+}
+
+std::uint64_t Sampler::Take(std::vector<SampleValues>& out) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    out.insert(out.end(), m_queue.begin(), m_queue.end());
+    m_queue.clear();
+    const std::uint64_t dropped = m_dropped;
+    m_dropped = 0;
+    return dropped;
+}
+
+// ------------------------------------------------------------------ the thread
+
+void Sampler::Run(std::int64_t k) {
+    SamplingEnd end = SamplingEnd::Stopped;
+    int error = 0;
+    for (;;) {
+        const double deadline = Deadline(k);
+        bool stopping;
+        double stopAt;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            stopping = m_stop;
+            stopAt = m_stopAt;
+        }
+        if (stopping && deadline > stopAt) break;
+        // When stopping, the deadlines up to the stop have come already.
+        if (!stopping && !m_source.WaitUntil(deadline)) continue;  // woken: look again
+
+        double now = m_source.NowMs();
+        if (stopping && now > stopAt) now = stopAt;
+        if (now < deadline) now = deadline;  // a stop at the deadline itself
+        // The deadlines passed by now: k .. last.
+        std::int64_t last = k + static_cast<std::int64_t>(std::floor((now - deadline) / m_period));
+        while (last > k && Deadline(last) > now) --last;
+        while (Deadline(last + 1) <= now) ++last;
+
+        POINT screen;
+        if (!m_source.QueryPointer(screen)) {
+            end = SamplingEnd::DisplayLost;
+            break;
+        }
+        const POINT origin = Unpack(m_origin.load());
+        const SampleValues v{GridX(screen.x - origin.x), GridY(screen.y - origin.y)};
+
+        const double late = now - deadline;
+        std::int64_t count = last - k + 1;
+        if (late > kGapMs) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_record.skips.size() < kMaxListed)
+                m_record.skips.push_back(SkippedTicks{m_record.lines, static_cast<std::uint64_t>(count - 1)});
+            count = 1;
+        } else if (count > 1) {
+            std::uint64_t first;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                first = m_record.lines + 1;
+            }
+            NoteLate(first, static_cast<std::uint64_t>(count - 1), late);
+        }
+        if (!WriteLines(v, count)) {
+            end = SamplingEnd::WriteFailed;
+            error = m_lastError;
+            break;
+        }
+        k = last + 1;
+    }
+    Finish(end, error);
+}
+
+bool Sampler::WriteLines(SampleValues v, std::int64_t count) {
+    CString line;
+    line.Format("%f\t%f\n", v.x, v.y);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const int err = m_sink(line);
+        if (err != 0) {
+            m_lastError = err;
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_record.lines;
+        if (m_queue.size() >= m_queueLimit) {
+            m_queue.pop_front();
+            ++m_dropped;
+        }
+        m_queue.push_back(v);
+    }
+    return true;
+}
+
+// A run that continues the previous one is merged with it.
+void Sampler::NoteLate(std::uint64_t firstLine, std::uint64_t count, double lateMs) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto& runs = m_record.lateRuns;
+    if (!runs.empty() && runs.back().firstLine + runs.back().count == firstLine) {
+        runs.back().count += count;
+        runs.back().maxLateMs = std::max(runs.back().maxLateMs, lateMs);
+        return;
+    }
+    if (runs.size() < kMaxListed) runs.push_back(LateRun{firstLine, count, lateMs});
+}
+
+void Sampler::Finish(SamplingEnd end, int error) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_record.end = end;
+        m_record.error = error;
+    }
+    if (end != SamplingEnd::Stopped) m_ended = true;
+    m_source.Detach();
+}

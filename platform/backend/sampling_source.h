@@ -1,0 +1,43 @@
+// A clock and a pointer for a thread of its own: what a sampling thread needs
+// to take ticks at absolute deadlines whatever the interface thread is doing.
+// Every function may be called from a thread other than the interface's;
+// one thread at a time uses a source (the sampling thread), except Wake,
+// which any thread may call.
+//
+// Two implementations, made by Backend::CreateSamplingSource:
+//   SDL/X11   the monotonic clock, a connection to the X server of its own
+//             for the pointer query (the interface's connection is never
+//             touched from the sampling thread)
+//   headless  the backend's virtual clock: a wait returns when the test lets
+//             virtual time reach the deadline, so tests stay exact
+#pragma once
+
+#include "../base/types.h"
+
+namespace backend {
+
+class SamplingSource {
+public:
+    virtual ~SamplingSource() = default;
+
+    // Milliseconds of the backend's clock (the same clock as Backend::NowMs).
+    virtual double NowMs() = 0;
+    // Milliseconds since 1970-01-01 UTC of the moment `clockMs` of NowMs.
+    virtual double UtcMs(double clockMs) = 0;
+    // Waits until NowMs() reaches deadlineMs (true) or Wake is called (false).
+    // A Wake that comes while nobody waits ends the next wait at once.
+    virtual bool WaitUntil(double deadlineMs) = 0;
+    virtual void Wake() = 0;
+    // The pointer in screen pixels, anywhere on the screen. False once the
+    // display is gone; it then stays gone.
+    virtual bool QueryPointer(POINT& screen) = 0;
+
+    // A thread that will wait on this source is announced before it starts
+    // (Attach, on the starting thread) and leaves when it ends (Detach, on
+    // its own). The virtual clock lets no deadline pass while an attached
+    // thread is still working on the previous one.
+    virtual void Attach() {}
+    virtual void Detach() {}
+};
+
+}  // namespace backend
