@@ -80,12 +80,6 @@ public:
     // Windows are created hidden; ShowWindow shows them. A popup menu pops
     // up over the others without taking the keyboard focus from them.
     virtual int CreateWindow(const char* title, RECT screenRect, HBITMAP surface, const WindowRole& role) = 0;
-    int CreateWindow(const char* title, RECT screenRect, HBITMAP surface) {
-        return CreateWindow(title, screenRect, surface, WindowRole{});
-    }
-    int CreatePopupWindow(const char* title, RECT screenRect, HBITMAP surface) {
-        return CreateWindow(title, screenRect, surface, WindowRole{WindowKind::PopupMenu, 0, false});
-    }
     virtual void DestroyWindow(int window) = 0;
     // Moves or resizes a window. When the window manager or the user moves a
     // window, the backend reports a Moved event with its new place instead,

@@ -81,7 +81,6 @@ public:
     double NowMs() override { return m_now; }
     bool WaitEvent(double deadlineMs, Event& ev) override;
     bool PollEvent(Event& ev) override;
-    using Backend::CreateWindow;
     int CreateWindow(const char* title, RECT screenRect, HBITMAP surface, const WindowRole& role) override;
     void DestroyWindow(int window) override;
     void MoveWindow(int window, RECT screenRect, HBITMAP surface) override;

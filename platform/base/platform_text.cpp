@@ -52,6 +52,8 @@ constexpr Entry kTable[] = {
      "A hardware input/output error occurred while accessing %s."},
     {Id::FileGeneric, "%s에 액세스하는 동안 알 수 없는 오류가 발생했습니다.",
      "An unknown error occurred while accessing %s."},
+    {Id::FileNotRegular, "%s은(는) 일반 파일이 아니어서(파이프, 장치, 소켓 또는 폴더) 대상 파일로 쓸 수 없습니다.",
+     "%s is not a regular file (it is a pipe, device, socket or folder) and cannot be the target file."},
 
     {Id::RecordingStoppedOne, "기록을 멈췄습니다. 파일에 1줄이 있습니다.", "Recording stopped; the file holds 1 line."},
     {Id::RecordingStoppedMany, "기록을 멈췄습니다. 파일에 %s줄이 있습니다.",

@@ -54,6 +54,7 @@ enum class Id {
     FileSharingViolation,
     FileHardIO,
     FileGeneric,
+    FileNotRegular,  // a pipe, device, socket or folder as the target
     // the end of a recording whose file failed; see RecordingStopped below
     RecordingStoppedOne,   // the file holds one line
     RecordingStoppedMany,  // %s: the number of lines

@@ -199,6 +199,30 @@ HWND ChildAt(HWND w, POINT sp) {
 
 }  // namespace
 
+// Top-level windows made while a ModalCreation lives are modal dialogs.
+int g_modalCreations = 0;
+
+ModalCreation::ModalCreation() { ++g_modalCreations; }
+ModalCreation::~ModalCreation() { --g_modalCreations; }
+
+// What the window manager is told of a new top-level window:
+//
+//   window                          kind         owner          modal
+//   popup without a caption         popup menu   its owner      no
+//   with an owner                   dialog       its owner      made by DoModal or a message box
+//   without an owner                main         -              no
+backend::WindowRole RoleOf(HWND top) {
+    backend::WindowRole role;
+    role.owner = top->owner ? top->owner->backendId : 0;
+    if ((top->style & WS_POPUP) && (top->style & WS_CAPTION) != WS_CAPTION) {
+        role.kind = backend::WindowKind::PopupMenu;
+    } else if (top->owner) {
+        role.kind = backend::WindowKind::Dialog;
+        role.modal = g_modalCreations > 0;
+    }
+    return role;
+}
+
 HWND WindowFromScreenPoint(POINT screen) {
     auto& tops = S().topLevels;
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
@@ -448,9 +472,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName
         h->surface = std::make_unique<gdi::BitmapObject>();
         ResizeSurface(h);
         s.topLevels.push_back(h);
-        bool popup = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION;
-        h->backendId = popup ? B().CreatePopupWindow(h->text.c_str(), h->rect, h->surface.get())
-                             : B().CreateWindow(h->text.c_str(), h->rect, h->surface.get());
+        h->backendId = B().CreateWindow(h->text.c_str(), h->rect, h->surface.get(), win::RoleOf(h));
     }
 
     // lParam of WM_CREATE is the creation parameter.

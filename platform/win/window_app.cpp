@@ -5,6 +5,7 @@
 #include <string>
 
 #include "window_private.h"
+#include "platform/base/platform_text.h"
 
 namespace {
 
@@ -51,14 +52,15 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) { return TRUE; }
 
 BOOL AfxEnableControlContainer() { return TRUE; }
 
-CString CResourceException::GetErrorMessage() const { return CString("필요한 리소스를 사용할 수 없습니다."); }
+CString CResourceException::GetErrorMessage() const { return CString(ptext::Get(ptext::Id::ResourceMissing)); }
 
-CString CMemoryException::GetErrorMessage() const { return CString("메모리가 부족합니다."); }
+CString CMemoryException::GetErrorMessage() const { return CString(ptext::Get(ptext::Id::OutOfMemory)); }
 
 int AfxWinMain(int argc, char** argv) {
     const char* program = argc > 0 && argv && argv[0] ? argv[0] : "quillPath1_v1";
     std::string error;
-    backend::Backend* b = backend::CreateSdlBackend(error);
+    // The desktop knows the windows by the application's name (WM_CLASS).
+    backend::Backend* b = backend::CreateSdlBackend(error, AfxGetApp() ? AfxGetApp()->m_pszAppName : nullptr);
     if (!b) {
         std::fprintf(stderr,
                      "%s: no display could be opened (%s).\n"

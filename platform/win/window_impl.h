@@ -159,6 +159,17 @@ RECT CloseBoxRect(HWND h);
 // or null when no window of ours is there.
 HWND WindowFromScreenPoint(POINT screen);
 
+// Top-level windows created while one of these lives are modal to their
+// owner (a dialog run with DoModal, a message box): the window manager is
+// told so, and keeps them above the owner.
+class ModalCreation {
+public:
+    ModalCreation();
+    ~ModalCreation();
+    ModalCreation(const ModalCreation&) = delete;
+    ModalCreation& operator=(const ModalCreation&) = delete;
+};
+
 // --------------------------------- 4. the message loop: modal loops, quit, clock
 
 // A nested run of the one message loop; it returns once `done` is true or a

@@ -15,6 +15,7 @@
 
 #include "../draw/dc.h"
 #include "window_private.h"
+#include "platform/base/platform_text.h"
 
 using namespace win::detail;
 
@@ -48,8 +49,8 @@ namespace {
 
 void FillDefault(HMENU__& m) {
     m.items.clear();
-    m.items.push_back(HMENU__::Item{MF_STRING, SC_MOVE, "&Move", ""});
-    m.items.push_back(HMENU__::Item{MF_STRING, SC_CLOSE, "&Close", "Alt+F4"});
+    m.items.push_back(HMENU__::Item{MF_STRING, SC_MOVE, ptext::Get(ptext::Id::MenuMove), ""});
+    m.items.push_back(HMENU__::Item{MF_STRING, SC_CLOSE, ptext::Get(ptext::Id::MenuClose), "Alt+F4"});
 }
 
 HMENU SystemMenuOf(HWND h) {

@@ -160,7 +160,7 @@ xdotool key Escape
 for _ in $(seq 1 50); do find_window "Save As" >/dev/null || break; sleep 0.1; done
 find_window "Save As" >/dev/null && fail "Escape did not close the save dialog"
 
-# A message box: a refused period.
+# A message box: a refused period (the save dialog follows it; Escape).
 set_period abc
 xdotool mousemove $(scr 139 377) click 1
 box=$(other_window quillPath1_v1 "$MAIN") || fail "no message box for a refused period"
@@ -168,7 +168,10 @@ sleep 0.3
 owned_dialog "$box" "$MAIN" "the message box"
 import -window root "$shots/message_box.png"
 xdotool key Return
-sleep 0.5
+wait_window "Save As" >/dev/null || fail "no save dialog after the refused period"
+sleep 0.3
+xdotool key Escape
+for _ in $(seq 1 50); do find_window "Save As" >/dev/null || break; sleep 0.1; done
 set_period 50
 
 # Alt+drag across a recording: the cursor rests on the grid's centre, drags
@@ -204,10 +207,12 @@ end=$(value 1058 136)
     fail "Alt+drag: the recording does not start with $start: $(lines_of "$alt" | head -3 | tr '\t\n' ' ;')"
 [[ $(lines_of "$alt" | tail -10 | grep -cxF -e "$end") -eq 10 ]] ||
     fail "Alt+drag: the recording does not end with $end: $(lines_of "$alt" | uniq -c | tr '\t\n' ' ;')"
-# While the window follows the pointer a tick may see the pointer one step
-# ahead of the window (0.06, 0.04 in grid units), never more.
+# openbox tells where the window is only when the drag ends; the tool asks
+# with each tick of its interface timer (50 ms here), so while the window
+# follows the pointer a sample may see the pointer up to two steps ahead of
+# the window (0.12, 0.08 in grid units), never more.
 odd=$(lines_of "$alt" | grep -vxF -e "$end" |
-    LC_ALL=C awk -F'\t' '{ if ($1 < -0.061 || $1 > 0.001 || $2 < -0.001 || $2 > 0.041) print }')
+    LC_ALL=C awk -F'\t' '{ if ($1 < -0.121 || $1 > 0.001 || $2 < -0.001 || $2 > 0.081) print }')
 [[ -z "$odd" ]] || fail "Alt+drag: lines away from the cursor's place on the window: $(head -3 <<<"$odd" | tr '\t\n' ' ;')"
 echo "Alt+drag: $(wc -l <"$alt") lines, $start then $end"
 
