@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/main_dialog.h"
+#include "app/review_dialog.h"
 
 CquillPath1_v1App::CquillPath1_v1App() : CWinAppEx(TRUE, "quillPath1_v1") {}
 
@@ -12,6 +13,10 @@ BOOL CquillPath1_v1App::InitInstance() {
     // The profile key is set as the tool always did; nothing is stored under it.
     SetRegistryKey("로컬 응용 프로그램 마법사에서 생성된 응용 프로그램");
 
+    if (m_review) {
+        RunReviewDialog(*this, *m_review, m_options.speed.value_or(1.0));
+        return FALSE;
+    }
     CquillPath1_v1Dlg dlg;
     m_pMainWnd = &dlg;
     dlg.DoModal();

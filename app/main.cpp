@@ -1,6 +1,61 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
 #include "app/app.h"
+#include "app/command_line.h"
+#include "app/measures.h"
+#include "app/review.h"
+#include "app/review_dialog.h"
 
 // The one application object; AfxWinMain runs its InitInstance.
 CquillPath1_v1App theApp;
 
-int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
+namespace {
+
+std::string CurrentDirectory() {
+    std::string dir(4096, '\0');
+    while (!getcwd(dir.data(), dir.size())) {
+        if (errno != ERANGE) return "/";  // gone or unreadable: names stay rooted
+        dir.resize(dir.size() * 2);
+    }
+    dir.resize(dir.find('\0'));
+    return dir;
+}
+
+// The replay: the file is read before any window, so its errors end the
+// program without a display; the snapshot needs no display at all.
+int RunReplay(const CommandLineOptions& options, int argc, char** argv) {
+    auto loaded = qp::LoadReview(*options.replay, options.recording, options.periodMs);
+    if (const auto* failure = std::get_if<qp::FileReadError>(&loaded)) {
+        std::fprintf(stderr, "quillPath1_v1: %s\n", failure->message.c_str());
+        return failure->exitCode;
+    }
+    qp::ReviewData& data = std::get<qp::ReviewData>(loaded);
+    if (options.snapshot) return RunSnapshot(data, *options.snapshot, std::cerr);
+    theApp.SetOptions(options);
+    theApp.SetReview(std::move(data));
+    return AfxWinMain(argc, argv);
+}
+
+}  // namespace
+
+// The command line is read first: help, version and every mistake in it are
+// answered without a display; the measures and the snapshot need none either.
+int main(int argc, char** argv) {
+    const CommandLineResult parsed = ParseCommandLine(argc, argv, CurrentDirectory());
+    if (const auto* outcome = std::get_if<CommandLineOutcome>(&parsed)) {
+        std::fputs(outcome->out.c_str(), stdout);
+        std::fputs(outcome->err.c_str(), stderr);
+        return outcome->exitCode;
+    }
+    const CommandLineOptions& options = std::get<CommandLineOptions>(parsed);
+    if (options.measures)
+        return qp::RunMeasures(*options.measures, options.periodMs, std::cout, std::cerr);
+    if (options.replay) return RunReplay(options, argc, argv);
+    theApp.SetOptions(options);
+    return AfxWinMain(argc, argv);
+}

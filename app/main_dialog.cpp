@@ -27,6 +27,7 @@
 #include <string>
 
 #include "app/about_dialog.h"
+#include "app/grid_drawing.h"
 #include "app/resource_ids.h"
 #include "platform/base/platform_text.h"
 #include "platform/backend/backend.h"
@@ -261,13 +262,9 @@ void CquillPath1_v1Dlg::OnMouseMove(UINT nFlags, CPoint point) {
     if (m_bRecording) {
         SetCursor(LoadCursor(nullptr, IDC_CROSS));
         CClientDC dc(this);
-        CPen pen(PS_SOLID, 2, RGB(0, 120, 120));
-        HPEN oldPen = dc.SelectObject(&pen);
-        dc.MoveTo(m_ptTrail);
-        dc.LineTo(point);
+        DrawTrailSegment(dc, m_ptTrail, point);
         m_ptTrail = point;
         CDialog::OnMouseMove(nFlags, point);
-        dc.SelectObject(oldPen);
     }
 }
 
@@ -360,21 +357,8 @@ void CquillPath1_v1Dlg::OnClickedMarkerBlue() { m_nMarkerColor = 3; }
 
 void CquillPath1_v1Dlg::OnLButtonDown(UINT nFlags, CPoint point) {
     CClientDC dc(this);
-    CBrush red(RGB(255, 0, 0));
-    CBrush green(RGB(0, 255, 0));
-    CBrush blue(RGB(0, 0, 255));
-
-    HBRUSH oldBrush = nullptr;
-    switch (m_nMarkerColor) {
-    case 1: oldBrush = dc.SelectObject(&red); break;
-    case 2: oldBrush = dc.SelectObject(&green); break;
-    case 3: oldBrush = dc.SelectObject(&blue); break;
-    default: break;  // the context's default white brush
-    }
-    // A 20-pixel circle centred on the point; right and bottom edges excluded.
-    dc.Ellipse(point.x - 10, point.y - 10, point.x + 10, point.y + 10);
+    DrawMarker(dc, m_nMarkerColor, point);
     CDialog::OnLButtonDown(nFlags, point);
-    if (oldBrush) dc.SelectObject(oldBrush);
 }
 
 void CquillPath1_v1Dlg::OnLButtonUp(UINT nFlags, CPoint point) { CDialog::OnLButtonUp(nFlags, point); }

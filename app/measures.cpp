@@ -310,60 +310,43 @@ void AppendRow(std::string& out, size_t recording, const RecordingSpan& span,
 
 }  // namespace
 
-// ---- RunMeasures -------------------------------------------------------------------
+// ---- ReadSampleFile ----------------------------------------------------------------
 
-int RunMeasures(const std::string& file, std::optional<int> periodMs, std::ostream& out,
-                std::ostream& err) {
+std::variant<std::vector<MarkerEntry>, FileReadError> ReadSampleFile(
+    const std::string& file, std::optional<int> periodMs, const EachRecording& each) {
     const std::string shown = ToValidUtf8(file);
     FileText content;
     std::string error;
-    if (!content.Open(file, error)) {
-        err << "quillPath1_v1: cannot read " << shown << ": " << error << "\n";
-        return 1;
-    }
+    if (!content.Open(file, error)) return FileReadError{1, "cannot read " + shown + ": " + error};
     const std::string_view text = content.View();
     // Lines end with a line feed; a last piece without one is no line.
     const int64_t fileLines = std::count(text.begin(), text.end(), '\n');
 
     std::vector<RecordingSpan> spans;
+    std::vector<MarkerEntry> markers;
     const std::string sidecarPath = SidecarPathFor(file);
     LoadedSidecar sidecar = LoadSidecar(sidecarPath, FileNameOf(file));
     switch (sidecar.state) {
     case SidecarState::Ours: {
         auto found = RecordingsFromSidecar(sidecar.doc, fileLines);
-        if (auto* message = std::get_if<std::string>(&found)) {
-            err << "quillPath1_v1: " << ToValidUtf8(sidecarPath) << " disagrees with " << shown
-                << ": " << *message << "\n";
-            return 1;
-        }
+        if (auto* message = std::get_if<std::string>(&found))
+            return FileReadError{1, ToValidUtf8(sidecarPath) + " disagrees with " + shown + ": " + *message};
         spans = std::move(std::get<std::vector<RecordingSpan>>(found));
+        markers = std::move(sidecar.doc.markers);
         break;
     }
     case SidecarState::Malformed:
     case SidecarState::Unreadable:
-        err << "quillPath1_v1: " << ToValidUtf8(sidecar.detail) << "\n";
-        return 1;
+        return FileReadError{1, ToValidUtf8(sidecar.detail)};
     case SidecarState::Missing:
     case SidecarState::Foreign:
-        if (!periodMs) {
-            err << "quillPath1_v1: " << shown
-                << " has no sidecar of this tool; give the sampling period with --period MS\n";
-            return 2;
-        }
-        if (*periodMs < 1) {
-            err << "quillPath1_v1: the period must be at least 1 ms\n";
-            return 2;
-        }
+        if (!periodMs)
+            return FileReadError{2, shown + " has no sidecar of this tool; give the sampling period with --period MS"};
+        if (*periodMs < 1) return FileReadError{2, "the period must be at least 1 ms"};
         spans.push_back({1, fileLines, *periodMs, {}});
         break;
     }
 
-    std::string csv;
-    for (size_t i = 0; i < MeasureColumns().size(); ++i) {
-        if (i) csv += ',';
-        csv += MeasureColumns()[i];
-    }
-    csv += '\n';
     // One walk through the file: the recordings come in the order of their
     // lines (the sidecar's entries do not overlap).
     std::vector<SamplePoint> points;
@@ -373,20 +356,38 @@ int RunMeasures(const std::string& file, std::optional<int> periodMs, std::ostre
         return size_t(static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos)) -
                       text.data());
     };
-    for (size_t r = 0; r < spans.size(); ++r) {
-        const RecordingSpan& span = spans[r];
+    for (const RecordingSpan& span : spans) {
         if (span.firstLine < line) { pos = 0; line = 1; }  // an empty entry may sit at the same line
         for (; line < span.firstLine; ++line) pos = lineEnd() + 1;
         points.resize(size_t(span.lines));
         for (int64_t j = 0; j < span.lines; ++j, ++line) {
             const size_t end = lineEnd();
-            if (!ParseSampleLine(text.data() + pos, text.data() + end, points[size_t(j)])) {
-                err << "quillPath1_v1: " << shown << ":" << line << ": not a sample line (X<TAB>Y)\n";
-                return 1;
-            }
+            if (!ParseSampleLine(text.data() + pos, text.data() + end, points[size_t(j)]))
+                return FileReadError{1, shown + ":" + std::to_string(line) + ": not a sample line (X<TAB>Y)"};
             pos = end + 1;
         }
-        AppendRow(csv, r + 1, span, MeasureTrajectory(points, LineTimes(span)));
+        each(span, points);
+    }
+    return markers;
+}
+
+// ---- RunMeasures -------------------------------------------------------------------
+
+int RunMeasures(const std::string& file, std::optional<int> periodMs, std::ostream& out,
+                std::ostream& err) {
+    std::string csv;
+    for (size_t i = 0; i < MeasureColumns().size(); ++i) {
+        if (i) csv += ',';
+        csv += MeasureColumns()[i];
+    }
+    csv += '\n';
+    size_t recording = 0;
+    auto read = ReadSampleFile(file, periodMs, [&](const RecordingSpan& span, std::span<const SamplePoint> points) {
+        AppendRow(csv, ++recording, span, MeasureTrajectory(points, LineTimes(span)));
+    });
+    if (const auto* failure = std::get_if<FileReadError>(&read)) {
+        err << "quillPath1_v1: " << failure->message << "\n";
+        return failure->exitCode;
     }
     out << csv;
     return 0;

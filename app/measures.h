@@ -4,7 +4,7 @@
 //
 // Sections:
 //   1. One trajectory: its points, their times and its measures
-//   2. The recordings of a file: from its sidecar, or the whole file
+//   2. The recordings of a file: from its sidecar, or the whole file, read
 //   3. RunMeasures: the command line's entry point
 //
 // Positions are grid units, times milliseconds from the recording's first
@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <limits>
 #include <optional>
@@ -88,6 +89,24 @@ std::vector<double> LineTimes(const RecordingSpan& span);
 // more lines than the file holds.
 std::variant<std::vector<RecordingSpan>, std::string> RecordingsFromSidecar(
     const SidecarDocument& doc, int64_t fileLines);
+
+// Why a file could not be read: the exit code (1 a file error, 2 no sidecar
+// and no usable period) and one line for stderr, without the program's name.
+struct FileReadError {
+    int exitCode = 1;
+    std::string message;
+};
+
+// Reads the sample file and its sidecar and calls `each` with every
+// recording's span and points, in file order (the points are valid during
+// the call). Without a sidecar of ours the whole file is one recording at
+// periodMs; with one, periodMs is not used. Gives the markers the sidecar
+// lists (none without one), or the error: the file missing or unreadable, a
+// malformed line (with its number), a sidecar that disagrees with the file
+// or cannot be read (1); no sidecar and no period, or a period below 1 (2).
+using EachRecording = std::function<void(const RecordingSpan&, std::span<const SamplePoint>)>;
+std::variant<std::vector<MarkerEntry>, FileReadError> ReadSampleFile(
+    const std::string& file, std::optional<int> periodMs, const EachRecording& each);
 
 // ---- 3. Entry point ---------------------------------------------------------
 

@@ -20,18 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
+
 namespace qp {
 
 // ---- 1. The document model ------------------------------------------------
 
 inline constexpr const char* kSoftwareName = "quillPath1_v1";
-// The version written when the caller gives none; the build may define
-// QP_VERSION to the project's version.
-#ifdef QP_VERSION
+// The version written when the caller gives none: the project's version.
 inline constexpr const char* kDefaultSoftwareVersion = QP_VERSION;
-#else
-inline constexpr const char* kDefaultSoftwareVersion = "1.0.0.1";
-#endif
 
 // Consecutive late ticks: lines FirstLine .. FirstLine + Count - 1 were taken
 // late, the worst by MaxLateMs.

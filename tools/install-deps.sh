@@ -1,25 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the program need.
-# Quick when everything is there: one dpkg-query, no network.
+# Installs the Debian packages the tool needs; quick when everything is there
+# (one dpkg-query, no network).
+#
+#   tools/install-deps.sh          what building, running, installing and
+#                                  packaging need (make, make run, make package)
+#   tools/install-deps.sh --test   that and what the tests and benchmarks need
+#                                  (make test, make bench)
 set -euo pipefail
 
-PACKAGES=(
+BUILD_AND_RUN=(
   build-essential cmake pkg-config
-  libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev
+  libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libpng-dev
+  nlohmann-json3-dev  # header-only JSON for the sidecar
   fonts-nanum fonts-dejavu-core
+  file  # CPack's dependency lookup (dpkg-shlibdeps) uses it
+)
+TESTS=(
   locales
   libgtest-dev googletest libbenchmark-dev
-  nlohmann-json3-dev
-  xvfb xauth xdotool x11-utils imagemagick
-  python3
-  openbox
+  xvfb xauth xdotool x11-utils imagemagick openbox
+  desktop-file-utils appstream groff-base man-db
+  python3  # the tick bench's statistics
 )
-
 # A German locale (decimal comma) for the test that number formatting does
 # not follow the user's locale. The test builds one itself when this is
 # missing, only more slowly. Korean and English for the platform's texts in
-# either language (openbox: the end-to-end tests under a window manager).
-LOCALES=(de_DE.UTF-8 ko_KR.UTF-8 en_US.UTF-8)
+# either language.
+TEST_LOCALES=(de_DE.UTF-8 ko_KR.UTF-8 en_US.UTF-8)
+
+PACKAGES=("${BUILD_AND_RUN[@]}")
+LOCALES=()
+case "${1:-}" in
+  "") ;;
+  --test) PACKAGES+=("${TESTS[@]}"); LOCALES+=("${TEST_LOCALES[@]}") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -125,10 +125,10 @@ void Install(Backend* b);  // takes no ownership
 Backend* Installed();      // null when none is installed
 
 // SDL2 on X11. Returns null with a message in `error` when no display can
-// be opened. `applicationClass` is the name the desktop knows the program's
-// windows by (WM_CLASS; a desktop file's StartupWMClass); null: the
-// program's file name.
-Backend* CreateSdlBackend(std::string& error, const char* applicationClass = nullptr);
+// be opened. `windowClass` is the X11 class of every window (WM_CLASS), by
+// which desktops match windows to their desktop entry; null leaves SDL's
+// own choice, the executable's name.
+Backend* CreateSdlBackend(std::string& error, const char* windowClass = nullptr);
 
 // Signals SIGINT, SIGTERM and SIGHUP turn into a Quit event of the backend
 // in use (async-signal-safe: a flag and a wake-up pipe).

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <csetjmp>
 #include <csignal>
 #include <ctime>
@@ -677,7 +678,7 @@ void SdlBackend::SetClipboardText(const std::string& text) {
 
 // ------------------------------------------------------------------ 4. creation
 
-Backend* CreateSdlBackend(std::string& error, const char* applicationClass) {
+Backend* CreateSdlBackend(std::string& error, const char* windowClass) {
     // Through X11 always (XWayland on Wayland), where the cursor position is
     // known over every window of ours and SDL's own signal handlers stay out.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -690,6 +691,9 @@ Backend* CreateSdlBackend(std::string& error, const char* applicationClass) {
     // framebuffer would make SDL re-create each window for OpenGL, losing
     // its place, and needs a GL driver the tool has no use for.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SDL 2 reads the windows' X11 class from this variable when its video
+    // starts.
+    if (windowClass && *windowClass) setenv("SDL_VIDEO_X11_WMCLASS", windowClass, 1);
     // Threads SDL starts inherit a mask without the quit signals, so they
     // reach the main thread and interrupt its wait.
     sigset_t quitSignals, old;
@@ -704,7 +708,7 @@ Backend* CreateSdlBackend(std::string& error, const char* applicationClass) {
         return nullptr;
     }
     detail::InstallLostDisplayHandler(OnLostDisplay);
-    auto* b = new SdlBackend(applicationClass && *applicationClass ? applicationClass : program_invocation_short_name);
+    auto* b = new SdlBackend(windowClass && *windowClass ? windowClass : program_invocation_short_name);
     b->SetFrameRate();
     SDL_StopTextInput();  // SDL starts with text input on; it follows the focus
     return b;

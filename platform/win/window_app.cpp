@@ -59,8 +59,9 @@ CString CMemoryException::GetErrorMessage() const { return CString(ptext::Get(pt
 int AfxWinMain(int argc, char** argv) {
     const char* program = argc > 0 && argv && argv[0] ? argv[0] : "quillPath1_v1";
     std::string error;
-    // The desktop knows the windows by the application's name (WM_CLASS).
-    backend::Backend* b = backend::CreateSdlBackend(error, AfxGetApp() ? AfxGetApp()->m_pszAppName : nullptr);
+    // Windows carry the application's name as their X11 class.
+    const char* windowClass = AfxGetApp() ? AfxGetApp()->m_pszAppName : nullptr;
+    backend::Backend* b = backend::CreateSdlBackend(error, windowClass);
     if (!b) {
         std::fprintf(stderr,
                      "%s: no display could be opened (%s).\n"

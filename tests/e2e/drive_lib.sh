@@ -1,14 +1,14 @@
 # Driving the real program under Xvfb, for the end-to-end tests and the bench
 # scripts (sourced after xvfb_lib.sh).
 
-# start_app BINARY: starts it, waits for its window, sets APP_PID, CX, CY
+# start_app BINARY [ARG...]: starts it with the arguments, waits for its window, sets APP_PID, CX, CY
 # (the client area's top-left on the screen). A program that ends before its
 # window shows (a display that is not ready yet) is started once more.
 start_app() {
     local win wx wy try
     APP_LOG=$(mktemp /tmp/qp_app_log_XXXXXX)
     for try in 1 2; do
-        "$1" >"$APP_LOG" 2>&1 &
+        "$@" >"$APP_LOG" 2>&1 &
         APP_PID=$!
         win=
         for _ in $(seq 1 300); do

@@ -1,0 +1,358 @@
+// The command line, read with getopt_long.
+//
+//   1. options and their codes
+//   2. values: whole numbers, decimal numbers, file names
+//   3. getopt_long's errors in our words
+//   4. combinations of options
+//   5. ParseCommandLine, the help and the version
+//
+// getopt_long keeps its state in globals (optind, optarg, optopt); every
+// parse starts it afresh (optind = 0) on a copy of the arguments, so argv is
+// not permuted and one parse does not leak into the next. The option string
+// "-:" makes it return plain arguments in order (so they can be refused
+// where they stand, whatever POSIXLY_CORRECT says) and report a missing
+// value as ':' rather than printing anything itself.
+#include "app/command_line.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "app/version.h"
+
+namespace {
+
+constexpr const char* kProgram = "quillPath1_v1";
+
+// ------------------------------------------------- 1. options and their codes
+
+enum Code : int {
+    kPlainArgument = 1,  // what getopt_long returns for a non-option in "-" mode
+    kHelp = 256,
+    kVersion,
+    kPeriod,
+    kOutput,
+    kRecord,
+    kDuration,
+    kNoSidecar,
+    kMeasures,
+    kReplay,
+    kRecording,
+    kSpeed,
+    kSnapshot,
+};
+
+const option kOptions[] = {
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"period", required_argument, nullptr, kPeriod},
+    {"output", required_argument, nullptr, kOutput},
+    {"record", no_argument, nullptr, kRecord},
+    {"duration", required_argument, nullptr, kDuration},
+    {"no-sidecar", no_argument, nullptr, kNoSidecar},
+    {"measures", required_argument, nullptr, kMeasures},
+    {"replay", required_argument, nullptr, kReplay},
+    {"recording", required_argument, nullptr, kRecording},
+    {"speed", required_argument, nullptr, kSpeed},
+    {"snapshot", required_argument, nullptr, kSnapshot},
+    {nullptr, 0, nullptr, 0},
+};
+
+const char* NameOf(int code) {
+    for (const option* o = kOptions; o->name; ++o)
+        if (o->val == code) return o->name;
+    return "?";
+}
+
+// The largest number of lines a duration may ask for: every count up to it
+// is exact as a double too.
+constexpr long long kMaxDurationLines = 1LL << 53;
+
+CommandLineOutcome Usage(const std::string& message) {
+    return {2, "", std::string(kProgram) + ": " + message + "\nTry '" + kProgram + " --help'.\n"};
+}
+
+// ------------------------------- 2. values: whole numbers, decimals, file names
+
+// Digits only, 1..2147483647; no sign, spaces, decimals or exponent.
+std::optional<int> PositiveWhole(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > INT_MAX) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// A decimal written as digits with at most one point ("30", "2.5", ".5",
+// "7."), as an exact fraction digits / 10^decimals. No sign, exponent,
+// spaces or words: a script's typo is refused rather than half read.
+struct Decimal {
+    unsigned __int128 digits = 0;  // the number times 10^decimals
+    int decimals = 0;
+    double value = 0.0;
+};
+
+std::optional<Decimal> ParseDecimal(const std::string& text) {
+    const size_t point = text.find('.');
+    if (text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+    if (point != std::string::npos && text.find('.', point + 1) != std::string::npos) return std::nullopt;
+    std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    if (whole.empty() && fraction.empty()) return std::nullopt;
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    const std::string all = whole + fraction;
+    const size_t significant = all.find_first_not_of('0');
+    // Up to 18 decimals and 30 significant digits keep the fraction exact.
+    if (fraction.size() > 18 || (significant != std::string::npos && all.size() - significant > 30))
+        return std::nullopt;
+    Decimal d;
+    d.decimals = static_cast<int>(fraction.size());
+    for (char c : all) d.digits = d.digits * 10 + static_cast<unsigned>(c - '0');
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d.value, std::chars_format::fixed);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(d.value)) return std::nullopt;
+    return d;
+}
+
+// round(seconds x 1000 / period), halves rounded up, computed exactly.
+unsigned __int128 LinesOf(const Decimal& seconds, int periodMs) {
+    unsigned __int128 num = seconds.digits * 1000;
+    unsigned __int128 den = periodMs;
+    for (int i = 0; i < seconds.decimals; ++i) den *= 10;
+    return (2 * num + den) / (2 * den);
+}
+
+// A relative name joined to the current folder; "." parts and doubled
+// slashes are dropped. ".." is kept: the folder before it may be a link.
+std::string Absolute(const std::string& name, const std::string& currentDir) {
+    const std::string joined = name.front() == '/' ? name : currentDir + "/" + name;
+    std::string out;
+    size_t at = 0;
+    while (at <= joined.size()) {
+        size_t slash = joined.find('/', at);
+        if (slash == std::string::npos) slash = joined.size();
+        const std::string part = joined.substr(at, slash - at);
+        if (!part.empty() && part != ".") out += "/" + part;
+        at = slash + 1;
+    }
+    if (out.empty()) out = "/";
+    // A name that ended in a slash keeps it: it names a folder, and the
+    // check that comes later should say so.
+    if (joined.back() == '/' && out != "/") out += "/";
+    return out;
+}
+
+// Where the file name of a file option goes.
+std::optional<std::string>& FileOption(CommandLineOptions& o, int code) {
+    switch (code) {
+    case kOutput: return o.output;
+    case kMeasures: return o.measures;
+    case kReplay: return o.replay;
+    default: return o.snapshot;
+    }
+}
+
+// ------------------------------------- 3. getopt_long's errors in our words
+
+// The option word of an argument, "--name" of "--name=value".
+std::string OptionWord(const char* arg) {
+    const std::string word(arg ? arg : "");
+    const size_t eq = word.find('=');
+    return eq == std::string::npos ? word : word.substr(0, eq);
+}
+
+// getopt_long returned '?' with optopt 0: a long option that is unknown or
+// the prefix of several.
+std::string UnknownLong(const std::string& word) {
+    std::string matches;
+    int count = 0;
+    if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
+        const std::string name = word.substr(2);
+        for (const option* o = kOptions; o->name; ++o) {
+            if (std::strncmp(o->name, name.c_str(), name.size()) == 0) {
+                matches += std::string(count ? " " : "") + "'--" + o->name + "'";
+                ++count;
+            }
+        }
+    }
+    if (count > 1) return "option '" + word + "' is ambiguous; possibilities: " + matches;
+    return "unrecognized option '" + word + "'";
+}
+
+// ------------------------------------------------ 4. combinations of options
+
+// An option's name and whether the command line has it.
+struct Given {
+    const char* name;
+    bool given;
+};
+
+// The first combination that cannot be, or none. Modes exclude each other
+// (recording, measures, replay); an option that only refines another needs it.
+std::optional<std::string> Combinations(const CommandLineOptions& o) {
+    const Given recordingOptions[] = {
+        {"--output", o.output.has_value()},
+        {"--record", o.record},
+        {"--duration", o.durationSeconds.has_value()},
+        {"--no-sidecar", !o.sidecar},
+    };
+    const Given replayOptions[] = {
+        {"--recording", o.recording.has_value()},
+        {"--speed", o.speed.has_value()},
+        {"--snapshot", o.snapshot.has_value()},
+    };
+    if (o.measures && o.replay) return "--measures cannot be combined with --replay";
+    for (const Given& g : recordingOptions) {
+        if (!g.given) continue;
+        if (o.measures) return std::string("--measures cannot be combined with ") + g.name;
+        if (o.replay) return std::string("--replay cannot be combined with ") + g.name;
+    }
+    if (!o.replay)
+        for (const Given& g : replayOptions)
+            if (g.given) return std::string(g.name) + " needs --replay FILE";
+    if (o.record && !o.output) return "--record needs --output FILE";
+    if (o.durationSeconds && !o.record) return "--duration needs --record";
+    return std::nullopt;
+}
+
+}  // namespace
+
+// ------------------------------------ 5. ParseCommandLine, help and version
+
+CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const std::string& currentDir) {
+    // getopt_long wants writable strings and may reorder them: give it copies.
+    std::vector<std::string> copies;
+    copies.reserve(args.size() + 1);
+    copies.emplace_back(kProgram);
+    copies.insert(copies.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : copies) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(copies.size());
+
+    CommandLineOptions o;
+    std::optional<Decimal> duration;
+    std::string durationText;
+    optind = 0;  // glibc: start afresh, forgetting any earlier parse
+    opterr = 0;
+    for (;;) {
+        const int code = getopt_long(argc, argv.data(), "-:", kOptions, nullptr);
+        if (code == -1) break;
+        const std::string value = optarg ? optarg : "";
+        switch (code) {
+        case kHelp:
+            return CommandLineOutcome{0, CommandLineHelp(), ""};
+        case kVersion:
+            return CommandLineOutcome{0, CommandLineVersion(), ""};
+        case kPeriod:
+            o.periodMs = PositiveWhole(value);
+            if (!o.periodMs)
+                return Usage("invalid period '" + value + "': a whole number of milliseconds from 1 to 2147483647");
+            break;
+        case kOutput:
+        case kMeasures:
+        case kReplay:
+        case kSnapshot:
+            if (value.empty()) return Usage("option '--" + std::string(NameOf(code)) + "' needs a file name");
+            FileOption(o, code) = Absolute(value, currentDir);
+            break;
+        case kRecord:
+            o.record = true;
+            break;
+        case kDuration:
+            duration = ParseDecimal(value);
+            if (!duration || duration->digits == 0)
+                return Usage("invalid duration '" + value + "': a positive number of seconds, like 30 or 2.5");
+            o.durationSeconds = duration->value;
+            durationText = value;
+            break;
+        case kNoSidecar:
+            o.sidecar = false;
+            break;
+        case kRecording:
+            o.recording = PositiveWhole(value);
+            if (!o.recording)
+                return Usage("invalid recording number '" + value + "': a whole number from 1 to 2147483647");
+            break;
+        case kSpeed: {
+            const std::optional<Decimal> speed = ParseDecimal(value);
+            if (!speed || speed->digits == 0 || speed->value <= 0.0)
+                return Usage("invalid speed '" + value + "': a positive number, like 2 or 0.5");
+            o.speed = speed->value;
+            break;
+        }
+        case kPlainArgument:
+            return Usage("unexpected argument '" + value + "'");
+        case ':':
+            return Usage("option '--" + std::string(NameOf(optopt)) + "' needs a value");
+        default: {  // '?'
+            const std::string word = OptionWord(argv[optind - 1]);
+            if (optopt >= kHelp) return Usage("option '--" + std::string(NameOf(optopt)) + "' takes no value");
+            if (optopt != 0) return Usage("unrecognized option '-" + std::string(1, static_cast<char>(optopt)) + "'");
+            return Usage(UnknownLong(word));
+        }
+        }
+    }
+    // Whatever follows "--" is a plain argument too.
+    if (optind < argc) return Usage("unexpected argument '" + std::string(argv[optind]) + "'");
+
+    if (auto message = Combinations(o)) return Usage(*message);
+    if (duration) {
+        const unsigned __int128 lines = LinesOf(*duration, o.Period());
+        if (lines == 0)
+            return Usage("duration '" + durationText + "' too short: less than half a period (" +
+                         std::to_string(o.Period()) + " ms), no line would be recorded");
+        if (lines > static_cast<unsigned __int128>(kMaxDurationLines))
+            return Usage("duration '" + durationText + "' too long: more than 2^53 lines");
+        o.durationLines = static_cast<long long>(lines);
+    }
+    return o;
+}
+
+CommandLineResult ParseCommandLine(int argc, const char* const* argv, const std::string& currentDir) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc && argv[i]; ++i) args.emplace_back(argv[i]);
+    return ParseCommandLine(args, currentDir);
+}
+
+std::string CommandLineVersion() { return std::string(kProgram) + " " + QP_VERSION + "\n"; }
+
+std::string CommandLineHelp() {
+    return std::string("Usage: ") + kProgram + " [OPTION]...\n" +
+           "Record the mouse trajectory into a text file, one line per tick.\n"
+           "Without options the window opens and waits for a period and a target file.\n"
+           "\n"
+           "Recording:\n"
+           "  --period MS         sampling period in milliseconds, a whole number from 1\n"
+           "                      to 2147483647 (default 50)\n"
+           "  --output FILE       target file, appended to (a relative name is taken from\n"
+           "                      the current folder)\n"
+           "  --record            start recording as soon as the window shows;\n"
+           "                      needs --output\n"
+           "  --duration SECONDS  stop after round(SECONDS x 1000 / period) lines and end;\n"
+           "                      needs --record; decimals allowed\n"
+           "  --no-sidecar        record without the sidecar (the JSON document beside\n"
+           "                      the target)\n"
+           "\n"
+           "Analysis:\n"
+           "  --measures FILE     print the trajectory measures of every recording in FILE\n"
+           "                      as CSV; --period gives the period of a file without\n"
+           "                      sidecar\n"
+           "  --replay FILE       show the recordings of FILE in the window\n"
+           "  --recording N       only recording N (1 for the first); needs --replay\n"
+           "  --speed X           replay X times as fast (default 1); needs --replay\n"
+           "  --snapshot PNG      draw the whole replay at once into PNG, no display\n"
+           "                      needed; needs --replay\n"
+           "\n"
+           "  --help              show this help and end\n"
+           "  --version           show the version and end\n"
+           "\n"
+           "Values go after a space or an equals sign: --period 10, --period=10.\n"
+           "\n"
+           "Example: a 30-second recording at 10 ms, 3000 lines, ending by itself:\n"
+           "  " + kProgram + " --period 10 --output trial3.txt --record --duration 30\n"
+           "\n"
+           "Exit status: 0 done, 1 a file or recording error, 2 a wrong command line.\n";
+}

@@ -1,0 +1,34 @@
+#include "app/grid_drawing.h"
+
+void DrawMarker(CDC& dc, int markerColor, POINT center) {
+    CBrush red(RGB(255, 0, 0));
+    CBrush green(RGB(0, 255, 0));
+    CBrush blue(RGB(0, 0, 255));
+
+    HBRUSH oldBrush = nullptr;
+    switch (markerColor) {
+    case kMarkerRed: oldBrush = dc.SelectObject(&red); break;
+    case kMarkerGreen: oldBrush = dc.SelectObject(&green); break;
+    case kMarkerBlue: oldBrush = dc.SelectObject(&blue); break;
+    default: break;  // the context's default white brush
+    }
+    dc.Ellipse(center.x - 10, center.y - 10, center.x + 10, center.y + 10);
+    if (oldBrush) dc.SelectObject(oldBrush);
+}
+
+void DrawTrailSegment(CDC& dc, POINT from, POINT to) {
+    CPen pen(PS_SOLID, kTrailWidth, kTrailColour);
+    HPEN oldPen = dc.SelectObject(&pen);
+    dc.MoveTo(from);
+    dc.LineTo(to);
+    dc.SelectObject(oldPen);
+}
+
+void DrawTrail(CDC& dc, const POINT* points, size_t count) {
+    if (count < 2) return;
+    CPen pen(PS_SOLID, kTrailWidth, kTrailColour);
+    HPEN oldPen = dc.SelectObject(&pen);
+    dc.MoveTo(points[0]);
+    for (size_t i = 1; i < count; ++i) dc.LineTo(points[i].x, points[i].y);
+    dc.SelectObject(oldPen);
+}

@@ -1,0 +1,114 @@
+// The replay of recorded trajectories, without windows: which recordings of a
+// file to show, where their points lie in the dialog's client pixels, and a
+// player that says which samples are due at a given moment of the clock.
+//
+// Sections:
+//   1. ReviewData: the recordings and markers of a file, loaded
+//   2. Grid units to client pixels
+//   3. ReviewPlayer: the recorded pace times a speed, with pause and resume
+//
+// The window side (the main dialog in review mode, the snapshot) is in
+// review_dialog.h.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/measures.h"
+#include "app/sidecar.h"
+
+namespace qp {
+
+// ---- 1. ReviewData ----------------------------------------------------------
+
+struct ReviewRecording {
+    int number = 1;                   // its place in the file, 1-based
+    int periodMs = 1;
+    std::vector<SamplePoint> points;
+    std::vector<double> timesMs;      // of each point, the first at 0, skips included
+};
+
+struct ReviewData {
+    std::string file;                 // the sample file, as shown in the target edit
+    std::vector<ReviewRecording> recordings;  // to play, in file order
+    std::vector<MarkerEntry> markers;         // from the sidecar, in order
+};
+
+// Reads file and its sidecar (periodMs for a file without one, as the
+// measures take it) and keeps recording number `recording` (1-based), or
+// every recording when none is given. Errors as ReadSampleFile gives them;
+// a recording number beyond the file's recordings is exit code 2.
+std::variant<ReviewData, FileReadError> LoadReview(const std::string& file,
+                                                     std::optional<int> recording,
+                                                     std::optional<int> periodMs);
+
+// ---- 2. Grid units to client pixels ------------------------------------------
+
+// The inverse of the samples' mapping, rounded to the nearest pixel:
+// x = 933 + 250 X, y = 261 - 250 Y. Values far off the window are held at
+// +-1e6 units first, so every point has a pixel.
+struct ClientPixel {
+    int x = 0;
+    int y = 0;
+    bool operator==(const ClientPixel&) const = default;
+};
+ClientPixel GridToClient(const SamplePoint& p);
+
+// ---- 3. ReviewPlayer ---------------------------------------------------------
+//
+// Plays the recordings one after the other on a wall clock given by the
+// caller (milliseconds, any origin). A recording's point i is due its line
+// time divided by the speed after the recording starts; the next recording
+// starts one of its predecessor's periods after that one's last point.
+//
+//   state     Due(now) gives                  Pause / Resume
+//   idle      nothing (Start not called)      no effect
+//   playing   every point due by now, once    Pause freezes the replay time
+//   paused    nothing                         Resume goes on where it stopped
+//   finished  nothing                         no effect
+
+// One point to show: recordings[recording].points[point].
+struct ReviewStep {
+    size_t recording = 0;
+    size_t point = 0;
+    bool operator==(const ReviewStep&) const = default;
+};
+
+class ReviewPlayer {
+public:
+    // speed > 0; recordings must outlive the player.
+    ReviewPlayer(const std::vector<ReviewRecording>& recordings, double speed);
+
+    void Start(double nowMs);
+    // The points due by nowMs not given before, in playing order.
+    std::vector<ReviewStep> Due(double nowMs);
+    void Pause(double nowMs);
+    void Resume(double nowMs);
+
+    bool Started() const { return m_started; }
+    bool Paused() const { return m_paused; }
+    bool Finished() const { return m_next >= m_schedule.size(); }
+    // The wall-clock time at which the next point is due; nullopt when
+    // finished, paused or not started.
+    std::optional<double> NextDueMs() const;
+    // Replay time (recorded milliseconds) reached at nowMs.
+    double ReplayTimeMs(double nowMs) const;
+
+private:
+    struct Scheduled {
+        double replayMs;  // when it is due, on the recordings' own clock
+        ReviewStep step;
+    };
+    std::vector<Scheduled> m_schedule;
+    size_t m_next = 0;
+    double m_speed;
+    bool m_started = false;
+    bool m_paused = false;
+    double m_startMs = 0.0;    // wall time at which replay time was 0
+    double m_pausedAt = 0.0;   // replay time where a pause froze it
+};
+
+}  // namespace qp

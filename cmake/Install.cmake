@@ -1,0 +1,69 @@
+# Installation and the Debian package, included from the top CMakeLists.txt.
+#
+#   bin/quillPath1_v1
+#   share/applications/org.quillpath.quillPath1_v1.desktop
+#   share/icons/hicolor/<size>/apps/org.quillpath.quillPath1_v1.png  (made here)
+#   share/man/man1/quillPath1_v1.1
+#   share/metainfo/org.quillpath.quillPath1_v1.metainfo.xml
+#
+# cmake --install build [--prefix P] installs them; cpack (make package)
+# makes a .deb of them.
+include(GNUInstallDirs)
+
+set(QP_APP_ID org.quillpath.quillPath1_v1)
+# The day the release named by the project's version was made (AppStream).
+set(QP_RELEASE_DATE 2026-12-17)
+set(QP_DIST ${CMAKE_SOURCE_DIR}/dist)
+
+# ---- hicolor icons: one PNG for every image of the tool's icon.
+set(QP_ICON_TREE ${CMAKE_BINARY_DIR}/icons/hicolor)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/icons/icons.stamp
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${QP_ICON_TREE}
+  COMMAND make_icons ${QP_ICON_ICO} ${QP_ICON_TREE} ${QP_APP_ID}
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/icons/icons.stamp
+  DEPENDS make_icons ${QP_ICON_ICO}
+  COMMENT "Making the hicolor icons from ${QP_ICON_ICO}"
+  VERBATIM)
+add_custom_target(qp_icons ALL DEPENDS ${CMAKE_BINARY_DIR}/icons/icons.stamp)
+
+# ---- files that carry the version.
+configure_file(${QP_DIST}/quillPath1_v1.1.in ${CMAKE_BINARY_DIR}/dist/quillPath1_v1.1 @ONLY)
+configure_file(${QP_DIST}/${QP_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/dist/${QP_APP_ID}.metainfo.xml @ONLY)
+
+install(TARGETS quillPath1_v1 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${QP_DIST}/${QP_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(DIRECTORY ${QP_ICON_TREE} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+install(FILES ${CMAKE_BINARY_DIR}/dist/quillPath1_v1.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/dist/${QP_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# ---- the Debian package (make package). Debian package names take no
+# capitals or underscores, hence quillpath1-v1.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quillpath1-v1)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "quillPath maintainers <maintainers@quillpath.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Records the mouse trajectory with a live strip chart")
+set(CPACK_PACKAGE_DESCRIPTION "A desktop tool that samples the mouse cursor at a fixed period
+and appends its position, in the units of a -1..1 grid, to a text file, one
+line per tick, while a two-channel strip chart scrolls the values live.
+Recordings can be started from the command line for scripted experiments.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The shared libraries' packages come from dpkg-shlibdeps; the fonts are
+# found at run time through fontconfig, so they are named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-nanum, fonts-dejavu-core")
+include(CPack)
+
+# ---- the tests of all this: install into a temporary prefix, make the
+# package into a temporary folder, and check what comes out.
+if(QP_BUILD_TESTS)
+  add_test(NAME install_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  add_test(NAME package_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/package_test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(install_test package_test PROPERTIES TIMEOUT 600)
+endif()

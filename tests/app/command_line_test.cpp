@@ -1,0 +1,230 @@
+// The command line: tables of good and bad command lines with what they give.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/version.h"
+
+namespace {
+
+const std::string kCwd = "/home/lab/exp";
+const std::string kHint = "\nTry 'quillPath1_v1 --help'.\n";
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+std::string Show(const std::vector<std::string>& args) {
+    std::string s;
+    for (const auto& a : args) s += (s.empty() ? "" : " ") + ("'" + a + "'");
+    return s;
+}
+
+// A one-line summary of parsed options, only the fields that were given.
+std::string Summary(const CommandLineOptions& o) {
+    std::ostringstream s;
+    if (o.periodMs) s << " period=" << *o.periodMs;
+    if (o.output) s << " output=" << *o.output;
+    if (o.record) s << " record";
+    if (o.durationSeconds) s << " duration=" << *o.durationSeconds << " lines=" << o.durationLines;
+    if (!o.sidecar) s << " no-sidecar";
+    if (o.measures) s << " measures=" << *o.measures;
+    if (o.replay) s << " replay=" << *o.replay;
+    if (o.recording) s << " recording=" << *o.recording;
+    if (o.speed) s << " speed=" << *o.speed;
+    if (o.snapshot) s << " snapshot=" << *o.snapshot;
+    return s.str().empty() ? "" : s.str().substr(1);
+}
+
+}  // namespace
+
+// Command lines that start the program, and the options they give.
+TEST(CommandLine, GoodLinesGiveTheirOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string want;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"--period", "10", "--output", "trial3.txt", "--record", "--duration", "30"},
+         "period=10 output=/home/lab/exp/trial3.txt record duration=30 lines=3000"},
+        // --opt=value, the same as --opt value
+        {{"--period=10", "--output=trial3.txt", "--record", "--duration=30"},
+         "period=10 output=/home/lab/exp/trial3.txt record duration=30 lines=3000"},
+        // unique prefixes of long options
+        {{"--per", "7", "--out", "a.txt", "--record", "--dur", "1", "--no"},
+         "period=7 output=/home/lab/exp/a.txt record duration=1 lines=143 no-sidecar"},
+        // the period's range
+        {{"--period", "1"}, "period=1"},
+        {{"--period", "2147483647"}, "period=2147483647"},
+        {{"--period", "007"}, "period=7"},
+        // the last of a repeated option counts
+        {{"--period", "10", "--period", "20"}, "period=20"},
+        // names: absolute kept; relative joined, "." and doubled slashes dropped, ".." kept
+        {{"--output", "/data/t.txt"}, "output=/data/t.txt"},
+        {{"--output", "./sub//t.txt"}, "output=/home/lab/exp/sub/t.txt"},
+        {{"--output", "../t.txt"}, "output=/home/lab/exp/../t.txt"},
+        {{"--output", "-"}, "output=/home/lab/exp/-"},
+        {{"--output", "--record"}, "output=/home/lab/exp/--record"},
+        // lines = round(seconds x 1000 / period), at the default period 50 when none is given
+        {{"--output", "f", "--record", "--duration", "2.5"}, "output=/home/lab/exp/f record duration=2.5 lines=50"},
+        {{"--output", "f", "--record", "--duration", ".025"},
+         "output=/home/lab/exp/f record duration=0.025 lines=1"},  // half a line rounds up
+        {{"--period", "3", "--output", "f", "--record", "--duration", "0.1"},
+         "period=3 output=/home/lab/exp/f record duration=0.1 lines=33"},
+        {{"--period", "3", "--output", "f", "--record", "--duration", "0.0045"},
+         "period=3 output=/home/lab/exp/f record duration=0.0045 lines=2"},  // 1.5 exactly
+        {{"--period", "1", "--output", "f", "--record", "--duration", "7."},
+         "period=1 output=/home/lab/exp/f record duration=7 lines=7000"},
+        {{"--output", "f", "--no-sidecar"}, "output=/home/lab/exp/f no-sidecar"},
+        {{"--no-sidecar"}, "no-sidecar"},
+        // the measures and the replay
+        {{"--measures", "m.txt"}, "measures=/home/lab/exp/m.txt"},
+        {{"--measures", "m.txt", "--period", "10"}, "period=10 measures=/home/lab/exp/m.txt"},
+        {{"--replay", "r.txt", "--recording", "2", "--speed", "0.5", "--snapshot", "r.png"},
+         "replay=/home/lab/exp/r.txt recording=2 speed=0.5 snapshot=/home/lab/exp/r.png"},
+        {{"--replay=/r.txt", "--speed=4"}, "replay=/r.txt speed=4"},
+    };
+    for (const Case& c : cases) {
+        const CommandLineResult r = ParseCommandLine(c.args, kCwd);
+        const auto* o = std::get_if<CommandLineOptions>(&r);
+        if (!o) {
+            ADD_FAILURE() << Show(c.args) << ": expected options, found exit "
+                          << std::get<CommandLineOutcome>(r).exitCode << " " << std::get<CommandLineOutcome>(r).err;
+            continue;
+        }
+        EXPECT_EQ(Summary(*o), c.want) << Show(c.args);
+    }
+}
+
+// Command lines that end the program at once: help and version on stdout
+// with 0, mistakes on stderr with 2, one line and the hint.
+TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
+    struct Case {
+        std::string line;
+        int code;
+        std::string message;  // the line on stderr; "" for the answers on stdout
+    };
+    const Case cases[] = {
+        {"--help", 0, ""},
+        {"--version", 0, ""},
+        {"--period 10 --help", 0, ""},
+        {"--help --period 0", 0, ""},  // answered where it stands
+        {"--hel", 0, ""},
+        // unknown, ambiguous, misplaced
+        {"--frobnicate", 2, "unrecognized option '--frobnicate'"},
+        {"--frobnicate=3", 2, "unrecognized option '--frobnicate'"},
+        {"-x", 2, "unrecognized option '-x'"},
+        {"-h", 2, "unrecognized option '-h'"},
+        {"--rec", 2, "option '--rec' is ambiguous; possibilities: '--record' '--recording'"},
+        {"--re x", 2, "option '--re' is ambiguous; possibilities: '--record' '--replay' '--recording'"},
+        {"--s x", 2, "option '--s' is ambiguous; possibilities: '--speed' '--snapshot'"},
+        {"trial3.txt", 2, "unexpected argument 'trial3.txt'"},
+        {"--period 10 extra", 2, "unexpected argument 'extra'"},
+        {"-- --period", 2, "unexpected argument '--period'"},
+        {"--record=yes", 2, "option '--record' takes no value"},
+        {"--version=2", 2, "option '--version' takes no value"},
+        {"--period", 2, "option '--period' needs a value"},
+        {"--output f --record --duration", 2, "option '--duration' needs a value"},
+        {"--output=", 2, "option '--output' needs a file name"},
+        {"--replay=", 2, "option '--replay' needs a file name"},
+        // bad values
+        {"--period 0", 2, "invalid period '0': a whole number of milliseconds from 1 to 2147483647"},
+        {"--period 2147483648", 2, "invalid period '2147483648': a whole number of milliseconds from 1 to 2147483647"},
+        {"--period 99999999999999999999", 2,
+         "invalid period '99999999999999999999': a whole number of milliseconds from 1 to 2147483647"},
+        {"--period -5", 2, "invalid period '-5': a whole number of milliseconds from 1 to 2147483647"},
+        {"--period +5", 2, "invalid period '+5': a whole number of milliseconds from 1 to 2147483647"},
+        {"--period 10.5", 2, "invalid period '10.5': a whole number of milliseconds from 1 to 2147483647"},
+        {"--period 1e3", 2, "invalid period '1e3': a whole number of milliseconds from 1 to 2147483647"},
+        {"--period 10ms", 2, "invalid period '10ms': a whole number of milliseconds from 1 to 2147483647"},
+        {"--period=", 2, "invalid period '': a whole number of milliseconds from 1 to 2147483647"},
+        {"--output f --record --duration 0", 2, "invalid duration '0': a positive number of seconds, like 30 or 2.5"},
+        {"--output f --record --duration 0.000", 2,
+         "invalid duration '0.000': a positive number of seconds, like 30 or 2.5"},
+        {"--output f --record --duration -1", 2,
+         "invalid duration '-1': a positive number of seconds, like 30 or 2.5"},
+        {"--output f --record --duration 1,5", 2,
+         "invalid duration '1,5': a positive number of seconds, like 30 or 2.5"},
+        {"--output f --record --duration 1.2.3", 2,
+         "invalid duration '1.2.3': a positive number of seconds, like 30 or 2.5"},
+        {"--output f --record --duration .", 2, "invalid duration '.': a positive number of seconds, like 30 or 2.5"},
+        {"--output f --record --duration inf", 2,
+         "invalid duration 'inf': a positive number of seconds, like 30 or 2.5"},
+        {"--output f --record --duration 3e1", 2,
+         "invalid duration '3e1': a positive number of seconds, like 30 or 2.5"},
+        {"--output f --record --duration 0.02", 2,
+         "duration '0.02' too short: less than half a period (50 ms), no line would be recorded"},
+        {"--period 1 --output f --record --duration 9007199254740993", 2,
+         "duration '9007199254740993' too long: more than 2^53 lines"},
+        {"--replay r --recording 0", 2, "invalid recording number '0': a whole number from 1 to 2147483647"},
+        {"--replay r --recording two", 2, "invalid recording number 'two': a whole number from 1 to 2147483647"},
+        {"--replay r --speed 0", 2, "invalid speed '0': a positive number, like 2 or 0.5"},
+        {"--replay r --speed -2", 2, "invalid speed '-2': a positive number, like 2 or 0.5"},
+        {"--replay r --speed fast", 2, "invalid speed 'fast': a positive number, like 2 or 0.5"},
+        {"--replay r --speed nan", 2, "invalid speed 'nan': a positive number, like 2 or 0.5"},
+        // an option without the one it needs
+        {"--record", 2, "--record needs --output FILE"},
+        {"--period 10 --record --duration 30", 2, "--record needs --output FILE"},
+        {"--output f --duration 30", 2, "--duration needs --record"},
+        {"--recording 1", 2, "--recording needs --replay FILE"},
+        {"--speed 2", 2, "--speed needs --replay FILE"},
+        {"--snapshot p.png", 2, "--snapshot needs --replay FILE"},
+        // modes that exclude each other
+        {"--measures m --replay r", 2, "--measures cannot be combined with --replay"},
+        {"--measures m --output f", 2, "--measures cannot be combined with --output"},
+        {"--measures m --no-sidecar", 2, "--measures cannot be combined with --no-sidecar"},
+        {"--replay r --record", 2, "--replay cannot be combined with --record"},
+        {"--replay r --output f --record --duration 3", 2, "--replay cannot be combined with --output"},
+    };
+    for (const Case& c : cases) {
+        const CommandLineResult r = ParseCommandLine(Words(c.line), kCwd);
+        const auto* o = std::get_if<CommandLineOutcome>(&r);
+        if (!o) {
+            ADD_FAILURE() << c.line << ": expected an end, found options "
+                          << Summary(std::get<CommandLineOptions>(r));
+            continue;
+        }
+        EXPECT_EQ(o->exitCode, c.code) << c.line;
+        if (c.code == 0) {
+            EXPECT_FALSE(o->out.empty()) << c.line;
+            EXPECT_EQ(o->err, "") << c.line;
+        } else {
+            EXPECT_EQ(o->out, "") << c.line;
+            EXPECT_EQ(o->err, "quillPath1_v1: " + c.message + kHint) << c.line;
+        }
+    }
+}
+
+TEST(CommandLine, HelpAndVersionTexts) {
+    const auto help = std::get<CommandLineOutcome>(ParseCommandLine({"--help"}, kCwd));
+    EXPECT_EQ(help.out, CommandLineHelp());
+    // The help names every option and shows the example.
+    for (const char* option : {"--period", "--output", "--record", "--duration", "--no-sidecar", "--measures",
+                               "--replay", "--recording", "--speed", "--snapshot", "--help", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_NE(help.out.find("quillPath1_v1 --period 10 --output trial3.txt --record --duration 30"),
+              std::string::npos);
+    // It fits a terminal of 80 columns.
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+    const auto version = std::get<CommandLineOutcome>(ParseCommandLine({"--version"}, kCwd));
+    EXPECT_EQ(version.out, std::string("quillPath1_v1 ") + QP_VERSION + "\n");
+}
+
+// argv is read, not reordered, and one parse leaves nothing to the next.
+TEST(CommandLine, ArgvStaysAsItIsAndParsesAreIndependent) {
+    const char* argv[] = {"quillPath1_v1", "stray", "--period", "10", nullptr};
+    const CommandLineResult first = ParseCommandLine(4, argv, kCwd);
+    EXPECT_EQ(std::get<CommandLineOutcome>(first).err, "quillPath1_v1: unexpected argument 'stray'" + kHint);
+    EXPECT_STREQ(argv[1], "stray");
+    EXPECT_STREQ(argv[2], "--period");
+    const char* again[] = {"quillPath1_v1", "--period", "20", nullptr};
+    const CommandLineResult second = ParseCommandLine(3, again, kCwd);
+    EXPECT_EQ(Summary(std::get<CommandLineOptions>(second)), "period=20");
+}

@@ -1,0 +1,108 @@
+// Shared by the replay's tests: recordings made in memory, and sample files
+// with their sidecars in a folder of their own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/review.h"
+#include "platform/base/types.h"
+
+namespace review_test {
+
+using qp::ClientPixel;
+using qp::GridToClient;
+using qp::ReviewRecording;
+using qp::ReviewStep;
+
+constexpr COLORREF kTeal = RGB(0, 120, 120);  // the live trail's pen
+
+inline ReviewRecording Recording(int number, int periodMs, std::vector<qp::SamplePoint> points) {
+    ReviewRecording r;
+    r.number = number;
+    r.periodMs = periodMs;
+    r.points = std::move(points);
+    for (size_t i = 0; i < r.points.size(); ++i) r.timesMs.push_back(double(i) * periodMs);
+    return r;
+}
+
+// Points along a straight line from a to b, `steps` steps, both ends included.
+inline std::vector<qp::SamplePoint> Leg(qp::SamplePoint a, qp::SamplePoint b, int steps, bool withStart = true) {
+    std::vector<qp::SamplePoint> points;
+    for (int i = withStart ? 0 : 1; i <= steps; ++i) {
+        const double t = double(i) / steps;
+        points.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+    }
+    return points;
+}
+
+// The test path: (0, 0) up to (0, 0.8), then right to (0.8, 0.8), in steps of 0.01.
+inline std::vector<qp::SamplePoint> BentPath() {
+    std::vector<qp::SamplePoint> path = Leg({0, 0}, {0, 0.8}, 80);
+    for (const auto& p : Leg({0, 0.8}, {0.8, 0.8}, 80, false)) path.push_back(p);
+    return path;
+}
+
+inline std::string Steps(const std::vector<ReviewStep>& steps) {
+    std::string s;
+    for (const auto& st : steps) s += "(" + std::to_string(st.recording) + "," + std::to_string(st.point) + ")";
+    return s;
+}
+
+
+class ReviewFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qp_review_XXXXXX";
+        dir = mkdtemp(tmpl);
+        file = dir + "/two.txt";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    static void WriteFile(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    void WriteSamples(const std::vector<qp::SamplePoint>& points) {
+        std::string text;
+        char line[64];
+        for (const auto& p : points) {
+            std::snprintf(line, sizeof line, "%f\t%f\r\n", p.x, p.y);
+            text += line;
+        }
+        WriteFile(file, text);
+    }
+    void WriteSidecar(std::vector<qp::RecordingEntry> entries, std::vector<qp::MarkerEntry> markers = {}) {
+        qp::SidecarDocument doc;
+        doc.sampleFile = "two.txt";
+        doc.recordings = std::move(entries);
+        doc.markers = std::move(markers);
+        WriteFile(dir + "/two.json", qp::SidecarToJson(doc));
+    }
+    static qp::RecordingEntry Entry(int64_t first, int64_t count, int period) {
+        qp::RecordingEntry e;
+        e.startDateTime = "2026-12-17T09:15:02.125Z";
+        e.samplingPeriodMs = period;
+        e.firstLine = first;
+        e.lineCount = count;
+        e.stopReason = "right button";
+        return e;
+    }
+    static qp::MarkerEntry RedMarkerAt(double x, double y) {
+        qp::MarkerEntry m;
+        m.dateTime = "2026-12-17T09:15:01.000Z";
+        m.colour = "red";
+        const ClientPixel c = GridToClient({x, y});
+        m.clientPixel = {c.x, c.y};
+        m.grid = {x, y};
+        return m;
+    }
+
+    std::string dir, file;
+};
+
+}  // namespace review_test

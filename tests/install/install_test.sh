@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what lands there:
+# every file, the validators of the desktop entry and the AppStream metadata,
+# the manual page, the installed program's version, the icons' sizes against
+# the images of the tool's icon, and the window's X11 class against the
+# desktop entry's StartupWMClass (the program under Xvfb).
+#
+#   install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+id=org.quillpath.quillPath1_v1
+prog=quillPath1_v1
+
+prefix=$(mktemp -d /tmp/qp_install_XXXXXX)
+cleanup() {
+    [[ -n "${APP_PID:-}" ]] && kill "$APP_PID" 2>/dev/null || true
+    rm -rf "$prefix"
+    [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null || true
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# ---- every file, and nothing else
+icon_sizes=$(identify -format '%wx%h\n' "$source/res/icon128.ico" | sort -un)
+[[ -n "$icon_sizes" ]] || fail "no image sizes read from res/icon128.ico"
+expected=(
+    "bin/$prog"
+    "share/applications/$id.desktop"
+    "share/man/man1/$prog.1"
+    "share/metainfo/$id.metainfo.xml"
+)
+for size in $icon_sizes; do expected+=("share/icons/hicolor/$size/apps/$id.png"); done
+for f in "${expected[@]}"; do
+    [[ -f "$prefix/$f" ]] || fail "missing $f"
+done
+[[ -x "$prefix/bin/$prog" ]] || fail "bin/$prog is not executable"
+found=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+[[ "$found" == "$wanted" ]] || fail "installed files differ:$(diff <(echo "$wanted") <(echo "$found") | sed 's/^/\n  /')"
+
+# ---- validators
+desktop="$prefix/share/applications/$id.desktop"
+desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $id.desktop"
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >/dev/null ||
+    fail "appstreamcli validate rejects $id.metainfo.xml: $(appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" 2>&1)"
+# The manual page renders without warnings.
+warnings=$(groff -man -ww -z "$prefix/share/man/man1/$prog.1" 2>&1) || fail "groff fails on $prog.1"
+[[ -z "$warnings" ]] || fail "groff warns on $prog.1: $warnings"
+grep -q -- '--period 10 --output trial3.txt --record --duration 30' <(MANWIDTH=200 man -l "$prefix/share/man/man1/$prog.1" 2>/dev/null | sed 's/\xe2\x80\x90/-/g') ||
+    fail "the manual page lacks the example"
+
+# ---- the program, without a display: --version, a wrong command line, the measures
+version_line=$(env -u DISPLAY "$prefix/bin/$prog" --version) || fail "--version exits with $?"
+code=0
+wrong=$(env -u DISPLAY "$prefix/bin/$prog" --record 2>&1 >/dev/null) || code=$?
+[[ $code -eq 2 && "$wrong" == "$prog: --record needs --output FILE"$'\n'"Try '$prog --help'." ]] ||
+    fail "--record alone gives exit $code and '$wrong'"
+# The measures of a three-line file, straight up.
+printf '0.000000\t0.000000\r\n0.000000\t0.100000\r\n0.000000\t0.200000\r\n' >"$prefix/trial.txt"
+csv=$(env -u DISPLAY "$prefix/bin/$prog" --measures "$prefix/trial.txt" --period 10) || fail "--measures exits with $?"
+rm -f "$prefix/trial.txt"
+[[ "$(head -1 <<<"$csv")" == Recording,FirstLine,Lines,* && "$(sed -n 2p <<<"$csv")" == 1,1,3,* ]] ||
+    fail "--measures printed '$csv'"
+
+# ---- one version everywhere: the program, the metadata, the manual page
+version=${version_line#"$prog "}
+[[ "$version_line" =~ ^$prog\ [0-9]+(\.[0-9]+)+$ ]] || fail "--version says '$version_line'"
+grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml" ||
+    fail "the metadata's release is not $version"
+grep -q "^\.TH .*\"$prog $version\"" "$prefix/share/man/man1/$prog.1" || fail "the manual page's version is not $version"
+
+# ---- icons: PNGs of the sizes their folders name
+for size in $icon_sizes; do
+    png="$prefix/share/icons/hicolor/$size/apps/$id.png"
+    [[ -f "$png" ]] || continue
+    kind=$(file -b "$png")
+    [[ "$kind" == "PNG image data, ${size/x/ x }, 8-bit/color RGBA"* ]] || fail "$size icon is '$kind'"
+done
+
+# ---- the window's X11 class is the entry's StartupWMClass
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+[[ -n "$wm_class" ]] || fail "no StartupWMClass in the desktop entry"
+source "$source/tests/e2e/xvfb_lib.sh"
+trap 'stop_xvfb; cleanup' EXIT
+start_xvfb
+"$prefix/bin/$prog" >/dev/null 2>&1 &
+APP_PID=$!
+window=""
+for _ in $(seq 1 300); do
+    window=$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | head -1 || true)
+    [[ -n "$window" ]] && break
+    kill -0 "$APP_PID" 2>/dev/null || break
+    sleep 0.1
+done
+if [[ -z "$window" ]]; then
+    fail "the installed program showed no window"
+else
+    class=$(xprop -id "$window" WM_CLASS)
+    [[ "$class" == "WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\"" ]] ||
+        fail "window class is '$class', the desktop entry says '$wm_class'"
+fi
+
+if [[ $failures -gt 0 ]]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "installed and checked: ${#expected[@]} files, icons $(echo $icon_sizes), version $version, WM_CLASS $wm_class"

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Makes the Debian package of the build (as make package does) into a
+# temporary folder and checks it: its fields and dependencies, its files, and
+# that dpkg would install it here with every dependency met.
+#
+#   package_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+id=org.quillpath.quillPath1_v1
+prog=quillPath1_v1
+
+out=$(mktemp -d /tmp/qp_package_XXXXXX)
+trap 'rm -rf "$out"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 || {
+    cat "$out/cpack.log" >&2
+    exit 1
+}
+debs=("$out"/*.deb)
+[[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || { echo "FAIL: no single .deb in $(ls "$out")" >&2; exit 1; }
+deb=${debs[0]}
+
+# ---- fields
+field() { dpkg-deb --field "$deb" "$1"; }
+version=$("$build/$prog" --version)
+version=${version#"$prog "}
+[[ "$(field Package)" == quillpath1-v1 ]] || fail "Package is '$(field Package)'"
+[[ "$(field Version)" == "$version" ]] || fail "Version is '$(field Version)', the program says $version"
+[[ "$(basename "$deb")" == "quillpath1-v1_${version}_$(dpkg --print-architecture).deb" ]] ||
+    fail "file name $(basename "$deb")"
+depends=$(field Depends)
+depends_on() { [[ ", $depends," == *", $1"[\ ,]* ]]; }
+# The package of every shared library the program links, and the fonts it
+# draws with.
+needs=(fonts-nanum fonts-dejavu-core)
+for lib in $(readelf -d "$build/$prog" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
+    owner=$(dpkg -S "*/$lib" 2>/dev/null | sed -n "s/:$(dpkg --print-architecture): .*//p" | head -1)
+    [[ -n "$owner" ]] || { fail "no package holds $lib"; continue; }
+    needs+=("$owner")
+done
+for need in "${needs[@]}"; do
+    depends_on "$need" || fail "Depends lacks $need: $depends"
+done
+depends_on libsdl2-2.0-0 || fail "Depends lacks SDL: $depends"
+
+# ---- files, under /usr
+contents=$(dpkg-deb --contents "$deb" | awk '{ print $6 }' | grep -v '/$' | sed 's|^\./||' | sort)
+for f in "usr/bin/$prog" "usr/share/applications/$id.desktop" "usr/share/man/man1/$prog.1" \
+    "usr/share/metainfo/$id.metainfo.xml" "usr/share/icons/hicolor/48x48/apps/$id.png"; do
+    grep -qx "$f" <<<"$contents" || fail "the package lacks /$f"
+done
+
+# ---- dpkg would install it: every dependency is known and met
+if [[ $(id -u) -eq 0 ]]; then
+    dpkg --dry-run -i "$deb" >"$out/dpkg.log" 2>&1 || fail "dpkg --dry-run -i: $(cat "$out/dpkg.log")"
+else
+    apt-get install --simulate "$deb" >"$out/apt.log" 2>&1 || fail "apt-get --simulate: $(cat "$out/apt.log")"
+fi
+
+if [[ $failures -gt 0 ]]; then
+    dpkg-deb --info "$deb" >&2
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "$(basename "$deb"): Depends: $depends"
