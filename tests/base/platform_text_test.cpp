@@ -100,7 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"ko_KR.UTF-8", Id::RefuseUnsigned, "양의 정수를 입력하십시오."},
                       TextCase{"en_US.UTF-8", Id::RefuseUnsigned, "Enter a positive whole number."},
                       TextCase{"ko_KR.UTF-8", Id::RefuseNumber, "숫자를 입력하십시오."},
-                      TextCase{"en_US.UTF-8", Id::RefuseNumber, "Enter a number."}));
+                      TextCase{"en_US.UTF-8", Id::RefuseNumber, "Enter a number."}),
+    [](const ::testing::TestParamInfo<TextCase>& info) {
+        return std::string(info.param.locale).substr(0, std::string(info.param.locale).find_first_of("._")) + "_" + std::to_string(info.index);
+    });
 
 TEST(PlatformTextFill, PutsTheValueInPlaceOfItsPlaceholderOnce) {
     LocaleEnv env;

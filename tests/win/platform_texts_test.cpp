@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonsCase{kKo, MB_OKCANCEL, {{IDOK, "확인"}, {IDCANCEL, "취소"}}},
                       ButtonsCase{kEn, MB_OKCANCEL, {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}},
                       ButtonsCase{kKo, MB_YESNO, {{IDYES, "예(&Y)"}, {IDNO, "아니요(&N)"}}},
-                      ButtonsCase{kEn, MB_YESNO, {{IDYES, "&Yes"}, {IDNO, "&No"}}}));
+                      ButtonsCase{kEn, MB_YESNO, {{IDYES, "&Yes"}, {IDNO, "&No"}}}),
+    [](const auto& info) { return std::string(info.param.locale).substr(0, std::string(info.param.locale).find_first_of("._")) + "_" + std::to_string(info.index); });
 
 struct MenuCase {
     const char* locale;
@@ -67,7 +68,8 @@ TEST_P(SystemMenuTextTest, OwnEntriesSpeakTheLocalesLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, SystemMenuTextTest,
                          ::testing::Values(MenuCase{kKo, "이동(&M)", "닫기(&C)"}, MenuCase{kEn, "&Move", "&Close"},
-                                           MenuCase{"C.UTF-8", "&Move", "&Close"}));
+                                           MenuCase{"C.UTF-8", "&Move", "&Close"}),
+    [](const auto& info) { return std::string(info.param.locale).substr(0, std::string(info.param.locale).find_first_of("._")) + "_" + std::to_string(info.index); });
 
 struct SaveDialogCase {
     const char* locale;
@@ -105,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SaveDialogCase{kKo, "다른 이름으로 저장", {{IDOK, "저장(&S)"}, {IDCANCEL, "취소"}, {1091, "위로"}},
                                      "파일 이름(&N):"},
                       SaveDialogCase{kEn, "Save As", {{IDOK, "&Save"}, {IDCANCEL, "Cancel"}, {1091, "Up"}},
-                                     "File &name:"}));
+                                     "File &name:"}),
+    [](const auto& info) { return std::string(info.param.locale).substr(0, std::string(info.param.locale).find_first_of("._")) + "_" + std::to_string(info.index); });
 
 }  // namespace
