@@ -28,6 +28,7 @@
 
 #include "app/about_dialog.h"
 #include "app/grid_drawing.h"
+#include "platform/base/platform_text.h"
 #include "platform/backend/backend.h"
 #include "platform/win/application.h"
 #include "platform/win/data_exchange.h"
@@ -304,7 +305,8 @@ void CquillPath1_v1Dlg::StopOnWriteFailure(const SampleFileError& error) {
         m_bTargetChosen = false;
     }
     CString text = error.Message();
-    text.AppendFormat("\n기록을 멈췄습니다. 파일에 %lld줄이 있습니다.", static_cast<long long>(m_fileTarget.Lines()));
+    text += "\n";
+    text += ptext::RecordingStopped(static_cast<unsigned long long>(m_fileTarget.Lines())).c_str();
     ReportError(text);
 }
 

@@ -24,8 +24,9 @@ TESTS=(
 )
 # A German locale (decimal comma) for the test that number formatting does
 # not follow the user's locale. The test builds one itself when this is
-# missing, only more slowly.
-TEST_LOCALES=(de_DE.UTF-8)
+# missing, only more slowly. Korean and English for the platform's texts in
+# either language.
+TEST_LOCALES=(de_DE.UTF-8 ko_KR.UTF-8 en_US.UTF-8)
 
 PACKAGES=("${BUILD_AND_RUN[@]}")
 LOCALES=()

@@ -46,6 +46,18 @@ constexpr UINT kAltModifier = 0x100;
 
 enum class CursorShape { Arrow, Cross, IBeam, Wait, SizeAll, Hand };
 
+// What a top-level window is to the desktop's window manager, said once when
+// it is created. A dialog (message boxes and the save dialog too) belongs to
+// its owner: the window manager keeps it above the owner, leaves it out of
+// task bars and, when it is modal, knows that the owner waits for it. A
+// popup menu pops up over its owner without becoming a window of its own.
+enum class WindowKind { Main, Dialog, PopupMenu };
+struct WindowRole {
+    WindowKind kind = WindowKind::Main;
+    int owner = 0;       // backend id of the window it belongs to (0: none)
+    bool modal = false;  // its owner takes no input while it is shown
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -65,15 +77,19 @@ public:
 
     // Top-level windows. The surface holds the whole window (frame, caption
     // and client), drawn by the window system; the backend shows it.
-    // Windows are created hidden; ShowWindow shows them.
-    virtual int CreateWindow(const char* title, RECT screenRect, HBITMAP surface) = 0;
-    // A window that pops up over the others without taking the keyboard focus
-    // from them (menus).
-    virtual int CreatePopupWindow(const char* title, RECT screenRect, HBITMAP surface) {
-        return CreateWindow(title, screenRect, surface);
-    }
+    // Windows are created hidden; ShowWindow shows them. A popup menu pops
+    // up over the others without taking the keyboard focus from them.
+    virtual int CreateWindow(const char* title, RECT screenRect, HBITMAP surface, const WindowRole& role) = 0;
     virtual void DestroyWindow(int window) = 0;
+    // Moves or resizes a window. When the window manager or the user moves a
+    // window, the backend reports a Moved event with its new place instead,
+    // and never moves it back.
     virtual void MoveWindow(int window, RECT screenRect, HBITMAP surface) = 0;
+    // Asks where the window is now. True, with its top-left corner, when the
+    // window manager or the user has put it elsewhere than the backend knew
+    // (a window manager may say so only once a move ends); the place is then
+    // taken as the window's own, as with a Moved event.
+    virtual bool PollPlace(int window, POINT& topLeft) { return false; }
     virtual void ShowWindow(int window, bool show) = 0;
     virtual void SetTitle(int window, const char* title) = 0;
     virtual void SetIcon(int window, const gdi::BitmapObject* image) = 0;

@@ -112,6 +112,20 @@ void HeadlessBackend::RequestQuit() {
     Push(ev);
 }
 
+void HeadlessBackend::MoveByWindowManager(int window, POINT topLeft, bool announce) {
+    auto it = m_windows.find(window);
+    if (it == m_windows.end()) return;
+    RECT& r = it->second.rect;
+    OffsetRect(&r, topLeft.x - r.left, topLeft.y - r.top);
+    if (!announce) return;
+    it->second.known = topLeft;
+    Event ev;
+    ev.type = Event::Type::Moved;
+    ev.window = window;
+    ev.screen = topLeft;
+    Push(ev);
+}
+
 void HeadlessBackend::SetCursorPos(POINT p) { MoveCursor(p); }
 
 // -------------------------------------------------------------- events, clock
@@ -172,9 +186,11 @@ std::unique_ptr<SamplingSource> HeadlessBackend::CreateSamplingSource() {
 
 // ----------------------------------------------------------------- windows
 
-int HeadlessBackend::CreateWindow(const char* title, RECT screenRect, HBITMAP surface) {
+int HeadlessBackend::CreateWindow(const char* title, RECT screenRect, HBITMAP surface, const WindowRole& role) {
     int id = m_nextId++;
     Window& w = m_windows[id];
+    w.role = role;
+    w.known = POINT{screenRect.left, screenRect.top};
     w.title = title ? title : "";
     w.rect = screenRect;
     w.surface = surface;
@@ -195,8 +211,18 @@ void HeadlessBackend::MoveWindow(int window, RECT screenRect, HBITMAP surface) {
     int oldW = w.rect.right - w.rect.left, oldH = w.rect.bottom - w.rect.top;
     int newW = screenRect.right - screenRect.left, newH = screenRect.bottom - screenRect.top;
     w.rect = screenRect;
+    w.known = POINT{screenRect.left, screenRect.top};
     w.surface = surface;
     if (oldW != newW || oldH != newH) w.frame.assign(static_cast<size_t>(std::max(0, newW)) * std::max(0, newH), 0);
+}
+
+bool HeadlessBackend::PollPlace(int window, POINT& topLeft) {
+    auto it = m_windows.find(window);
+    if (it == m_windows.end()) return false;
+    Window& w = it->second;
+    if (w.known.x == w.rect.left && w.known.y == w.rect.top) return false;
+    w.known = topLeft = POINT{w.rect.left, w.rect.top};
+    return true;
 }
 
 void HeadlessBackend::ShowWindow(int window, bool show) {
@@ -290,6 +316,11 @@ RECT HeadlessBackend::WindowRect(int window) const {
 const gdi::BitmapObject* HeadlessBackend::Icon(int window) const {
     auto it = m_windows.find(window);
     return it == m_windows.end() ? nullptr : it->second.icon;
+}
+
+WindowRole HeadlessBackend::Role(int window) const {
+    auto it = m_windows.find(window);
+    return it == m_windows.end() ? WindowRole{} : it->second.role;
 }
 
 }  // namespace backend

@@ -58,6 +58,10 @@ public:
     void Type(const std::string& utf8);  // text input events
     void RequestClose(int window);
     void RequestQuit();
+    // The window manager (or the user through it) puts a window elsewhere:
+    // the window moves and a Moved event is queued.
+    // `announce`: with a Moved event; without, only PollPlace tells.
+    void MoveByWindowManager(int window, POINT topLeft, bool announce = true);
 
     // --- reading the screen
     POINT CursorPosition() const { return m_cursor; }
@@ -71,14 +75,16 @@ public:
     std::string Title(int window) const;
     RECT WindowRect(int window) const;
     const gdi::BitmapObject* Icon(int window) const;  // as given to SetIcon
+    WindowRole Role(int window) const;                 // as given at creation
 
     // --- Backend
     double NowMs() override { return m_now; }
     bool WaitEvent(double deadlineMs, Event& ev) override;
     bool PollEvent(Event& ev) override;
-    int CreateWindow(const char* title, RECT screenRect, HBITMAP surface) override;
+    int CreateWindow(const char* title, RECT screenRect, HBITMAP surface, const WindowRole& role) override;
     void DestroyWindow(int window) override;
     void MoveWindow(int window, RECT screenRect, HBITMAP surface) override;
+    bool PollPlace(int window, POINT& topLeft) override;
     void ShowWindow(int window, bool show) override;
     void SetTitle(int window, const char* title) override;
     void SetIcon(int window, const gdi::BitmapObject* image) override;
@@ -104,6 +110,8 @@ private:
         int z = 0;
         std::vector<COLORREF> frame;  // what was presented, rect-sized
         const gdi::BitmapObject* icon = nullptr;
+        WindowRole role;
+        POINT known{};  // the top-left the window system was last told of
     };
     void Push(Event ev);
     void SetNow(double t);  // lets sampling threads take their deadlines on the way

@@ -32,6 +32,8 @@ namespace backend::detail {
 // sdl_x11.cpp: installs the X IO error handler; `handler` must not return.
 void InstallLostDisplayHandler(void (*handler)());
 bool QueryPointer(int& x, int& y);
+bool WindowOrigin(SDL_Window* window, int& x, int& y);
+void DescribeWindow(SDL_Window* window, SDL_Window* owner, const WindowRole& role, const char* applicationClass);
 // x11_sampling.cpp: the sampling thread's own connection.
 std::unique_ptr<SamplingSource> CreateX11SamplingSource(const timespec& start);
 bool SamplingDisplayLost();
@@ -164,21 +166,19 @@ namespace {
 
 class SdlBackend : public Backend {
 public:
-    SdlBackend() { clock_gettime(CLOCK_MONOTONIC, &m_start); }
+    explicit SdlBackend(std::string applicationClass) : m_class(std::move(applicationClass)) {
+        clock_gettime(CLOCK_MONOTONIC, &m_start);
+    }
     ~SdlBackend() override;
 
     double NowMs() override;
     bool WaitEvent(double deadlineMs, Event& ev) override;
     bool PollEvent(Event& ev) override;
 
-    int CreateWindow(const char* title, RECT screenRect, HBITMAP surface) override {
-        return Create(title, screenRect, surface, false);
-    }
-    int CreatePopupWindow(const char* title, RECT screenRect, HBITMAP surface) override {
-        return Create(title, screenRect, surface, true);
-    }
+    int CreateWindow(const char* title, RECT screenRect, HBITMAP surface, const WindowRole& role) override;
     void DestroyWindow(int window) override;
     void MoveWindow(int window, RECT screenRect, HBITMAP surface) override;
+    bool PollPlace(int window, POINT& topLeft) override;
     void ShowWindow(int window, bool show) override;
     void SetTitle(int window, const char* title) override;
     void SetIcon(int window, const gdi::BitmapObject* image) override;
@@ -205,11 +205,11 @@ private:
     struct Win {
         SDL_Window* sdl = nullptr;
         HBITMAP surface = nullptr;
-        POINT pos{};
+        POINT pos{};                  // where the window is, or was last asked to go
+        WindowRole role;
         bool popup = false;
         bool visible = false;
-        std::deque<POINT> requested;  // positions asked for, not yet confirmed
-        int corrections = 0;          // moves elsewhere answered by asking again
+        std::deque<POINT> requested;  // positions asked for, oldest first, up to `pos`
         RECT pending{};               // changed since the last copy to the window
         double lastCopy = -1e9;       // when the window was last copied to (ms)
     };
@@ -226,8 +226,8 @@ public:
     void SetFrameRate() { m_frameMs = 1000.0 / FrameRateHz(); }
 private:
     double NextFlush() const;
-    int Create(const char* title, RECT r, HBITMAP surface, bool popup);
     bool Translate(const SDL_Event& e, Event& ev);
+    bool Placed(Win& w, POINT p);
     bool QuitEvent(Event& ev);
     void CopyToWindow(Win& w, HBITMAP surface, RECT r);
     Win* Find(int id) {
@@ -240,6 +240,7 @@ private:
     std::map<CursorShape, SDL_Cursor*> m_cursors;
     bool m_quitReported = false;
     bool m_textInput = false;
+    std::string m_class;  // WM_CLASS of every window
 };
 
 SdlBackend::~SdlBackend() {
@@ -323,23 +324,12 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& ev) {
                 case SDL_WINDOWEVENT_CLOSE: ev.type = Event::Type::CloseRequest; return true;
                 case SDL_WINDOWEVENT_EXPOSED: ev.type = Event::Type::Expose; return true;
                 case SDL_WINDOWEVENT_MOVED: {
+                    // Reports come late and in bursts: where the window is
+                    // now is asked of the X server itself.
                     POINT p{e.window.data1, e.window.data2};
-                    auto& req = w->requested;
-                    auto it = std::find_if(req.begin(), req.end(),
-                                           [&](POINT q) { return q.x == p.x && q.y == p.y; });
-                    if (it != req.end()) {
-                        req.erase(req.begin(), it + 1);  // ours, and older ones
-                        return false;
-                    }
-                    if (p.x == w->pos.x && p.y == w->pos.y) return false;
-                    // A late report of an older place, or the window manager
-                    // moving it: ask again a few times, then believe it.
-                    if (++w->corrections <= 2) {
-                        SDL_SetWindowPosition(w->sdl, w->pos.x, w->pos.y);
-                        return false;
-                    }
-                    w->corrections = 0;
-                    w->pos = p;
+                    int x = 0, y = 0;
+                    if (detail::WindowOrigin(w->sdl, x, y)) p = POINT{x, y};
+                    if (!Placed(*w, p)) return false;
                     ev.type = Event::Type::Moved;
                     ev.screen = p;
                     return true;
@@ -405,10 +395,38 @@ bool SdlBackend::WaitEvent(double deadlineMs, Event& ev) {
     }
 }
 
-int SdlBackend::Create(const char* title, RECT r, HBITMAP surface, bool popup) {
+// What the window's place, as the X server has it, means:
+//
+//   place                         meaning                              answer
+//   the one last asked for        our moves are done                   forget the asks
+//   an older one asked for        later asks are still on their way    forget up to it
+//   any other                     the window manager or the user       adopt it, report
+//                                 moved the window                     Moved (true)
+//
+// The window is never moved back: the window system takes the new place
+// and everything measured against the window follows it.
+bool SdlBackend::Placed(Win& w, POINT p) {
+    auto same = [&](POINT q) { return q.x == p.x && q.y == p.y; };
+    if (same(w.pos)) {
+        w.requested.clear();
+        return false;
+    }
+    auto it = std::find_if(w.requested.begin(), w.requested.end(), same);
+    if (it != w.requested.end()) {
+        w.requested.erase(w.requested.begin(), it + 1);
+        return false;
+    }
+    w.requested.clear();
+    w.pos = p;
+    return true;
+}
+
+int SdlBackend::CreateWindow(const char* title, RECT r, HBITMAP surface, const WindowRole& role) {
+    const bool popup = role.kind == WindowKind::PopupMenu;
     return Guarded(0, [&] {
         Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
         if (popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP;
+        if (role.kind == WindowKind::Dialog) flags |= SDL_WINDOW_SKIP_TASKBAR;
         int w = std::max<int>(1, r.right - r.left), h = std::max<int>(1, r.bottom - r.top);
         SDL_Window* sdl = SDL_CreateWindow(title ? title : "", r.left, r.top, w, h, flags);
         detail::InstallLostDisplayHandler(OnLostDisplay);  // again, in case SDL put its own in place
@@ -418,6 +436,7 @@ int SdlBackend::Create(const char* title, RECT r, HBITMAP surface, bool popup) {
         win.sdl = sdl;
         win.surface = surface;
         win.pos = POINT{r.left, r.top};
+        win.role = role;
         win.popup = popup;
         return id;
     });
@@ -442,7 +461,6 @@ void SdlBackend::MoveWindow(int window, RECT r, HBITMAP surface) {
         if (cw != nw || ch != nh) SDL_SetWindowSize(w->sdl, nw, nh);
         if (w->pos.x != r.left || w->pos.y != r.top) {
             w->pos = POINT{r.left, r.top};
-            w->corrections = 0;
             w->requested.push_back(w->pos);
             if (w->requested.size() > 64) w->requested.pop_front();
             SDL_SetWindowPosition(w->sdl, r.left, r.top);
@@ -450,9 +468,23 @@ void SdlBackend::MoveWindow(int window, RECT r, HBITMAP surface) {
     });
 }
 
+// A round trip to the X server; popup menus are left alone (no window
+// manager moves them).
+bool SdlBackend::PollPlace(int window, POINT& topLeft) {
+    Win* w = Find(window);
+    if (!w || !w->visible || w->popup) return false;
+    return Guarded(false, [&] {
+        int x = 0, y = 0;
+        if (!detail::WindowOrigin(w->sdl, x, y) || !Placed(*w, POINT{x, y})) return false;
+        topLeft = w->pos;
+        return true;
+    });
+}
+
 void SdlBackend::ShowWindow(int window, bool show) {
     Win* w = Find(window);
     if (!w) return;
+    const bool wasVisible = w->visible;
     w->visible = show;
     Guarded([&] {
         if (!show) {
@@ -460,6 +492,10 @@ void SdlBackend::ShowWindow(int window, bool show) {
             return;
         }
         SDL_Window* focused = SDL_GetKeyboardFocus();
+        if (!wasVisible) {
+            Win* owner = Find(w->role.owner);
+            detail::DescribeWindow(w->sdl, owner ? owner->sdl : nullptr, w->role, m_class.c_str());
+        }
         SDL_ShowWindow(w->sdl);
         // Some window managers place a window where they like when it is mapped.
         SDL_SetWindowPosition(w->sdl, w->pos.x, w->pos.y);
@@ -676,7 +712,7 @@ Backend* CreateSdlBackend(std::string& error, const char* windowClass) {
         return nullptr;
     }
     detail::InstallLostDisplayHandler(OnLostDisplay);
-    auto* b = new SdlBackend;
+    auto* b = new SdlBackend(windowClass && *windowClass ? windowClass : program_invocation_short_name);
     b->SetFrameRate();
     SDL_StopTextInput();  // SDL starts with text input on; it follows the focus
     return b;

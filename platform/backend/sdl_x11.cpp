@@ -1,7 +1,19 @@
-// The Xlib calls of the SDL backend, kept apart because Xlib's macros
-// (None, Expose, CursorShape...) clash with the backend's names: the error
-// handlers and the pointer query.
+// The Xlib calls of the SDL backend, kept apart because Xlib's macros (None,
+// Expose, CursorShape...) clash with the backend's names: backend.h comes
+// first, before any X header defines them.
+//
+//   the lost display       the X IO error handler, and protocol errors
+//   the pointer            asked of the X server on a connection of our own
+//   a window's role        WM_CLASS, WM_TRANSIENT_FOR, _NET_WM_WINDOW_TYPE and
+//                          _NET_WM_STATE, set before the window is mapped
+//   a window's place       asked of the X server on our own connection
+#include "backend.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace backend::detail {
 
@@ -54,6 +67,30 @@ int OnProtocolError(Display* display, XErrorEvent* e) {
     return 0;
 }
 
+// A connection of our own keeps SDL's event stream out of our queries.
+Display* OwnDisplay() {
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
+// The X display and window behind an SDL window.
+bool XWindowOf(SDL_Window* sdl, Display*& display, Window& window) {
+    if (!sdl) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    display = info.info.x11.display;
+    window = info.info.x11.window;
+    return true;
+}
+
+Atom Intern(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+void SetAtoms(Display* d, Window w, const char* property, const std::vector<Atom>& atoms) {
+    XChangeProperty(d, w, Intern(d, property), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+}
+
 }  // namespace
 
 // After SDL has started: SDL puts a handler of its own in place while it
@@ -66,15 +103,61 @@ void InstallLostDisplayHandler(LostDisplayHandler handler) {
 
 // The pointer on the screen, asked of the X server itself. SDL's own global
 // position is refreshed only by raw device motion, which a warped or
-// synthesised pointer (xdotool, remote desktops) never makes. A connection
-// of our own keeps SDL's event stream out of it.
+// synthesised pointer (xdotool, remote desktops) never makes.
 bool QueryPointer(int& x, int& y) {
-    static Display* display = XOpenDisplay(nullptr);
+    Display* display = OwnDisplay();
     if (!display) return false;
     Window root, child;
     int wx, wy;
     unsigned mask;
     return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask) != 0;
+}
+
+// Where the window's top-left corner is on the screen now, as the X server
+// has it (the window manager may have moved it since SDL last said).
+bool WindowOrigin(SDL_Window* sdl, int& x, int& y) {
+    Display* sdlDisplay;
+    Window window;
+    Display* display = OwnDisplay();
+    if (!display || !XWindowOf(sdl, sdlDisplay, window)) return false;
+    Window child;
+    return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0;
+}
+
+// Tells the window manager what the window is. Must run while the window is
+// not mapped: window managers read these when they take a window on, and
+// drop _NET_WM_STATE when a window is withdrawn.
+//
+//   kind        _NET_WM_WINDOW_TYPE   _NET_WM_STATE
+//   Main        (SDL's: NORMAL)       (SDL's)
+//   Dialog      DIALOG                SKIP_TASKBAR, SKIP_PAGER, MODAL if modal
+//   PopupMenu   POPUP_MENU            SKIP_TASKBAR, SKIP_PAGER, ABOVE
+//
+// Every window is transient for its owner when it has one, and carries the
+// program's class.
+void DescribeWindow(SDL_Window* sdl, SDL_Window* owner, const WindowRole& role, const char* applicationClass) {
+    Display* d;
+    Window w;
+    if (!XWindowOf(sdl, d, w)) return;
+    if (applicationClass && *applicationClass) {
+        XClassHint hint;
+        hint.res_name = const_cast<char*>(applicationClass);
+        hint.res_class = const_cast<char*>(applicationClass);
+        XSetClassHint(d, w, &hint);
+    }
+    Display* ownerDisplay;
+    Window ownerWindow;
+    if (XWindowOf(owner, ownerDisplay, ownerWindow)) XSetTransientForHint(d, w, ownerWindow);
+    if (role.kind != WindowKind::Main) {
+        const bool dialog = role.kind == WindowKind::Dialog;
+        SetAtoms(d, w, "_NET_WM_WINDOW_TYPE",
+                 {Intern(d, dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_POPUP_MENU")});
+        std::vector<Atom> state{Intern(d, "_NET_WM_STATE_SKIP_TASKBAR"), Intern(d, "_NET_WM_STATE_SKIP_PAGER")};
+        if (dialog && role.modal) state.push_back(Intern(d, "_NET_WM_STATE_MODAL"));
+        if (!dialog) state.push_back(Intern(d, "_NET_WM_STATE_ABOVE"));
+        SetAtoms(d, w, "_NET_WM_STATE", state);
+    }
+    XFlush(d);
 }
 
 }  // namespace backend::detail

@@ -1,5 +1,7 @@
 #include "exception.h"
 
-CString CResourceException::GetErrorMessage() const { return CString("필요한 리소스를 사용할 수 없습니다."); }
+#include "platform_text.h"
 
-CString CMemoryException::GetErrorMessage() const { return CString("메모리가 부족합니다."); }
+CString CResourceException::GetErrorMessage() const { return CString(ptext::Get(ptext::Id::ResourceMissing)); }
+
+CString CMemoryException::GetErrorMessage() const { return CString(ptext::Get(ptext::Id::OutOfMemory)); }

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/platform_text.h"
 #include "platform/file/stdiofile.h"
 
 // -------------------------------------------------------------------- errors
@@ -23,12 +24,7 @@ SampleFileError SampleFileError::FromErrno(int err, const std::string& path) {
 }
 
 CString SampleFileError::Message() const {
-    if (kind == Kind::NotRegularFile) {
-        CString text;
-        text.Format("%s은(는) 일반 파일이 아니어서(파이프, 장치, 소켓 또는 폴더) 대상 파일로 쓸 수 없습니다.",
-                    path.c_str());
-        return text;
-    }
+    if (kind == Kind::NotRegularFile) return CString(ptext::Fill(ptext::Id::FileNotRegular, path).c_str());
     // The file errors' own texts, chosen by the same cause.
     return CFileException(CFileException::CauseFromErrno(osError), osError, path.c_str()).GetErrorMessage();
 }

@@ -1,4 +1,5 @@
 #include "platform/file/stdiofile.h"
+#include "platform/base/platform_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -41,22 +42,18 @@ int CFileException::CauseFromErrno(int err) {
 }
 
 CString CFileException::GetErrorMessage() const {
-    const char* pattern;
+    ptext::Id pattern;
     switch (m_cause) {
-    case diskFull: pattern = "%s에 액세스하는 동안 디스크가 꽉 찼습니다."; break;
-    case fileNotFound: pattern = "%s을(를) 찾을 수 없습니다."; break;
-    case badPath: pattern = "%s의 일부 또는 전체 경로가 잘못되었습니다."; break;
-    case accessDenied: pattern = "%s에 액세스할 수 없습니다."; break;
-    case tooManyOpenFiles: pattern = "%s을(를) 여는 동안 열린 파일이 너무 많습니다."; break;
-    case sharingViolation:
-        pattern = "%s을(를) 다른 프로그램(이 도구의 다른 실행 중인 창일 수 있습니다)이 "
-                  "대상 파일로 사용하고 있어서 액세스할 수 없습니다.";
-        break;
-    case hardIO: pattern = "%s에 액세스하는 동안 하드웨어 입출력 오류가 발생했습니다."; break;
-    default: pattern = "%s에 액세스하는 동안 알 수 없는 오류가 발생했습니다."; break;
+    case diskFull: pattern = ptext::Id::FileDiskFull; break;
+    case fileNotFound: pattern = ptext::Id::FileNotFound; break;
+    case badPath: pattern = ptext::Id::FileBadPath; break;
+    case accessDenied: pattern = ptext::Id::FileAccessDenied; break;
+    case tooManyOpenFiles: pattern = ptext::Id::FileTooManyOpen; break;
+    case sharingViolation: pattern = ptext::Id::FileSharingViolation; break;
+    case hardIO: pattern = ptext::Id::FileHardIO; break;
+    default: pattern = ptext::Id::FileGeneric; break;
     }
-    CString text;
-    text.Format(pattern, m_strFileName.GetString());
+    CString text(ptext::Fill(pattern, m_strFileName.GetString()).c_str());
     // The disk-full text stands alone; the others say what the system said.
     if (m_cause != diskFull && m_lOsError != 0) {
         text.AppendFormat("\n\n(%s)", std::strerror(m_lOsError));

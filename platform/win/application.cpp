@@ -9,6 +9,7 @@
 
 #include "core/for_toolkit.h"
 #include "message_box.h"
+#include "platform/base/platform_text.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Data exchange between a dialog's fields and its edits.
 //
-//   field     shown as      read as                               refused with
-//   UINT      "%u"          sscanf "%u" on the first 63 chars      양의 정수를 입력하십시오.
-//   int       "%d"          sscanf "%d" on the first 63 chars      정수를 입력하십시오.
-//   double    "%.*g", 15    sscanf "%lf" on the first 399 chars    숫자를 입력하십시오.
+//   field     shown as      read as                               refused with (Korean / English)
+//   UINT      "%u"          sscanf "%u" on the first 63 chars      양의 정수를 입력하십시오. / Enter a positive whole number.
+//   int       "%d"          sscanf "%d" on the first 63 chars      정수를 입력하십시오. / Enter a whole number.
+//   double    "%.*g", 15    sscanf "%lf" on the first 399 chars    숫자를 입력하십시오. / Enter a number.
 //   CString   the text      the whole text                         -
 //
 // sscanf skips leading blanks and ignores what follows the number ("20ms" is
@@ -19,12 +19,13 @@
 #include "platform/win/data_exchange.h"
 #include "platform/win/dialog.h"
 #include "platform/win/message_box.h"
+#include "platform/base/platform_text.h"
 
 namespace {
 
-constexpr const char* kUintRefusal = "양의 정수를 입력하십시오.";
-constexpr const char* kIntRefusal = "정수를 입력하십시오.";
-constexpr const char* kDoubleRefusal = "숫자를 입력하십시오.";
+constexpr ptext::Id kUintRefusal = ptext::Id::RefuseUnsigned;
+constexpr ptext::Id kIntRefusal = ptext::Id::RefuseInteger;
+constexpr ptext::Id kDoubleRefusal = ptext::Id::RefuseNumber;
 
 constexpr size_t kIntegerChars = 63;
 constexpr size_t kDoubleChars = 399;
@@ -49,14 +50,14 @@ void SetTextIfChanged(CWnd* edit, const CString& text) {
     if (edit->GetWindowText() != text) edit->SetWindowText(text);
 }
 
-[[noreturn]] void Refuse(CDataExchange* dx, const char* message) {
-    AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+[[noreturn]] void Refuse(CDataExchange* dx, ptext::Id message) {
+    AfxMessageBox(ptext::Get(message), MB_OK | MB_ICONEXCLAMATION);
     dx->Fail();
 }
 
 template <class T>
 void ExchangeNumber(CDataExchange* dx, int id, T& value, const char* scanFormat, size_t maxChars,
-                    const char* refusal, const CString& shown) {
+                    ptext::Id refusal, const CString& shown) {
     HWND h = dx->PrepareEditCtrl(id);
     if (!h) return;
     CWnd* edit = CWnd::FromHandle(h);

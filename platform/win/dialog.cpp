@@ -177,7 +177,10 @@ INT_PTR CDialog::DoModal() {
     DWORD exStyle = t->exStyle | ((t->style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
     const int clientW = DluToPixelsX(t->cx);
     const int clientH = DluToPixelsY(t->cy);
-    if (!CreateEx(exStyle, nullptr, t->caption, style, 0, 0, clientW, clientH, owner, 0)) return -1;
+    {
+        const win::ModalCreation modal;
+        if (!CreateEx(exStyle, nullptr, t->caption, style, 0, 0, clientW, clientH, owner, 0)) return -1;
+    }
     const RECT insets = win::NcInsets(m_hWnd);
     MoveWindow(0, 0, clientW + insets.left + insets.right, clientH + insets.top + insets.bottom, FALSE);
 

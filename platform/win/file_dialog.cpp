@@ -28,6 +28,7 @@
 #include "platform/win/resource_table.h"
 #include "platform/win/core/for_toolkit.h"
 #include "platform/win/message_box.h"
+#include "platform/base/platform_text.h"
 
 namespace {
 
@@ -246,6 +247,7 @@ public:
 protected:
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
+        SpeakTheUsersLanguage();
         m_files.Create(PlaceholderRect(IDC_FILE_LIST), this, IDC_FILE_LIST);
         m_types.Create(PlaceholderRect(IDC_TYPE_LIST), this, IDC_TYPE_LIST);
         m_files.SetFont(GetFont(), FALSE);
@@ -307,6 +309,22 @@ protected:
     }
 
 private:
+    // The template holds the Korean texts; each is shown in the user's
+    // language (labels without an id are known by their text).
+    void SpeakTheUsersLanguage() {
+        using ptext::Id;
+        static constexpr Id kTexts[] = {Id::SaveAsTitle,   Id::SaveInLabel, Id::SaveUpButton,    Id::SaveNameLabel,
+                                        Id::SaveTypeLabel, Id::SaveButton,  Id::SaveCancelButton};
+        auto translate = [](const std::string& text) -> const char* {
+            for (Id id : kTexts)
+                if (text == ptext::Get(id, ptext::Language::Korean)) return ptext::Get(id);
+            return nullptr;
+        };
+        if (const char* caption = translate(std::string(GetWindowText()))) SetWindowText(caption);
+        for (HWND child : m_hWnd->children)
+            if (const char* text = translate(child->text); text && child->wnd) child->wnd->SetWindowText(text);
+    }
+
     CRect PlaceholderRect(int id) {
         CRect rc;
         if (CWnd* frame = GetDlgItem(id)) {
@@ -328,7 +346,8 @@ private:
         std::string error;
         const std::string normal = filedlg::NormalisePath(folder);
         if (!filedlg::ListFolder(normal, m_masks, entries, error)) {
-            MessageBoxOwned(this, (normal + "\n\n" + error).c_str(), "다른 이름으로 저장", MB_OK | MB_ICONSTOP);
+            MessageBoxOwned(this, (normal + "\n\n" + error).c_str(), ptext::Get(ptext::Id::SaveAsTitle),
+                            MB_OK | MB_ICONSTOP);
             if (!m_shownOnce) ShowFolder("/");
             return;
         }
@@ -364,14 +383,14 @@ private:
             SetDlgItemText(IDC_NAME, "");
             return;
         case filedlg::Decision::Error:
-            MessageBoxOwned(this, d.message.c_str(), "다른 이름으로 저장", MB_OK | MB_ICONEXCLAMATION);
+            MessageBoxOwned(this, d.message.c_str(), ptext::Get(ptext::Id::SaveAsTitle), MB_OK | MB_ICONEXCLAMATION);
             return;
         case filedlg::Decision::Choose:
             break;
         }
         if (d.exists && m_overwritePrompt) {
-            const std::string question = d.name + "이(가) 이미 있습니다.\n바꾸시겠습니까?";
-            if (MessageBoxOwned(this, question.c_str(), "다른 이름으로 저장 확인",
+            const std::string question = ptext::Fill(ptext::Id::SaveReplaceQuestion, d.name);
+            if (MessageBoxOwned(this, question.c_str(), ptext::Get(ptext::Id::SaveAsConfirmTitle),
                                 MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
                 return;
         }

@@ -1,4 +1,5 @@
 #include "platform/win/file_dialog_model.h"
+#include "platform/base/platform_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -163,7 +164,7 @@ Decision Resolve(const std::string& currentFolder, const std::string& typed,
     d.name = full.substr(slash + 1);
     if (!IsFolder(d.folder)) {
         d.kind = Decision::Error;
-        d.message = d.folder + "\n경로가 없습니다. 경로를 확인하십시오.";
+        d.message = ptext::Fill(ptext::Id::SavePathMissing, d.folder);
         return d;
     }
     // The default extension goes on a name typed without one.

@@ -19,6 +19,7 @@
 #include "core/for_toolkit.h"
 #include "paint_dc.h"
 #include "system_menu.h"
+#include "platform/base/platform_text.h"
 
 // --------------------------------------------------------------------- CMenu
 
@@ -50,8 +51,8 @@ namespace {
 
 void FillDefault(HMENU__& m) {
     m.items.clear();
-    m.items.push_back(HMENU__::Item{MF_STRING, SC_MOVE, "&Move", ""});
-    m.items.push_back(HMENU__::Item{MF_STRING, SC_CLOSE, "&Close", "Alt+F4"});
+    m.items.push_back(HMENU__::Item{MF_STRING, SC_MOVE, ptext::Get(ptext::Id::MenuMove), ""});
+    m.items.push_back(HMENU__::Item{MF_STRING, SC_CLOSE, ptext::Get(ptext::Id::MenuClose), "Alt+F4"});
 }
 
 HMENU SystemMenuOf(HWND h) {

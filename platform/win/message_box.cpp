@@ -26,6 +26,7 @@
 #include "platform/win/application.h"
 #include "platform/win/core/for_toolkit.h"
 #include "platform/win/message_box.h"
+#include "platform/base/platform_text.h"
 
 namespace {
 
@@ -181,16 +182,16 @@ CMessageBoxWnd::CMessageBoxWnd(const char* text, const char* caption, UINT type)
     : m_text(text ? text : ""), m_caption(caption ? caption : ""), m_icon(type & kIconMask) {
     switch (type & kButtonMask) {
     case MB_OKCANCEL:
-        m_specs = {{IDOK, "확인"}, {IDCANCEL, "취소"}};
+        m_specs = {{IDOK, ptext::Get(ptext::Id::ButtonOk)}, {IDCANCEL, ptext::Get(ptext::Id::ButtonCancel)}};
         m_escapeId = IDCANCEL;
         break;
     case MB_YESNO:
-        m_specs = {{IDYES, "예(&Y)"}, {IDNO, "아니요(&N)"}};
+        m_specs = {{IDYES, ptext::Get(ptext::Id::ButtonYes)}, {IDNO, ptext::Get(ptext::Id::ButtonNo)}};
         m_escapeId = IDNO;
         m_bYesNo = true;
         break;
     default:
-        m_specs = {{IDOK, "확인"}};
+        m_specs = {{IDOK, ptext::Get(ptext::Id::ButtonOk)}};
         m_escapeId = IDOK;
         break;
     }
@@ -235,9 +236,12 @@ SIZE CMessageBoxWnd::Layout() {
 
 int CMessageBoxWnd::Run(HWND owner) {
     const SIZE client = Layout();
-    if (!CreateEx(WS_EX_DLGMODALFRAME, nullptr, m_caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                  0, 0, client.cx, client.cy, owner, 0))
-        return m_escapeId;
+    {
+        const win::ModalCreation modal;
+        if (!CreateEx(WS_EX_DLGMODALFRAME, nullptr, m_caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0,
+                      client.cx, client.cy, owner, 0))
+            return m_escapeId;
+    }
     SetFont(&m_font, FALSE);
     const RECT insets = win::NcInsets(m_hWnd);
     const int width = client.cx + insets.left + insets.right;

@@ -2,6 +2,7 @@
 // recorded coordinates assume, ending it, data exchange refusals, the system
 // menu and the about box.
 #include "app_fixture.h"
+#include "locale_env.h"
 
 #include "platform/win/controls/control_styles.h"
 
@@ -57,6 +58,7 @@ TEST_F(MainDialogTest, PeriodTextsAreReadAsTheCLibraryReadsThem) {
 }
 
 TEST_F(MainDialogTest, CloseWithARefusedPeriodStaysOpenAndEscapeEndsItRegardless) {
+    const LocaleEnv korean("ko_KR.UTF-8");
     std::string shown;
     hb.Step([this] { TypeInto(IDC_EDIT_PERIOD, "abc"); });
     hb.Step([this] { ClickItem(IDOK); });

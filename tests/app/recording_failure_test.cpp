@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "file/failing_io.h"
+#include "locale_env.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ std::string MessageOf(const SampleFileError& e) { return e.Message().str(); }
 // again while time goes on; with no room the file stays the target and a
 // right press appends again, otherwise there is no target any more.
 TEST_F(MainDialogTest, AFailedWriteStopsTheRecordingWithOneMessage) {
+    const LocaleEnv korean("ko_KR.UTF-8");
     struct Case { int err; bool keepsTarget; } cases[] = {
         {ENOSPC, true}, {EDQUOT, true}, {EFBIG, true}, {EIO, false}, {EACCES, false},
     };
@@ -94,7 +96,18 @@ TEST_F(MainDialogTest, AFailedWriteStopsTheRecordingWithOneMessage) {
 
 // The real system, no root needed: a file size limit stops a write inside a
 // line (EFBIG, as a full disk gives ENOSPC).
-TEST_F(MainDialogTest, AFileSizeLimitStopsTheRecordingAtTheLastWholeLine) {
+// The message in each language: the file error's text and the line that
+// says the recording stopped.
+struct LimitCase {
+    const char* locale;
+    const char* diskFull;  // %s: the path
+    const char* stopped;   // after the file error's text
+};
+
+class FileSizeLimitTest : public MainDialogTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(FileSizeLimitTest, StopsTheRecordingAtTheLastWholeLine) {
+    const LocaleEnv locale(GetParam().locale);
     const std::string path = dir + "/limit.txt";
     std::optional<FileSizeLimit> limit;
     std::string text;
@@ -116,13 +129,24 @@ TEST_F(MainDialogTest, AFileSizeLimitStopsTheRecordingAtTheLastWholeLine) {
         hb.Key(VK_ESCAPE);
     });
     RunAndDestroy();
-    EXPECT_EQ(text, Stopped(path + "에 액세스하는 동안 디스크가 꽉 찼습니다.", 5));
+    std::string expected = GetParam().diskFull;
+    expected.replace(expected.find("%s"), 2, path);
+    EXPECT_EQ(text, expected + "\n" + GetParam().stopped);
     EXPECT_EQ(Lines(Read(path)), std::vector<std::string>(6, "0.000000\t-0.000000"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, FileSizeLimitTest,
+    ::testing::Values(LimitCase{"ko_KR.UTF-8", "%s에 액세스하는 동안 디스크가 꽉 찼습니다.",
+                                "기록을 멈췄습니다. 파일에 5줄이 있습니다."},
+                      LimitCase{"en_US.UTF-8", "The disk became full while accessing %s.",
+                                "Recording stopped; the file holds 5 lines."}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.locale).substr(0, 2); });
 
 // A small file system that fills up at 1 ms: one message, the recording
 // stopped, every line whole; once there is room a right press appends again.
 TEST_F(MainDialogTest, AFullDiskStopsTheRecordingAndARightPressResumesWhenThereIsRoom) {
+    const LocaleEnv korean("ko_KR.UTF-8");
     if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
     const std::string mnt = dir + "/small";
     mkdir(mnt.c_str(), 0755);
@@ -183,6 +207,7 @@ TEST_F(MainDialogTest, AFullDiskStopsTheRecordingAndARightPressResumesWhenThereI
 // A close that fails at a stop: the file is closed all the same, so the tool
 // has no target (a right press asks for one), told once.
 TEST_F(MainDialogTest, AFailedCloseAtAStopLeavesNoTarget) {
+    const LocaleEnv korean("ko_KR.UTF-8");
     const std::string a = dir + "/a.txt", b = dir + "/b.txt";
     FailingIo io;
     dlg->m_fileTarget.UseIo(&io);
@@ -224,6 +249,7 @@ TEST_F(MainDialogTest, AFailedCloseAtAStopLeavesNoTarget) {
 // A new target while recording, and the old file's close fails: the samples
 // go to the new file, and edit 1011 shows it; the failure is told once.
 TEST_F(MainDialogTest, AFailedCloseOfTheOldTargetStillMovesTheRecordingToTheNewOne) {
+    const LocaleEnv korean("ko_KR.UTF-8");
     const std::string a = dir + "/a.txt", b = dir + "/b.txt";
     FailingIo io;
     dlg->m_fileTarget.UseIo(&io);
@@ -267,6 +293,7 @@ TEST_F(MainDialogTest, AFailedCloseOfTheOldTargetStillMovesTheRecordingToTheNewO
 // one message tells both; no target, nothing recording, edit 1011 empty; the
 // tool goes on.
 TEST_F(MainDialogTest, AFailedCloseAndARefusedNewTargetAreToldInOneMessage) {
+    const LocaleEnv korean("ko_KR.UTF-8");
     const std::string a = dir + "/a.txt", fifo = dir + "/pipe.txt";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     FailingIo io;
@@ -302,6 +329,7 @@ TEST_F(MainDialogTest, AFailedCloseAndARefusedNewTargetAreToldInOneMessage) {
 // The end of the dialog with a close that fails: one line on stderr, and the
 // caller learns of it (the tool then ends with status 1).
 TEST_F(MainDialogTest, AFailedCloseAtTheEndGoesToStderrInOneLine) {
+    const LocaleEnv korean("ko_KR.UTF-8");
     const std::string a = dir + "/a.txt";
     FailingIo io;
     dlg->m_fileTarget.UseIo(&io);
@@ -328,6 +356,7 @@ TEST_F(MainDialogTest, AFailedCloseAtTheEndGoesToStderrInOneLine) {
 }
 
 TEST_F(MainDialogTest, AQuitRequestEndsTheRecordingAsALostDisplay) {
+    const LocaleEnv korean("ko_KR.UTF-8");
     ChooseTarget(dir + "/q.txt");
     hb.Step([this] { RightClickAt(933, 261); });
     hb.Step([this] { hb.Advance(50); });
@@ -341,6 +370,7 @@ TEST_F(MainDialogTest, AQuitRequestEndsTheRecordingAsALostDisplay) {
 // A pipe, a device or a folder as target: refused at once with the path, no
 // target; the tool goes on.
 TEST_F(MainDialogTest, ATargetThatIsNoRegularFileIsRefusedAtOnce) {
+    const LocaleEnv korean("ko_KR.UTF-8");
     const std::string fifo = dir + "/pipe.txt";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     std::string text;
@@ -356,6 +386,7 @@ TEST_F(MainDialogTest, ATargetThatIsNoRegularFileIsRefusedAtOnce) {
 }
 
 TEST_F(MainDialogTest, AFileWhoseLastLineHasNoEndGetsOneBeforeTheFirstSample) {
+    const LocaleEnv korean("ko_KR.UTF-8");
     const std::string path = dir + "/unended.txt";
     std::ofstream(path, std::ios::binary) << "earlier\r\nlast";
     ChooseTarget(path, true);

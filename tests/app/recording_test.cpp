@@ -255,7 +255,7 @@ TEST_F(MainDialogTest, AFailedOpenIsReportedAndLeavesNoTarget) {
         if (missingFolder) {
             hb.Step([this] {
                 ASSERT_NE(Active(), nullptr);
-                EXPECT_EQ(Active()->GetWindowText(), "다른 이름으로 저장");
+                EXPECT_EQ(Active()->GetWindowText(), "Save As");
                 EXPECT_FALSE(dlg->IsWindowEnabled());
                 hb.Key(VK_ESCAPE);
             });

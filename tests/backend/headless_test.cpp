@@ -67,8 +67,8 @@ TEST(HeadlessBackend, PresentsOnlyTheDirtyPartAndShowsTheTopWindow) {
     HeadlessBackend hb(100, 100);
     gdi::BitmapObject red = Surface(20, 20, RGB(255, 0, 0), RECT{0, 0, 10, 20});
     gdi::BitmapObject blue = Surface(20, 20, RGB(0, 0, 255), RECT{0, 0, 20, 20});
-    const int below = hb.CreateWindow("below", RECT{10, 10, 30, 30}, &red);
-    const int above = hb.CreateWindow("above", RECT{20, 10, 40, 30}, &blue);
+    const int below = hb.CreateWindow("below", RECT{10, 10, 30, 30}, &red, backend::WindowRole{});
+    const int above = hb.CreateWindow("above", RECT{20, 10, 40, 30}, &blue, backend::WindowRole{});
     hb.ShowWindow(below, true);
     hb.ShowWindow(above, true);
     hb.Present(below, &red);

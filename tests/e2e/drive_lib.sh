@@ -41,16 +41,25 @@ set_period() {
     xdotool type "$1"
 }
 
+# The save dialog's title in the language the program takes from the locale
+# (LC_ALL, else LC_MESSAGES, else LANG; Korean when it starts with "ko").
+save_title() {
+    local l=${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}
+    if [[ $l == ko* ]]; then echo "다른 이름으로 저장"; else echo "Save As"; fi
+}
+
 # choose_target PATH: button 1002, the full path typed in the save dialog,
 # Enter; returns once the save dialog is gone.
 choose_target() {
+    local title
+    title=$(save_title)
     xdotool mousemove $(scr 139 377) click 1
-    wait_window "다른 이름으로 저장" >/dev/null
+    wait_window "$title" >/dev/null
     sleep 0.3
     xdotool type --delay 10 "$1"
     xdotool key Return
     for _ in $(seq 1 50); do
-        find_window "다른 이름으로 저장" >/dev/null || return 0
+        find_window "$title" >/dev/null || return 0
         sleep 0.1
     done
     echo "the save dialog did not close" >&2

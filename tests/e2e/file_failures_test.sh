@@ -23,6 +23,8 @@ cleanup() {
 start_xvfb
 trap cleanup EXIT
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
+# The save dialog's titles waited for below are its Korean ones.
+export LC_ALL=ko_KR.UTF-8
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 now_ms() { date +%s%3N; }

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "file/failing_io.h"
+#include "locale_env.h"
 #include "platform/file/stdiofile.h"
 
 namespace {
@@ -122,6 +123,7 @@ TEST_F(WriterTest, ASymbolicLinkToAFileIsFollowed) {
 // Each of these would make a blocking open wait for good (a pipe without a
 // reader) or is no file to append to; all are refused at once.
 TEST_F(WriterTest, AnythingButARegularFileIsRefusedWithItsPath) {
+    const LocaleEnv korean("ko_KR.UTF-8");
     const std::string fifo = dir + "/fifo", sock = dir + "/sock", linkToFifo = dir + "/to_fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     ASSERT_EQ(symlink(fifo.c_str(), linkToFifo.c_str()), 0);
@@ -174,6 +176,7 @@ TEST_F(WriterTest, FailedOpensSayWhy) {
 // --------------------------------------------------------- error classes
 
 TEST_F(WriterTest, ErrorsAreClassedAndWordedLikeTheFileErrors) {
+    const LocaleEnv korean("ko_KR.UTF-8");
     struct Case { int err; Kind kind; int cause; } cases[] = {
         {ENOSPC, Kind::NoSpace, CFileException::diskFull},
         {EDQUOT, Kind::NoSpace, CFileException::diskFull},

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "locale_env.h"
+
 namespace {
 
 constexpr UINT kAppend = CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::typeText;
@@ -139,8 +141,12 @@ TEST_F(FileFixture, FullDiskRaisesTheDiskFullTextAndKeepsAcceptedLines) {
             } catch (const CFileException& e) {
                 failed = true;
                 EXPECT_EQ(e.m_cause, CFileException::diskFull);
-                EXPECT_EQ(std::string(e.GetErrorMessage()),
-                          path + "에 액세스하는 동안 디스크가 꽉 찼습니다.");
+                {
+                    const LocaleEnv korean("ko_KR.UTF-8");
+                    EXPECT_EQ(std::string(e.GetErrorMessage()), path + "에 액세스하는 동안 디스크가 꽉 찼습니다.");
+                }
+                const LocaleEnv english("en_US.UTF-8");
+                EXPECT_EQ(std::string(e.GetErrorMessage()), "The disk became full while accessing " + path + ".");
             }
         }
         ASSERT_TRUE(failed);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "win/dialog_test_util.h"
+#include "locale_env.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 // selected, the dialog still open; edits before it have been read.
 struct Refusal {
     const char* name;
+    const char* locale;
     int badEdit;
     const char* badText;
     const char* message;
@@ -92,6 +94,7 @@ struct Refusal {
 class DialogRefusalTest : public HeadlessTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(DialogRefusalTest, ShowsTheMessageFocusesTheEditAndStays) {
+    const LocaleEnv locale(GetParam().locale);
     const Refusal& r = GetParam();
     ExchangeDlg dlg;
     MessageBoxSeen seen;
@@ -129,9 +132,11 @@ TEST_P(DialogRefusalTest, ShowsTheMessageFocusesTheEditAndStays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, DialogRefusalTest,
-    ::testing::Values(Refusal{"Period", 1001, "abc", "양의 정수를 입력하십시오."},
-                      Refusal{"EmptyPeriod", 1001, "", "양의 정수를 입력하십시오."},
-                      Refusal{"CursorX", 1004, "x1", "숫자를 입력하십시오."}),
+    ::testing::Values(Refusal{"Period", "ko_KR.UTF-8", 1001, "abc", "양의 정수를 입력하십시오."},
+                      Refusal{"EmptyPeriod", "ko_KR.UTF-8", 1001, "", "양의 정수를 입력하십시오."},
+                      Refusal{"CursorX", "ko_KR.UTF-8", 1004, "x1", "숫자를 입력하십시오."},
+                      Refusal{"PeriodEnglish", "en_US.UTF-8", 1001, "abc", "Enter a positive whole number."},
+                      Refusal{"CursorXEnglish", "en_US.UTF-8", 1004, "x1", "Enter a number."}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST_F(DialogKeysTest, TabVisitsTheTabStopsInTemplateOrder) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "win/dialog_test_util.h"
+#include "locale_env.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ protected:
         return p;
     }
 
+    const LocaleEnv korean{"ko_KR.UTF-8"};  // the texts compared below are Korean
     std::string root;
     CFileDialog dlg{FALSE, "txt", "*.txt", kFlags, kFilter};
 };

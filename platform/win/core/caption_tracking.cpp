@@ -153,6 +153,13 @@ void TrackMove(HWND top) {
     SetCursor(keep ? keep : LoadCursor(nullptr, IDC_ARROW));
 }
 
+void RebaseCaptionGesture(HWND top, POINT cursor) {
+    auto& s = TheGesture();
+    if (s.window != top || s.kind == Gesture::Kind::None) return;
+    s.startRect = top->rect;
+    s.startCursor = cursor;
+}
+
 bool CaptionGestureRunning() { return TheGesture().kind != Gesture::Kind::None; }
 
 void ForgetCaptionGestureOf(HWND h) {

@@ -19,6 +19,9 @@ bool TrackCaptionMouse(const backend::Event& ev);
 bool TrackCaptionKey(const backend::Event& ev);
 // The move mode (SC_MOVE), as a nested loop that ends with the gesture.
 void TrackMove(HWND topLevel);
+// The window manager put the top-level elsewhere: a drag or the move mode
+// running on it goes on from the new place and the given pointer.
+void RebaseCaptionGesture(HWND topLevel, POINT cursor);
 // A gesture on a window of h's subtree ends (the window goes away or hides).
 void ForgetCaptionGestureOf(HWND h);
 

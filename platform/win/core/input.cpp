@@ -16,6 +16,7 @@
 #include "caption_tracking.h"
 #include "dispatch.h"
 #include "input_state.h"
+#include "message_loop.h"
 #include "paint.h"
 #include "window_lifecycle.h"
 #include "window_tree.h"
@@ -270,6 +271,40 @@ void Text(const backend::Event& ev) {
 
 // ------------------------------------------------------------------- 4. events
 
+// The window manager or the user put a top-level window elsewhere: the
+// window takes that place as its own (it is never moved back), and what is
+// measured against it from now on follows.
+void AdoptPlace(HWND top, POINT topLeft) {
+    if (top->rect.left == topLeft.x && top->rect.top == topLeft.y) return;
+    OffsetRect(&top->rect, topLeft.x - top->rect.left, topLeft.y - top->rect.top);
+    // A caption drag or the move mode goes on from the new place.
+    RebaseCaptionGesture(top, LastCursorPos());
+    POINT o = ClientOriginOnScreen(top);
+    Call(top, WM_MOVE, 0, MAKELPARAM(o.x, o.y));
+}
+
+// Window managers may tell of a move only once it ends (openbox: when the
+// button of an Alt+drag comes up). A reading of the pointer asks where the
+// shown windows are now, so that the pointer and the places it is measured
+// against belong to the same moment; so does a timer's tick, at most once a
+// display frame, so that what a timer hands on (the client origin a
+// recording measures against) follows a move while it happens.
+void RefreshPlacesForTick() {
+    static double last = -1e9;
+    const double now = Now();
+    if (now >= last && now - last < 1000.0 / backend::Current().FrameRateHz()) return;
+    last = now;
+    RefreshPlaces();
+}
+
+void RefreshPlaces() {
+    for (HWND t : TopLevels()) {
+        POINT p;
+        if (Check(t) && t->backendId && (t->style & WS_VISIBLE) && backend::Current().PollPlace(t->backendId, p))
+            AdoptPlace(t, p);
+    }
+}
+
 void HandleEvent(const backend::Event& ev) {
     using T = backend::Event::Type;
     if (!NoteInput(ev)) return;
@@ -292,16 +327,9 @@ void HandleEvent(const backend::Event& ev) {
             if (t && t->surface) t->surface->dirty = RECT{0, 0, t->surface->width, t->surface->height};
             break;
         }
-        case T::Moved: {
-            HWND t = TopLevelByBackendId(ev.window);
-            if (!t) break;
-            RECT r = t->rect;
-            OffsetRect(&r, ev.screen.x - r.left, ev.screen.y - r.top);
-            t->rect = r;
-            POINT o = ClientOriginOnScreen(t);
-            Call(t, WM_MOVE, 0, MAKELPARAM(o.x, o.y));
+        case T::Moved:
+            if (HWND t = TopLevelByBackendId(ev.window)) AdoptPlace(t, ev.screen);
             break;
-        }
     }
 }
 
@@ -346,6 +374,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
 
 BOOL GetCursorPos(LPPOINT p) {
     *p = backend::Current().CursorPos();
+    win::RefreshPlaces();
     return TRUE;
 }
 

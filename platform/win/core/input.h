@@ -36,4 +36,12 @@ void ForgetActivation();
 // A subtree goes away or hides: its focus, capture, grab and gesture end.
 void ForgetInput(HWND h);
 
+// The window manager or the user put a top-level window at topLeft: the
+// window takes that place as its own (it is never moved back).
+void AdoptPlace(HWND topLevel, POINT topLeft);
+// Asks the backend where the shown top-level windows are now.
+void RefreshPlaces();
+// The same, at most once a display frame (before a timer's tick).
+void RefreshPlacesForTick();
+
 }  // namespace win

@@ -10,6 +10,7 @@
 
 #include "../window.h"
 #include "dispatch.h"
+#include "input.h"
 #include "message_loop.h"
 #include "window_tree.h"
 
@@ -86,6 +87,8 @@ bool FireDueTimer() {
     }
     HWND h = first->window;
     UINT_PTR id = first->id;
+    RefreshPlacesForTick();
+    if (!win::Check(h)) return true;
     Call(h, WM_TIMER, id, 0);
     return true;
 }

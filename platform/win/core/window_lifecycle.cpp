@@ -92,6 +92,40 @@ void Show(HWND h, ShowMode mode) {
     }
 }
 
+// ------------------------------------------------ the role of a new top-level
+
+namespace {
+
+// Top-level windows made while a ModalCreation lives are modal dialogs.
+int g_modalCreations = 0;
+
+}  // namespace
+
+ModalCreation::ModalCreation() { ++g_modalCreations; }
+ModalCreation::~ModalCreation() { --g_modalCreations; }
+
+namespace {
+
+// What the window manager is told of a new top-level window:
+//
+//   window                          kind         owner          modal
+//   popup without a caption         popup menu   its owner      no
+//   with an owner                   dialog       its owner      made by DoModal or a message box
+//   without an owner                main         -              no
+backend::WindowRole RoleOf(HWND top) {
+    backend::WindowRole role;
+    role.owner = top->owner ? top->owner->backendId : 0;
+    if ((top->style & WS_POPUP) && !HasCaption(top)) {
+        role.kind = backend::WindowKind::PopupMenu;
+    } else if (top->owner) {
+        role.kind = backend::WindowKind::Dialog;
+        role.modal = g_modalCreations > 0;
+    }
+    return role;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- 2. destruction
 
 namespace {
@@ -218,10 +252,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName
         h->surface = std::make_unique<gdi::BitmapObject>();
         win::ResizeSurface(h);
         win::AddToTree(h);
-        bool popup = (style & WS_POPUP) && !win::HasCaption(h);
-        backend::Backend& b = backend::Current();
-        h->backendId = popup ? b.CreatePopupWindow(h->text.c_str(), h->rect, h->surface.get())
-                             : b.CreateWindow(h->text.c_str(), h->rect, h->surface.get());
+        h->backendId = backend::Current().CreateWindow(h->text.c_str(), h->rect, h->surface.get(), win::RoleOf(h));
     }
 
     // lParam of WM_CREATE is the creation parameter.

@@ -20,6 +20,17 @@ void SetWindowRect(HWND h, RECT r, Repaint repaint);
 enum class ShowMode { Hide, ShowInactive, ShowAndActivate };
 void Show(HWND h, ShowMode mode);
 
+// Top-level windows created while one of these lives are modal to their
+// owner (a dialog run with DoModal, a message box): the window manager is
+// told so, and keeps them above the owner.
+class ModalCreation {
+public:
+    ModalCreation();
+    ~ModalCreation();
+    ModalCreation(const ModalCreation&) = delete;
+    ModalCreation& operator=(const ModalCreation&) = delete;
+};
+
 // Top of the z-order, and the backend window raised.
 void RaiseToTop(HWND topLevel);
 
