@@ -111,6 +111,8 @@ TEST_P(FileSizeLimitTest, StopsTheRecordingAtTheLastWholeLine) {
     const std::string path = dir + "/limit.txt";
     std::optional<FileSizeLimit> limit;
     std::string text;
+    // The limit holds for the sidecar as well: this is about the sample file.
+    hb.Step([this] { dlg->m_sidecar.SetEnabled(false); });
     ChooseTarget(path);
     hb.Step([this] { RightClickAt(933, 261); });
     hb.Step([&] {
