@@ -27,8 +27,9 @@ constexpr double kMaxPeriodMs = 2147483647.0;
 
 double CquillPath1_v1Dlg::ClockMs() const { return m_pSamplingSource ? m_pSamplingSource->NowMs() : 0.0; }
 
-// The period takes effect now: deadlines fall on now + whole periods, as the
-// timer's ticks always did. The bounds are the timer's: 1 ms to 2^31 - 1 ms.
+// The period takes effect now: deadlines fall on now + whole periods, so the
+// apply button sets the phase of the ticks as well as their spacing. The
+// period is kept within 1 ms to 2^31 - 1 ms, the range a timer accepts.
 void CquillPath1_v1Dlg::ApplySamplingPeriod(UINT period) {
     const double now = ClockMs();
     const bool restart = m_bRecording && m_pSampler && m_pSampler->Running() && !m_pSampler->Ended();

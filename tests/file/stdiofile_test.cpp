@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file/failing_io.h"
 #include "locale_env.h"
 
 namespace {
@@ -37,24 +38,6 @@ protected:
         return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
     }
     std::string dir, path;
-};
-
-// Lowers the file size limit for the process while alive (writes past it fail
-// with EFBIG, as a full disk fails with ENOSPC).
-struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        old = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = saved;
-        r.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, old);
-    }
-    rlimit saved{};
-    void (*old)(int) = nullptr;
 };
 
 }  // namespace
