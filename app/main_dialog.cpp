@@ -36,6 +36,7 @@
 #include "platform/win/menu.h"
 #include "platform/win/message_box.h"
 #include "platform/win/paint_dc.h"
+#include "platform/win/sampling.h"
 #include "res/resource_ids.h"
 #include "scope/oscope_ctrl.h"
 
@@ -91,7 +92,8 @@ BOOL CquillPath1_v1Dlg::OnInitDialog() {
 
     CreateScope();
 
-    m_pSamplingSource = backend::Current().CreateSamplingSource();
+    // The sampling thread's pointer readings follow the dialog's own window.
+    m_pSamplingSource = win::CreateSamplingSource(*this);
     if (m_pSamplingSource) m_pSampler = std::make_unique<Sampler>(*m_pSamplingSource);
     ApplySamplingPeriod(50);
     ApplyCommandLine();

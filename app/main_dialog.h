@@ -99,6 +99,7 @@ private:
 
     // Sampling (main_dialog_sampling.cpp).
     LRESULT OnMove(WPARAM wParam, LPARAM lParam);
+    void PublishClientOrigin();
     double ClockMs() const;  // the backend's clock, as the sampler sees it
     void ApplySamplingPeriod(UINT period);
     void StartSampling(double startAfterMs);

@@ -50,9 +50,7 @@ void CquillPath1_v1Dlg::ApplySamplingPeriod(UINT period) {
 
 void CquillPath1_v1Dlg::StartSampling(double startAfterMs) {
     if (!m_pSampler || !m_fileTarget.IsOpen()) return;
-    POINT origin{0, 0};
-    ClientToScreen(&origin);
-    m_pSampler->PublishClientOrigin(origin);
+    PublishClientOrigin();
     // The queue keeps no more than the chart keeps of its history.
     const size_t queueLimit = m_pScope ? static_cast<size_t>(std::max(m_pScope->m_nHistoryLimit, 1)) : 1;
     m_pSampler->Start(
@@ -122,12 +120,20 @@ void CquillPath1_v1Dlg::OnSamplingEnded() {
     StopOnWriteFailure(SampleFileError::FromErrno(m_lastRecording.error, m_fileTarget.Path()));
 }
 
-// The sampler maps the pointer with the client origin of the moment.
+// The sampler maps the pointer with the client origin of the moment: the
+// dialog's place as its pointer reading gives it (a move the window manager
+// has not told of yet included) plus the client area's offset in the dialog,
+// or, from a source that cannot tell, the origin published here.
+void CquillPath1_v1Dlg::PublishClientOrigin() {
+    if (!m_pSampler) return;
+    POINT origin{0, 0};
+    ClientToScreen(&origin);
+    CRect window;
+    GetWindowRect(&window);
+    m_pSampler->PublishClientOrigin(origin, window.TopLeft());
+}
+
 LRESULT CquillPath1_v1Dlg::OnMove(WPARAM, LPARAM) {
-    if (m_pSampler) {
-        POINT origin{0, 0};
-        ClientToScreen(&origin);
-        m_pSampler->PublishClientOrigin(origin);
-    }
+    PublishClientOrigin();
     return 0;
 }

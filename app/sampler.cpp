@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <optional>
 
 #include "app/grid_units.h"
 
@@ -34,7 +35,10 @@ Sampler::~Sampler() {
     if (Running()) Stop(m_source.NowMs());
 }
 
-void Sampler::PublishClientOrigin(POINT origin) { m_origin.store(Pack(origin)); }
+void Sampler::PublishClientOrigin(POINT origin, POINT windowOrigin) {
+    m_origin.store(Pack(origin));
+    m_offset.store(Pack(POINT{origin.x - windowOrigin.x, origin.y - windowOrigin.y}));
+}
 
 // --------------------------------------------------------------- start, stop
 
@@ -127,11 +131,16 @@ void Sampler::Run(std::int64_t k) {
         while (Deadline(last + 1) <= now) ++last;
 
         POINT screen;
-        if (!m_source.QueryPointer(screen)) {
+        std::optional<POINT> window;
+        if (!m_source.QueryPointer(screen, window)) {
             end = SamplingEnd::DisplayLost;
             break;
         }
-        const POINT origin = Unpack(m_origin.load());
+        POINT origin = Unpack(m_origin.load());
+        if (window) {
+            const POINT offset = Unpack(m_offset.load());
+            origin = POINT{window->x + offset.x, window->y + offset.y};
+        }
         const SampleValues v{GridX(screen.x - origin.x), GridY(screen.y - origin.y)};
 
         const double late = now - deadline;

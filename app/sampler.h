@@ -6,7 +6,10 @@
 // applied). A recording's first line is the first deadline after its start,
 // its last the last deadline at or before its stop. Each line is
 // "%f\t%f\n" of the pointer in grid units, mapped with the client origin that
-// holds when the pointer is taken (the interface thread publishes it).
+// holds when the pointer is taken: the followed window's place as the
+// pointer reading gives it, plus the client area's offset in that window,
+// when the source follows a window; otherwise the origin the interface
+// thread publishes.
 //
 // Lateness (now - deadline when the tick is taken):
 //   under 1 s    every deadline passed so far gets its line at once, all with
@@ -81,8 +84,9 @@ public:
     Sampler(const Sampler&) = delete;
     Sampler& operator=(const Sampler&) = delete;
 
-    // Any thread: the client area's top-left corner in screen pixels.
-    void PublishClientOrigin(POINT origin);
+    // Any thread: the client area's top-left corner in screen pixels, and
+    // the top-left of the window that holds it (the window the source follows).
+    void PublishClientOrigin(POINT origin, POINT windowOrigin);
 
     // Starts a recording: lines at anchorMs + k * periodMs, the first one the
     // first deadline after startAfterMs. Stops a recording still running.
@@ -117,6 +121,7 @@ private:
 
     backend::SamplingSource& m_source;
     std::atomic<std::uint64_t> m_origin{0};  // x in the high, y in the low 32 bits
+    std::atomic<std::uint64_t> m_offset{0};  // client origin - window origin, packed alike
 
     // Set by Start before the thread runs; read-only for the thread.
     LineSink m_sink;

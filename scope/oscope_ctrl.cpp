@@ -138,26 +138,14 @@ END_MESSAGE_MAP()
 void COScopeCtrl::OnPaint() {
     CPaintDC dc(this);
 
-    // Compose the whole client area off screen, then copy it once: grid
-    // picture, plot picture OR-ed over it. The paint clip limits what shows.
-    CDC dcMem;
-    CBitmap bmpMem;
-    if (!dcMem.CreateCompatibleDC(&dc) || !dcMem.GetSafeHdc())
-        return;
-    bmpMem.CreateCompatibleBitmap(&dc, m_nClientWidth > 0 ? m_nClientWidth : 1,
-                                  m_nClientHeight > 0 ? m_nClientHeight : 1);
-    const HBITMAP hOld = dcMem.SelectObject(&bmpMem);
-
+    // The grid picture, then the plot picture OR-ed over it, straight into
+    // the window: a window is shown only once its painting is done, so no
+    // half-drawn picture is ever seen and no picture in between is needed.
+    // The paint clip limits what changes.
     if (m_dcGrid.GetSafeHdc() && m_dcPlot.GetSafeHdc()) {
-        dcMem.BitBlt(0, 0, m_nClientWidth, m_nClientHeight, &m_dcGrid, 0, 0, SRCCOPY);
-        dcMem.BitBlt(0, 0, m_nClientWidth, m_nClientHeight, &m_dcPlot, 0, 0, SRCPAINT);
-        dc.BitBlt(0, 0, m_nClientWidth, m_nClientHeight, &dcMem, 0, 0, SRCCOPY);
+        dc.BitBlt(0, 0, m_nClientWidth, m_nClientHeight, &m_dcGrid, 0, 0, SRCCOPY);
+        dc.BitBlt(0, 0, m_nClientWidth, m_nClientHeight, &m_dcPlot, 0, 0, SRCPAINT);
     }
-
-    if (hOld)
-        dcMem.SelectObject(hOld);
-    bmpMem.DeleteObject();
-    dcMem.DeleteDC();
 }
 
 namespace {

@@ -113,8 +113,12 @@ public:
 
     // --- sampling off the interface thread (sampling_source.h)
     // A clock and pointer source for a thread of its own; null when the
-    // backend has none.
-    virtual std::unique_ptr<SamplingSource> CreateSamplingSource() { return nullptr; }
+    // backend has none. With `followWindow` (a window of this backend, 0 for
+    // none) its pointer readings also give that window's place.
+    virtual std::unique_ptr<SamplingSource> CreateSamplingSource(int followWindow = 0) {
+        (void)followWindow;
+        return nullptr;
+    }
     // Frames the display shows per second (60 when it does not say).
     virtual double FrameRateHz() { return 60.0; }
 };

@@ -117,6 +117,7 @@ void HeadlessBackend::MoveByWindowManager(int window, POINT topLeft, bool announ
     if (it == m_windows.end()) return;
     RECT& r = it->second.rect;
     OffsetRect(&r, topLeft.x - r.left, topLeft.y - r.top);
+    if (window == m_followed) PublishFollowed();
     if (!announce) return;
     it->second.known = topLeft;
     Event ev;
@@ -180,8 +181,18 @@ void HeadlessBackend::Busy(double ms) {
     m_clock.JumpTo(m_now);
 }
 
-std::unique_ptr<SamplingSource> HeadlessBackend::CreateSamplingSource() {
+std::unique_ptr<SamplingSource> HeadlessBackend::CreateSamplingSource(int followWindow) {
+    m_followed = followWindow;
+    PublishFollowed();
     return CreateVirtualSamplingSource(m_clock);
+}
+
+// Where the followed window is, for the sampling side (at once, as a window
+// system knows it, whether or not the interface was told).
+void HeadlessBackend::PublishFollowed() {
+    auto it = m_windows.find(m_followed);
+    m_clock.SetWindowOrigin(it == m_windows.end() ? std::nullopt
+                                                  : std::optional<POINT>(POINT{it->second.rect.left, it->second.rect.top}));
 }
 
 // ----------------------------------------------------------------- windows
@@ -202,7 +213,10 @@ int HeadlessBackend::CreateWindow(const char* title, RECT screenRect, HBITMAP su
     return id;
 }
 
-void HeadlessBackend::DestroyWindow(int window) { m_windows.erase(window); }
+void HeadlessBackend::DestroyWindow(int window) {
+    m_windows.erase(window);
+    if (window == m_followed) PublishFollowed();
+}
 
 void HeadlessBackend::MoveWindow(int window, RECT screenRect, HBITMAP surface) {
     auto it = m_windows.find(window);
@@ -214,6 +228,7 @@ void HeadlessBackend::MoveWindow(int window, RECT screenRect, HBITMAP surface) {
     w.known = POINT{screenRect.left, screenRect.top};
     w.surface = surface;
     if (oldW != newW || oldH != newH) w.frame.assign(static_cast<size_t>(std::max(0, newW)) * std::max(0, newH), 0);
+    if (window == m_followed) PublishFollowed();
 }
 
 bool HeadlessBackend::PollPlace(int window, POINT& topLeft) {

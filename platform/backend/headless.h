@@ -99,7 +99,9 @@ public:
     void StopTextInput() override {}
     std::string GetClipboardText() override { return m_clipboard; }
     void SetClipboardText(const std::string& text) override { m_clipboard = text; }
-    std::unique_ptr<SamplingSource> CreateSamplingSource() override;
+    // The source follows `followWindow`: its readings give where that window
+    // is at each moment, also after a move the window system kept silent about.
+    std::unique_ptr<SamplingSource> CreateSamplingSource(int followWindow) override;
 
 private:
     struct Window {
@@ -131,6 +133,8 @@ private:
     Backend* m_previous = nullptr;
     bool m_quitSignalSeen = false;
     VirtualClock m_clock;  // the same time, for sampling threads
+    int m_followed = 0;    // the window a sampling source follows
+    void PublishFollowed();
 };
 
 }  // namespace backend

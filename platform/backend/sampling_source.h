@@ -12,6 +12,8 @@
 //             virtual time reach the deadline, so tests stay exact
 #pragma once
 
+#include <optional>
+
 #include "../base/types.h"
 
 namespace backend {
@@ -29,8 +31,12 @@ public:
     virtual bool WaitUntil(double deadlineMs) = 0;
     virtual void Wake() = 0;
     // The pointer in screen pixels, anywhere on the screen. False once the
-    // display is gone; it then stays gone.
-    virtual bool QueryPointer(POINT& screen) = 0;
+    // display is gone; it then stays gone. A source made to follow a window
+    // also sets `windowOrigin` to that window's top-left on the screen as it
+    // was at the same moment (so a window dragged by the window manager,
+    // which tells of the move only when it ends, is measured where it is);
+    // otherwise, or when it cannot tell, it leaves `windowOrigin` as it is.
+    virtual bool QueryPointer(POINT& screen, std::optional<POINT>& windowOrigin) = 0;
 
     // A thread that will wait on this source is announced before it starts
     // (Attach, on the starting thread) and leaves when it ends (Detach, on

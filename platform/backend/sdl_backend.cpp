@@ -35,7 +35,10 @@ bool QueryPointer(int& x, int& y);
 bool WindowOrigin(SDL_Window* window, int& x, int& y);
 void DescribeWindow(SDL_Window* window, SDL_Window* owner, const WindowRole& role, const char* applicationClass);
 // x11_sampling.cpp: the sampling thread's own connection.
-std::unique_ptr<SamplingSource> CreateX11SamplingSource(const timespec& start);
+// `followWindow` is the X window whose place each pointer reading also
+// gives (0: none).
+std::unique_ptr<SamplingSource> CreateX11SamplingSource(const timespec& start, unsigned long followWindow);
+unsigned long XWindowId(SDL_Window* window);  // sdl_x11.cpp; 0 when it has none
 bool SamplingDisplayLost();
 }  // namespace backend::detail
 
@@ -196,8 +199,9 @@ public:
     std::string GetClipboardText() override;
     void SetClipboardText(const std::string& text) override;
 
-    std::unique_ptr<SamplingSource> CreateSamplingSource() override {
-        return detail::CreateX11SamplingSource(m_start);
+    std::unique_ptr<SamplingSource> CreateSamplingSource(int followWindow) override {
+        const Win* w = Find(followWindow);
+        return detail::CreateX11SamplingSource(m_start, w ? detail::XWindowId(w->sdl) : 0);
     }
     double FrameRateHz() override;
 

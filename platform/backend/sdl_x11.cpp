@@ -115,6 +115,12 @@ bool QueryPointer(int& x, int& y) {
 
 // Where the window's top-left corner is on the screen now, as the X server
 // has it (the window manager may have moved it since SDL last said).
+unsigned long XWindowId(SDL_Window* sdl) {
+    Display* display;
+    Window window;
+    return XWindowOf(sdl, display, window) ? window : 0;
+}
+
 bool WindowOrigin(SDL_Window* sdl, int& x, int& y) {
     Display* sdlDisplay;
     Window window;

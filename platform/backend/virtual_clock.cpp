@@ -74,10 +74,16 @@ void VirtualClock::SetPointer(POINT p) {
     m_pointer = p;
 }
 
-bool VirtualClock::Pointer(POINT& p) const {
+void VirtualClock::SetWindowOrigin(std::optional<POINT> origin) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_windowOrigin = origin;
+}
+
+bool VirtualClock::Pointer(POINT& p, std::optional<POINT>& windowOrigin) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_displayLost) return false;
     p = m_pointer;
+    if (m_windowOrigin) windowOrigin = m_windowOrigin;
     return true;
 }
 
@@ -99,7 +105,9 @@ public:
     double UtcMs(double clockMs) override { return kEpochUtcMs + clockMs; }
     bool WaitUntil(double deadlineMs) override { return m_clock.WaitUntil(deadlineMs); }
     void Wake() override { m_clock.Wake(); }
-    bool QueryPointer(POINT& screen) override { return m_clock.Pointer(screen); }
+    bool QueryPointer(POINT& screen, std::optional<POINT>& windowOrigin) override {
+        return m_clock.Pointer(screen, windowOrigin);
+    }
     void Attach() override { m_clock.Attach(); }
     void Detach() override { m_clock.Detach(); }
 

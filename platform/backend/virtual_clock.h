@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "../base/types.h"
@@ -38,9 +39,11 @@ public:
     void Attach();
     void Detach();
 
-    // The pointer as the sampling side sees it, and a display that goes away.
+    // The pointer as the sampling side sees it, the place of the window it
+    // follows (none: nullopt), and a display that goes away.
     void SetPointer(POINT p);
-    bool Pointer(POINT& p) const;
+    void SetWindowOrigin(std::optional<POINT> origin);
+    bool Pointer(POINT& p, std::optional<POINT>& windowOrigin) const;
     void LoseDisplay();
 
 private:
@@ -54,6 +57,7 @@ private:
     std::multiset<double> m_deadlines;  // one per thread inside WaitUntil
     bool m_woken = false;
     POINT m_pointer{};
+    std::optional<POINT> m_windowOrigin;
     bool m_displayLost = false;
 };
 

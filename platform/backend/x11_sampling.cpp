@@ -49,7 +49,7 @@ double ToMs(const timespec& t) { return static_cast<double>(t.tv_sec) * 1000.0 +
 
 class X11SamplingSource : public SamplingSource {
 public:
-    explicit X11SamplingSource(const timespec& start) : m_startMs(ToMs(start)) {
+    X11SamplingSource(const timespec& start, Window follow) : m_startMs(ToMs(start)), m_window(follow) {
         m_display = XOpenDisplay(nullptr);
         if (!m_display) {
             m_lost = true;
@@ -100,11 +100,22 @@ public:
         m_wake.notify_all();
     }
 
-    bool QueryPointer(POINT& screen) override {
+    // One round trip either way: asked about the followed window, the server
+    // gives the pointer on the screen and relative to that window at once,
+    // whatever frame a window manager put around it. The question falls back
+    // to the root window when the followed one cannot answer (gone, or the
+    // pointer on another screen).
+    bool QueryPointer(POINT& screen, std::optional<POINT>& windowOrigin) override {
         if (m_lost.load()) return false;
         Window root, child;
         int x, y, wx, wy;
         unsigned mask;
+        if (m_window && XQueryPointer(m_display, m_window, &root, &child, &x, &y, &wx, &wy, &mask)) {
+            if (m_lost.load()) return false;
+            screen = POINT{x, y};
+            windowOrigin = POINT{x - wx, y - wy};
+            return true;
+        }
         const bool ok = XQueryPointer(m_display, m_root, &root, &child, &x, &y, &wx, &wy, &mask) != 0;
         if (!ok || m_lost.load()) return false;
         screen = POINT{x, y};
@@ -129,6 +140,7 @@ private:
     double m_startMs;
     Display* m_display = nullptr;
     Window m_root = 0;
+    Window m_window = 0;  // the followed window (0: none)
     std::atomic<bool> m_lost{false};
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -145,8 +157,8 @@ bool IsSamplingDisplay(Display* d) {
 
 bool SamplingDisplayLost() { return g_samplingDisplayLost.load(); }
 
-std::unique_ptr<SamplingSource> CreateX11SamplingSource(const timespec& start) {
-    return std::make_unique<X11SamplingSource>(start);
+std::unique_ptr<SamplingSource> CreateX11SamplingSource(const timespec& start, unsigned long followWindow) {
+    return std::make_unique<X11SamplingSource>(start, static_cast<Window>(followWindow));
 }
 
 }  // namespace backend::detail

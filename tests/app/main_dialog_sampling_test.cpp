@@ -140,11 +140,16 @@ TEST_F(SamplingTest, LateTicksAndGapsAreTakenAndRecorded) {
 }
 
 // The window moves during a recording: each line is the cursor minus the
-// client origin of its moment.
-TEST_F(SamplingTest, AWindowMovedMidRecordingMapsWithTheOriginOfEachMoment) {
+// client origin of its moment, whether the tool moved the window itself or a
+// window manager moved it and tells of it only later (an Alt+drag).
+enum class Mover { Tool, SilentWindowManager };
+
+class MovedWindowTest : public SamplingTest, public ::testing::WithParamInterface<Mover> {};
+
+TEST_P(MovedWindowTest, MapsWithTheOriginOfEachMoment) {
     const std::string path = dir + "/moved.txt";
     StartRecording("50", path);
-    POINT cursor{}, before{}, after{};
+    POINT cursor{}, before{};
     hb.Step([&] {
         cursor = Screen(1058, 136);
         hb.MoveCursor(cursor);
@@ -154,24 +159,30 @@ TEST_F(SamplingTest, AWindowMovedMidRecordingMapsWithTheOriginOfEachMoment) {
         before = Screen(0, 0);
         CRect r;
         dlg->GetWindowRect(&r);
-        dlg->MoveWindow(r.left - 125, r.top + 250, r.Width(), r.Height());
-        after = Screen(0, 0);
+        if (GetParam() == Mover::Tool)
+            dlg->MoveWindow(r.left - 125, r.top + 250, r.Width(), r.Height());
+        else
+            hb.MoveByWindowManager(dlg->m_hWnd->backendId, POINT{r.left - 125, r.top + 250}, false);
         hb.Advance(100);
     });
     StopAndEnd();
     RunAndDestroy();
-    ASSERT_EQ(after.x, before.x - 125);
     auto line = [](int x, int y) {
         CString s;
         s.Format("%f\t%f", GridX(x), GridY(y));
         return s.str();
     };
     const std::string a = line(cursor.x - before.x, cursor.y - before.y);
-    const std::string b = line(cursor.x - after.x, cursor.y - after.y);
+    const std::string b = line(cursor.x - (before.x - 125), cursor.y - (before.y + 250));
     EXPECT_EQ(a, "0.500000\t0.500000");
     EXPECT_EQ(b, "1.000000\t1.500000");
     EXPECT_EQ(Lines(Read(path)), (std::vector<std::string>{a, a, b, b}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Movers, MovedWindowTest, ::testing::Values(Mover::Tool, Mover::SilentWindowManager),
+                         [](const ::testing::TestParamInfo<Mover>& info) {
+                             return info.param == Mover::Tool ? "ByTheTool" : "ByASilentWindowManager";
+                         });
 
 // The display goes away on the sampling thread's side first: the tool ends
 // the way a lost display always ends it, with every line written.

@@ -90,13 +90,28 @@ TEST_F(SamplerTest, LinesFallOnTheDeadlinesBetweenStartAndStop) {
 
 TEST_F(SamplerTest, TheStartIsGivenInUtcAndTheLinesInGridUnitsOfTheOriginOfTheirMoment) {
     clock.SetPointer(POINT{1058 + 100, 136 + 50});
-    sampler.PublishClientOrigin(POINT{100, 50});
+    sampler.PublishClientOrigin(POINT{100, 50}, POINT{99, 19});
     Start(0, 10, 0);
     clock.AdvanceTo(20);
-    sampler.PublishClientOrigin(POINT{100 + 125, 50});  // the window moved right
+    sampler.PublishClientOrigin(POINT{100 + 125, 50}, POINT{99 + 125, 19});  // the window moved right
     clock.AdvanceTo(40);
     const SamplingRecord r = sampler.Stop(40);
     EXPECT_EQ(r.startUtcMs, source->UtcMs(10));
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{Line(0.5, 0.5), Line(0.5, 0.5), Line(0, 0.5), Line(0, 0.5)}));
+}
+
+// A source that follows the window gives its place with each reading: a move
+// the interface has not been told of (a window manager's drag) still maps
+// with the place of the moment, plus the client area's offset in the window.
+TEST_F(SamplerTest, APlaceGivenWithTheReadingWinsOverTheOriginLastPublished) {
+    clock.SetPointer(POINT{1058 + 100, 136 + 50});
+    clock.SetWindowOrigin(POINT{99, 19});
+    sampler.PublishClientOrigin(POINT{100, 50}, POINT{99, 19});
+    Start(0, 10, 0);
+    clock.AdvanceTo(20);
+    clock.SetWindowOrigin(POINT{99 + 125, 19});  // moved; nothing published
+    clock.AdvanceTo(40);
+    sampler.Stop(40);
     EXPECT_EQ(sink.lines, (std::vector<std::string>{Line(0.5, 0.5), Line(0.5, 0.5), Line(0, 0.5), Line(0, 0.5)}));
 }
 
@@ -224,7 +239,7 @@ public:
         m_woken = true;
         m_wake.notify_all();
     }
-    bool QueryPointer(POINT& screen) override {
+    bool QueryPointer(POINT& screen, std::optional<POINT>&) override {
         const int x = m_x.load();
         screen = POINT{x, x};
         return true;
@@ -253,7 +268,7 @@ TEST(SamplerRealThread, EverythingWrittenIsHandedOverOnceInOrder) {
         sampler.Start(sink.Fn(), now, 1, now, 1 << 20);
         for (int i = 0; i < 200; ++i) {
             source.m_x = i;
-            sampler.PublishClientOrigin(POINT{i % 3, 0});
+            sampler.PublishClientOrigin(POINT{i % 3, 0}, POINT{0, 0});
             if (i % 10 == 0) sampler.Take(taken);
             (void)sampler.Snapshot();
             std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -207,10 +207,11 @@ end=$(value 1058 136)
     fail "Alt+drag: the recording does not start with $start: $(lines_of "$alt" | head -3 | tr '\t\n' ' ;')"
 [[ $(lines_of "$alt" | tail -10 | grep -cxF -e "$end") -eq 10 ]] ||
     fail "Alt+drag: the recording does not end with $end: $(lines_of "$alt" | uniq -c | tr '\t\n' ' ;')"
-# openbox tells where the window is only when the drag ends; the tool asks
-# with each tick of its interface timer (50 ms here), so while the window
-# follows the pointer a sample may see the pointer up to two steps ahead of
-# the window (0.12, 0.08 in grid units), never more.
+# openbox tells where the window is only when the drag ends; the sampling
+# thread asks where the window is with each pointer reading. openbox moves
+# the window after the pointer has moved, so while the window follows the
+# pointer a sample may see the pointer a step or two ahead of the window
+# (0.12, 0.08 in grid units at most), never more.
 odd=$(lines_of "$alt" | grep -vxF -e "$end" |
     LC_ALL=C awk -F'\t' '{ if ($1 < -0.121 || $1 > 0.001 || $2 < -0.001 || $2 > 0.081) print }')
 [[ -z "$odd" ]] || fail "Alt+drag: lines away from the cursor's place on the window: $(head -3 <<<"$odd" | tr '\t\n' ' ;')"

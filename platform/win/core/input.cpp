@@ -286,16 +286,8 @@ void AdoptPlace(HWND top, POINT topLeft) {
 // Window managers may tell of a move only once it ends (openbox: when the
 // button of an Alt+drag comes up). A reading of the pointer asks where the
 // shown windows are now, so that the pointer and the places it is measured
-// against belong to the same moment; so does a timer's tick, at most once a
-// display frame, so that what a timer hands on (the client origin a
-// recording measures against) follows a move while it happens.
-void RefreshPlacesForTick() {
-    static double last = -1e9;
-    const double now = Now();
-    if (now >= last && now - last < 1000.0 / backend::Current().FrameRateHz()) return;
-    last = now;
-    RefreshPlaces();
-}
+// against belong to the same moment. (A sampling thread learns its window's
+// place with each of its own pointer readings: platform/win/sampling.h.)
 
 void RefreshPlaces() {
     for (HWND t : TopLevels()) {

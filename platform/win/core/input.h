@@ -41,7 +41,5 @@ void ForgetInput(HWND h);
 void AdoptPlace(HWND topLevel, POINT topLeft);
 // Asks the backend where the shown top-level windows are now.
 void RefreshPlaces();
-// The same, at most once a display frame (before a timer's tick).
-void RefreshPlacesForTick();
 
 }  // namespace win

@@ -87,7 +87,6 @@ bool FireDueTimer() {
     }
     HWND h = first->window;
     UINT_PTR id = first->id;
-    RefreshPlacesForTick();
     if (!win::Check(h)) return true;
     Call(h, WM_TIMER, id, 0);
     return true;
