@@ -33,13 +33,27 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # ------------------------------------------------------------------ helpers
 
+# openbox is started again if it ends before it has taken the screen (seen
+# once on a loaded machine); its output is shown if it never does.
 start_openbox() {
-    openbox --sm-disable >/dev/null 2>&1 &
-    WM_PID=$!
-    for _ in $(seq 1 300); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        sleep 0.1
+    local log try
+    log=$(mktemp /tmp/qp_openbox_log_XXXXXX)
+    for try in 1 2 3; do
+        openbox --sm-disable >"$log" 2>&1 &
+        WM_PID=$!
+        for _ in $(seq 1 300); do
+            if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+                rm -f "$log"
+                return 0
+            fi
+            kill -0 "$WM_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        echo "openbox ended (try $try): $(cat "$log")" >&2
+        kill "$WM_PID" 2>/dev/null || true
+        sleep 1
     done
+    rm -f "$log"
     fail "openbox did not start"
 }
 

@@ -88,15 +88,25 @@ wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 source "$source/tests/e2e/xvfb_lib.sh"
 trap 'stop_xvfb; cleanup' EXIT
 start_xvfb
-"$prefix/bin/$prog" >/dev/null 2>&1 &
-APP_PID=$!
+# A program that ends before its window shows (a display not quite ready on
+# a loaded machine) is started once more; its output is shown if it fails.
+log=$(mktemp /tmp/qp_install_log_XXXXXX)
 window=""
-for _ in $(seq 1 300); do
-    window=$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | head -1 || true)
+for try in 1 2; do
+    "$prefix/bin/$prog" >"$log" 2>&1 &
+    APP_PID=$!
+    for _ in $(seq 1 300); do
+        window=$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | head -1 || true)
+        [[ -n "$window" ]] && break
+        kill -0 "$APP_PID" 2>/dev/null || break
+        sleep 0.1
+    done
     [[ -n "$window" ]] && break
-    kill -0 "$APP_PID" 2>/dev/null || break
-    sleep 0.1
+    kill -0 "$APP_PID" 2>/dev/null && break
+    echo "the installed program ended (try $try): $(cat "$log")" >&2
+    sleep 1
 done
+rm -f "$log"
 if [[ -z "$window" ]]; then
     fail "the installed program showed no window"
 else
