@@ -328,9 +328,9 @@ TEST_F(SidecarDialogTest, MarkersGoIntoTheSidecarOfTheirTarget) {
 
 // ------------------------------------------------------------ saves and kills
 
-// While recording the sidecar is saved at least every 5 s: a copy of the
-// folder taken then (what a kill would leave) has an entry that says
-// "recording" at most 5 s behind the file. Chosen again, that copy's stale
+// While recording the sidecar is saved every 5 s: a copy of the folder
+// taken 5.12 s in (what a kill would leave) has an entry that says
+// "recording" with the lines of the first 5 s. Chosen again, that copy's stale
 // entry becomes "interrupted" with the lines the file holds, and the new
 // entry follows them.
 TEST_F(SidecarDialogTest, SavedWhileRecordingAndAStaleEntryBecomesInterrupted) {
@@ -359,8 +359,8 @@ TEST_F(SidecarDialogTest, SavedWhileRecordingAndAStaleEntryBecomesInterrupted) {
     const Json& running = atCopy["Recordings"][0];
     EXPECT_EQ(running["StopReason"], "recording");
     EXPECT_EQ(linesAtCopy, 102);  // 50 .. 5100
-    EXPECT_GE(running["LineCount"].get<int64_t>(), linesAtCopy - 100) << "at most 5 s behind";
-    EXPECT_LE(running["LineCount"].get<int64_t>(), linesAtCopy);
+    // Saved 5 s after the start, with the lines of 50 .. 5000.
+    EXPECT_EQ(running["LineCount"], 100);
 
     const Json doc = SidecarOf(killed);
     const Json& recs = doc["Recordings"];
