@@ -25,6 +25,13 @@ std::int64_t UtcNowMs() {
 // Saves while recording keep the sidecar at most this far behind the file.
 constexpr double kSidecarSaveMs = 5000;
 
+// Whether the target's sidecar is written: kept, or refused by the disk for
+// now (full, or a size limit; a later save may succeed and catches up). Not
+// when there is no target, or a file of its name is another's.
+bool SidecarWritten(const qp::SidecarJournal& sidecar) {
+    return sidecar.Status() == qp::JournalStatus::Ok || sidecar.Status() == qp::JournalStatus::Unwritable;
+}
+
 // The lines of the running entry: the writer counts every line of the file,
 // those from before the entry's first line included.
 std::int64_t EntryLines(const qp::SidecarJournal& sidecar, const SampleWriter& file) {
@@ -76,7 +83,7 @@ void CquillPath1_v1Dlg::EndUnattended(int exitCode) {
 
 void CquillPath1_v1Dlg::SidecarMarkerPlaced(POINT point) {
     m_sidecar.AddMarker(UtcNowMs(), m_nMarkerColor, point.x, point.y);
-    if (m_sidecar.Status() != qp::JournalStatus::Ok) return;
+    if (!SidecarWritten(m_sidecar)) return;
     m_sidecar.Save();
     SidecarReport();
 }
@@ -87,7 +94,7 @@ void CquillPath1_v1Dlg::SidecarTargetOpened() {
 }
 
 void CquillPath1_v1Dlg::SidecarRecordingStarted() {
-    if (!m_pSampler || m_sidecar.Status() != qp::JournalStatus::Ok) return;
+    if (!m_pSampler || !SidecarWritten(m_sidecar)) return;
     const SamplingRecord record = m_pSampler->Snapshot();
     POINT origin{0, 0};
     ClientToScreen(&origin);

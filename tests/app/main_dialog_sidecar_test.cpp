@@ -6,6 +6,7 @@
 #include "app_fixture.h"
 
 #include <filesystem>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -255,6 +256,41 @@ TEST_F(SidecarDialogTest, AFailedWriteEndsTheEntryWithWriteFailed) {
             EXPECT_EQ(recs[1]["StopReason"], "right button");
         }
     }
+}
+
+// A file size limit refuses the sample file's line and the sidecar's save
+// alike, as a full disk does. Once the limit is gone, the next recording
+// brings the sidecar up to date: the failed entry says "write failed" and a
+// new entry follows it.
+TEST_F(SidecarDialogTest, ASidecarRefusedWithTheSampleFileCatchesUpOnceThereIsRoom) {
+    const std::string path = dir + "/limit.txt";
+    std::optional<FileSizeLimit> limit;
+    Json whileLimited;
+    ChooseTarget(path);
+    hb.Step([this] { RightClickAt(933, 261); });
+    hb.Step([&] {
+        limit.emplace(100);  // five lines of 20 bytes; the sidecar is longer
+        hb.Advance(1000);
+    });
+    hb.Step([&] {
+        limit.reset();
+        whileLimited = SidecarOf(path);
+        hb.Key(VK_RETURN);  // the failure's message
+    });
+    RecordFor(50);
+    hb.Step([this] { hb.Key(VK_ESCAPE); });
+    RunAndDestroy();
+
+    ASSERT_EQ(whileLimited["Recordings"].size(), 1u);
+    EXPECT_EQ(whileLimited["Recordings"][0]["StopReason"], "recording") << "the save was refused";
+    const size_t fileLines = Lines(Read(path)).size();
+    ASSERT_EQ(fileLines, 6u);
+    const Json doc = SidecarOf(path);
+    const Json& recs = doc["Recordings"];
+    ASSERT_EQ(recs.size(), 2u) << doc.dump(1);
+    ExpectEveryLineAccountedFor(recs, 0, fileLines);
+    EXPECT_EQ(recs[0]["StopReason"], "write failed");
+    EXPECT_EQ(recs[1]["StopReason"], "right button");
 }
 
 // ------------------------------------------------------------ markers
