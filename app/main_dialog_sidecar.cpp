@@ -8,6 +8,7 @@
 // and ends with the reason the recording ended. Late runs and skips come from
 // the sampler's record, numbered within the recording; the journal numbers
 // lines within the file, so they are shifted by the entry's first line.
+#include <algorithm>
 #include <chrono>
 
 #include "app/main_dialog.h"
@@ -23,6 +24,19 @@ std::int64_t UtcNowMs() {
 
 // Saves while recording keep the sidecar at most this far behind the file.
 constexpr double kSidecarSaveMs = 5000;
+
+// Whether the target's sidecar is written: kept, or refused by the disk for
+// now (full, or a size limit; a later save may succeed and catches up). Not
+// when there is no target, or a file of its name is another's.
+bool SidecarWritten(const qp::SidecarJournal& sidecar) {
+    return sidecar.Status() == qp::JournalStatus::Ok || sidecar.Status() == qp::JournalStatus::Unwritable;
+}
+
+// The lines of the running entry: the writer counts every line of the file,
+// those from before the entry's first line included.
+std::int64_t EntryLines(const qp::SidecarJournal& sidecar, const SampleWriter& file) {
+    return std::max<std::int64_t>(0, file.Lines() - (sidecar.CurrentFirstLine() - 1));
+}
 
 }  // namespace
 
@@ -69,7 +83,7 @@ void CquillPath1_v1Dlg::EndUnattended(int exitCode) {
 
 void CquillPath1_v1Dlg::SidecarMarkerPlaced(POINT point) {
     m_sidecar.AddMarker(UtcNowMs(), m_nMarkerColor, point.x, point.y);
-    if (m_sidecar.Status() != qp::JournalStatus::Ok) return;
+    if (!SidecarWritten(m_sidecar)) return;
     m_sidecar.Save();
     SidecarReport();
 }
@@ -80,7 +94,7 @@ void CquillPath1_v1Dlg::SidecarTargetOpened() {
 }
 
 void CquillPath1_v1Dlg::SidecarRecordingStarted() {
-    if (!m_pSampler || m_sidecar.Status() != qp::JournalStatus::Ok) return;
+    if (!m_pSampler || !SidecarWritten(m_sidecar)) return;
     const SamplingRecord record = m_pSampler->Snapshot();
     POINT origin{0, 0};
     ClientToScreen(&origin);
@@ -120,7 +134,7 @@ void CquillPath1_v1Dlg::SidecarSaveWhileRecording(bool force) {
     if (!force && now - m_dLastSidecarSaveMs < kSidecarSaveMs) return;
     m_dLastSidecarSaveMs = now;
     SidecarSendRuns(m_pSampler->Snapshot(), false);
-    m_sidecar.UpdateLineCount(static_cast<std::int64_t>(m_fileTarget.Lines()));
+    m_sidecar.UpdateLineCount(EntryLines(m_sidecar, m_fileTarget));
     m_sidecar.Save();
     SidecarReport();
 }
@@ -129,7 +143,7 @@ void CquillPath1_v1Dlg::SidecarSaveWhileRecording(bool force) {
 void CquillPath1_v1Dlg::SidecarRecordingEnded(StopReason why) {
     if (!m_sidecar.Recording()) return;
     SidecarSendRuns(m_lastRecording, true);
-    m_sidecar.EndRecording(why, static_cast<std::int64_t>(m_fileTarget.Lines()));
+    m_sidecar.EndRecording(why, EntryLines(m_sidecar, m_fileTarget));
     m_sidecar.Save();
     // After a failed write the disk is usually what refuses the sidecar too:
     // the write's message is the one the user gets, alone.
