@@ -18,8 +18,9 @@
 #     the about box from it, then drags the window by its caption: ticks
 #     taken, p99.9 interval, longest.
 #  3. Without the hook: CPU idle (the 50 ms timer running, no recording) and
-#     recording at 50 ms over SECONDS; VmRSS of a 1 ms recording at 10 s and,
-#     when LONG_SECONDS is given (60 for the goal), at LONG_SECONDS.
+#     recording at 50 ms over SECONDS, and the floor's at 50 ms beside it;
+#     VmRSS of a 1 ms recording at 10 s and, when LONG_SECONDS is given (60
+#     for the goal), at LONG_SECONDS.
 # The tool is driven as a user would: the period typed into its edit, the
 # apply button, a file name typed into the save dialog, a right click to
 # start and another to stop. Prints every run, then a table of medians.
@@ -207,6 +208,17 @@ plain_run() {  # CPU idle and at 50 ms, resident memory at 1 ms; no hook
     stop_app
 }
 
+floor50_run() {  # the floor's CPU at 50 ms, no hook, to set beside the tool's
+    local t0 t1 c0 c1 pid
+    "$floor" 50 "$work/floor50.txt" &
+    pid=$!
+    sleep 1
+    t0=$EPOCHREALTIME; c0=$(cpu_ticks "$pid") || return 1; sleep "$seconds"
+    c1=$(cpu_ticks "$pid") || return 1; t1=$EPOCHREALTIME
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+    printf 'figure\tcpu_50_floor\t%s\n' "$(share "$t0" "$t1" "$c0" "$c1")" >>"$manifest"
+}
+
 # attempt WHAT ARGS...: a run that fails (the program ended, a window did not
 # show) is reported with the program's output and made once more.
 attempt() {
@@ -232,5 +244,6 @@ for run in $(seq 1 "$runs"); do
 done
 echo "CPU idle and at 50 ms, memory at 1 ms" >&2
 attempt plain_run
+attempt floor50_run
 printf 'figure\tload_after\t%s\n' "$(cut -d' ' -f1-3 /proc/loadavg)" >>"$manifest"
 python3 "$here/tick_stats.py" "$manifest"

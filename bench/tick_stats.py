@@ -156,7 +156,8 @@ def main():
              ("rss_long", f"VmRSS at {figures.get('rss_long_s', '?')} s of it", " KiB")]
     for key, label, unit in names:
         if key in figures:
-            print(f"| {label} | {figures[key]}{unit} | |")
+            floor50 = f"{figures['cpu_50_floor']} %" if key == "cpu_50" and "cpu_50_floor" in figures else ""
+            print(f"| {label} | {figures[key]}{unit} | {floor50} |")
 
 
 if __name__ == "__main__":
