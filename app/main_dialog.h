@@ -107,6 +107,7 @@ private:
     void FeedChart();
     void OnSamplingEnded();
     std::vector<SampleValues> m_vTaken;  // reused by FeedChart
+    std::vector<double> m_vChartValues;  // the same, x and y side by side for the chart
 
     // Sidecar and command line (main_dialog_sidecar.cpp).
     void ApplyCommandLine();

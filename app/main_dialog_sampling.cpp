@@ -84,11 +84,15 @@ void CquillPath1_v1Dlg::FeedChart() {
     // the queue holds as many as the chart's history: the chart ends as if it
     // had taken them all.
     m_pSampler->Take(m_vTaken);
-    if (!m_pScope) return;
+    if (!m_pScope || m_vTaken.empty()) return;
+    // One scroll and one repaint for all of them, the picture as if each had
+    // come alone.
+    m_vChartValues.clear();
     for (const SampleValues& v : m_vTaken) {
-        double values[2] = {v.x, v.y};
-        m_pScope->AddSamples(values, true, true, true);
+        m_vChartValues.push_back(v.x);
+        m_vChartValues.push_back(v.y);
     }
+    m_pScope->AddSamplesBatch(m_vChartValues.data(), static_cast<int>(m_vTaken.size()), true, true, true);
 }
 
 // The sampling thread ended by itself: a write failed, or the display went.

@@ -56,6 +56,10 @@ public:
     // append to the histories; bApplyDivisor: divide by each nDivisor first.
     void AddSamples(const double* values, bool bInvalidate, bool bKeepHistory,
                     bool bApplyDivisor);
+    // `count` samples (values[k * channels + i]) with the same history and
+    // picture as `count` calls of AddSamples, scrolled once; one repaint.
+    void AddSamplesBatch(const double* values, int count, bool bInvalidate, bool bKeepHistory,
+                         bool bApplyDivisor);
     // Scrolls the plot by m_nStepPixels and draws one segment per channel.
     void PlotStep();
     // Redraws the traces from the histories (only as much as fits the width).
@@ -124,6 +128,8 @@ protected:
 
 private:
     void DistributeStep();
+    void ScrollPlot(int s);
+    void DrawStep(int shift);
     bool PlotAreaUsable() const { return m_nPlotWidth > 0 && m_nPlotHeight > 0; }
     void DrawPlotFrameAndGrid();
     void DrawAxisTexts(COLORREF crFace, COLORREF crText);

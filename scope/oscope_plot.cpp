@@ -1,5 +1,5 @@
-// COScopeCtrl feed: AddSamples, the step distribution, PlotStep and
-// ReplayHistory. Everything here draws into the plot picture (m_dcPlot);
+// COScopeCtrl feed: AddSamples and AddSamplesBatch, the step distribution,
+// PlotStep and ReplayHistory. Everything here draws into the plot picture (m_dcPlot);
 // the paint ORs it over the grid picture.
 //
 // Pixel rules of a plot step (L, T, R, B the plot rectangle, inclusive):
@@ -57,6 +57,82 @@ void COScopeCtrl::AddSamples(const double* values, bool bInvalidate, bool bKeepH
         InvalidateRect(nullptr, TRUE);
 }
 
+// `count` samples of one value per channel each (values[k * channels + i]),
+// with the picture AddSamples would leave after each of them in turn, but
+// with one scroll for many steps: the plot moves left by the steps' sum at
+// once, and each step's segments are drawn as far left of the edge as the
+// steps after it would have scrolled them. This holds because everything a
+// step draws outside the scrolled block (the strips above and below it) is
+// cleared again by that step: those strips stay background, shifted or not.
+// Steps go in groups whose scroll leaves every segment inside the block;
+// a step wider than that is drawn the ordinary way.
+void COScopeCtrl::AddSamplesBatch(const double* values, int count, bool bInvalidate, bool bKeepHistory,
+                                  bool bApplyDivisor) {
+    if (count <= 0 || m_nChannels <= 0)
+        return;
+    const auto n = static_cast<size_t>(m_nChannels);
+    std::vector<double> taken(static_cast<size_t>(count) * n);
+    std::vector<int> steps(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        for (int i = 0; i < m_nChannels; ++i) {
+            ScopeChannel& ch = m_pChannels[i];
+            const double v = values[static_cast<size_t>(k) * n + static_cast<size_t>(i)];
+            taken[static_cast<size_t>(k) * n + static_cast<size_t>(i)] =
+                bApplyDivisor ? v / static_cast<double>(ch.nDivisor) : v;
+        }
+    }
+    auto setValues = [&](int k) {
+        for (int i = 0; i < m_nChannels; ++i)
+            m_pChannels[i].dValue = taken[static_cast<size_t>(k) * n + static_cast<size_t>(i)];
+    };
+    for (int k = 0; k < count; ++k) {
+        setValues(k);
+        if (bKeepHistory) {
+            const int nLimit = std::max(m_nHistoryLimit, 1);
+            for (int i = 0; i < m_nChannels; ++i) {
+                ScopeChannel& ch = m_pChannels[i];
+                ch.lstHistory.AddTail(ch.dValue);
+                while (ch.lstHistory.GetCount() > nLimit)
+                    ch.lstHistory.RemoveHead();
+            }
+        }
+        if (m_bDrawEnabled && m_nSamplesPerPlot > 1)
+            DistributeStep();
+        steps[static_cast<size_t>(k)] = m_nStepPixels;
+    }
+    if (!m_bDrawEnabled)
+        return;
+
+    if (m_dcPlot.GetSafeHdc() && PlotAreaUsable()) {
+        // A segment reaches one column left of its step and its clean-up one
+        // more; the group's scroll must leave both right of column L.
+        const int room = m_rectPlot.right - m_rectPlot.left - 3;
+        int k = 0;
+        while (k < count) {
+            int end = k, sum = 0;
+            while (end < count && sum + std::max(steps[static_cast<size_t>(end)], 0) <= room)
+                sum += std::max(steps[static_cast<size_t>(end++)], 0);
+            if (end == k) {  // one step too wide for a group
+                setValues(k);
+                m_nStepPixels = steps[static_cast<size_t>(k)];
+                PlotStep();
+                ++k;
+                continue;
+            }
+            ScrollPlot(sum);
+            for (; k < end; ++k) {
+                setValues(k);
+                m_nStepPixels = steps[static_cast<size_t>(k)];
+                sum -= std::max(m_nStepPixels, 0);
+                DrawStep(sum);
+            }
+        }
+    }
+    setValues(count - 1);
+    if (bInvalidate && m_bWindowReady && m_hWnd)
+        InvalidateRect(nullptr, TRUE);
+}
+
 // A cycle of N = m_nSamplesPerPlot samples scrolls the plot by its whole
 // width in N - 1 steps. Each step is the pixels still to go, plus what the
 // last division left over, divided by the steps still to come; the last step
@@ -82,15 +158,28 @@ void COScopeCtrl::PlotStep() {
     // No picture yet, or a client too small for a plot: nothing to draw.
     if (!m_dcPlot.GetSafeHdc() || !PlotAreaUsable())
         return;
-    const int s = m_nStepPixels;
-    const int L = m_rectPlot.left, T = m_rectPlot.top, R = m_rectPlot.right, B = m_rectPlot.bottom;
+    ScrollPlot(m_nStepPixels);
+    DrawStep(0);
+}
 
+// Columns L+1..R, rows T..B move left by s; the s columns uncovered at the
+// right are cleared.
+void COScopeCtrl::ScrollPlot(int s) {
+    const int L = m_rectPlot.left, T = m_rectPlot.top, R = m_rectPlot.right, B = m_rectPlot.bottom;
     if (s > 0) {
         CRect rcScroll(L + 1, T, R + 1, B + 1);
         m_dcPlot.ScrollDC(-s, 0, &rcScroll, &rcScroll, nullptr, nullptr);
         CRect rcUncovered(R - s + 1, T, R + 1, B + 1);
         m_dcPlot.FillSolidRect(&rcUncovered, m_crBackground);
     }
+}
+
+// The segments of one step (m_nStepPixels wide) ending at column R - shift:
+// a step drawn `shift` columns left of the edge is what later scrolls by
+// `shift` columns in all would have made of it at the edge.
+void COScopeCtrl::DrawStep(int shift) {
+    const int s = m_nStepPixels;
+    const int T = m_rectPlot.top, R = m_rectPlot.right - shift, B = m_rectPlot.bottom;
 
     for (int i = 0; i < m_nChannels; ++i) {
         ScopeChannel& ch = m_pChannels[i];

@@ -465,6 +465,64 @@ TEST_F(BatchTest, SeveralSamplesAndOnePaintShowWhatAPaintPerSampleShows) {
     }
 }
 
+// AddSamplesBatch scrolls once for many samples: history, state and every
+// pixel must equal feeding the same samples one by one, whatever the batch
+// size (also wider than the plot), the step (also too wide for a group), a
+// distributed step, bars, values far out of range, the divisor and samples
+// not kept.
+TEST_F(BatchTest, OneScrollForABatchGivesThePictureOfOneSampleAtATime) {
+    struct Case {
+        const char* name;
+        int batch;
+        int stepPixels;
+        int samplesPerPlot;
+        bool bars;
+        bool keepHistory;
+        bool applyDivisor;
+    };
+    const Case cases[] = {
+        {"batch of 1", 1, 1, -1, false, true, true},
+        {"a 1 ms frame", 17, 1, -1, false, true, true},
+        {"wider than the plot", 400, 1, -1, false, true, true},
+        {"steps of 5", 17, 5, -1, false, true, true},
+        {"steps of 40, five to a group", 17, 40, -1, false, true, true},
+        {"steps wider than a group", 3, 229, -1, false, true, true},
+        {"distributed steps", 17, 1, 7, false, true, true},
+        {"bars on channel 1", 17, 1, -1, true, true, true},
+        {"not kept, no divisor", 17, 1, -1, false, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto [single, batched] = TwoCharts();
+        for (COScopeCtrl* c : {single, batched}) {
+            c->m_nStepPixels = k.stepPixels;
+            c->m_nSamplesPerPlot = k.samplesPerPlot;
+            c->m_pChannels[1].bBars = k.bars;
+            c->m_pChannels[1].nDivisor = 2;
+        }
+        auto samples = Samples(3 * k.batch + 41, 23);
+        samples[5] = {1e300, -1e300};  // far outside, both ways
+        samples[6] = {-std::numeric_limits<double>::infinity(), 0.0};
+        for (const auto& v : samples) {
+            const double values[2] = {v.first, v.second};
+            single->AddSamples(values, true, k.keepHistory, k.applyDivisor);
+        }
+        for (size_t i = 0; i < samples.size(); i += static_cast<size_t>(k.batch)) {
+            const size_t n = std::min(samples.size() - i, static_cast<size_t>(k.batch));
+            std::vector<double> values;
+            for (size_t j = i; j < i + n; ++j) {
+                values.push_back(samples[j].first);
+                values.push_back(samples[j].second);
+            }
+            batched->AddSamplesBatch(values.data(), static_cast<int>(n), true, k.keepHistory, k.applyDivisor);
+        }
+        AfxPumpUntilIdle();
+        ExpectSameState(*single, *batched);
+        EXPECT_EQ(single->m_nStepPixels, batched->m_nStepPixels);
+        EXPECT_EQ(CompareScreens(*single, *batched), "");
+    }
+}
+
 // A full queue keeps the newest `limit` values; the chart's history holds no
 // more than that, and the plot shows fewer: taking only those leaves the
 // chart as taking every value does.
