@@ -65,10 +65,11 @@ void Sampler::Start(LineSink sink, double anchorMs, double periodMs, double star
     }
 
     // The quit signals go to the interface thread, whose wait they end; the
-    // sampling thread never sees them.
+    // sampling thread never sees them. Nor SIGPIPE: a write to a display
+    // that has gone fails with EPIPE there, which ends the recording in order.
     sigset_t quit, old;
     sigemptyset(&quit);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&quit, sig);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&quit, sig);
     pthread_sigmask(SIG_BLOCK, &quit, &old);
     m_source.Attach();
     m_thread = std::thread([this, k] { Run(k); });

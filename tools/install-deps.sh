@@ -10,7 +10,7 @@ set -euo pipefail
 
 BUILD_AND_RUN=(
   build-essential cmake pkg-config
-  libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libpng-dev
+  libsdl2-dev libx11-dev libxcb1-dev libfreetype-dev libfontconfig-dev libpng-dev
   nlohmann-json3-dev  # header-only JSON for the sidecar
   fonts-nanum fonts-dejavu-core
   file  # CPack's dependency lookup (dpkg-shlibdeps) uses it

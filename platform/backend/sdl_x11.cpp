@@ -26,18 +26,15 @@
 namespace backend::detail {
 
 using LostDisplayHandler = void (*)();
-bool IsSamplingDisplay(Display* d);  // x11_sampling.cpp
 
 namespace {
 
 LostDisplayHandler g_handler = nullptr;
 
 // For the interface's connections Xlib ends the process if this returns;
-// the handler jumps away instead. A sampling thread's connection has an
-// exit handler of its own that returns: nothing happens here for it (it
-// runs on that thread and must not jump into another).
-int OnIOError(Display* d) {
-    if (IsSamplingDisplay(d)) return 0;
+// the handler jumps away instead. (The sampling thread's connection is
+// XCB's own, which Xlib never sees.)
+int OnIOError(Display*) {
     if (g_handler) g_handler();
     _exit(1);
 }

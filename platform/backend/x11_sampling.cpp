@@ -1,23 +1,21 @@
 // The sampling source of the SDL backend: the monotonic clock and a
 // connection to the X server of its own, used only by the sampling thread.
 //
-// A lost display on this connection must not end the process from inside
-// Xlib, nor jump across threads: the process-wide IO error handler (in
-// sdl_x11.cpp) returns at once for connections registered here, and the
-// per-connection exit handler (libX11 1.8) marks the source lost and
-// returns. Xlib then fails the query, the sampling thread ends its
-// recording with the lines written so far, and the interface thread is
-// told through SamplingDisplayLost() (its backend turns that into Quit,
-// the orderly way out that keeps every line).
-#include <X11/Xlib.h>
-#include <poll.h>
+// The connection is XCB's, without Xlib on top: a pointer query is one
+// request and one reply, with none of the locking Xlib does once the
+// interface's toolkit has made it thread-safe, and a lost display is a state
+// of the connection (xcb_connection_has_error), never a handler that ends
+// the process or jumps across threads. The sampling thread then ends its
+// recording with the lines written so far, and the interface thread is told
+// through SamplingDisplayLost() (its backend turns that into Quit, the
+// orderly way out that keeps every line).
 #include <sys/prctl.h>
-#include <sys/socket.h>
+#include <xcb/xcb.h>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -28,45 +26,24 @@ namespace backend::detail {
 
 namespace {
 
-std::array<std::atomic<Display*>, 8> g_samplingDisplays{};
 std::atomic<bool> g_samplingDisplayLost{false};
-
-void Register(Display* d) {
-    for (auto& slot : g_samplingDisplays) {
-        Display* expected = nullptr;
-        if (slot.compare_exchange_strong(expected, d)) return;
-    }
-}
-
-void Unregister(Display* d) {
-    for (auto& slot : g_samplingDisplays) {
-        Display* expected = d;
-        if (slot.compare_exchange_strong(expected, nullptr)) return;
-    }
-}
 
 double ToMs(const timespec& t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6; }
 
 class X11SamplingSource : public SamplingSource {
 public:
-    X11SamplingSource(const timespec& start, Window follow) : m_startMs(ToMs(start)), m_window(follow) {
-        m_display = XOpenDisplay(nullptr);
-        if (!m_display) {
-            m_lost = true;
+    X11SamplingSource(const timespec& start, xcb_window_t follow) : m_startMs(ToMs(start)), m_window(follow) {
+        int screenNumber = 0;
+        m_connection = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(m_connection)) {
+            m_lost = true;  // no display to lose: the first tick ends the recording
             return;
         }
-        Register(m_display);
-        XSetIOErrorExitHandler(m_display, &X11SamplingSource::OnLost, this);
-        m_root = DefaultRootWindow(m_display);
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < screenNumber && it.rem > 0; ++i) xcb_screen_next(&it);
+        if (it.rem > 0) m_root = it.data->root;
     }
-    ~X11SamplingSource() override {
-        if (!m_display) return;
-        // Xlib keeps a lost connection locked for good (it expects the
-        // process to end): closing it would wait forever. It is left to the
-        // end of the process then.
-        if (!m_lost.load() && !ConnectionGone()) XCloseDisplay(m_display);
-        Unregister(m_display);
-    }
+    ~X11SamplingSource() override { xcb_disconnect(m_connection); }  // also after an error
 
     double NowMs() override {
         timespec t;
@@ -107,40 +84,45 @@ public:
     // pointer on another screen).
     bool QueryPointer(POINT& screen, std::optional<POINT>& windowOrigin) override {
         if (m_lost.load()) return false;
-        Window root, child;
-        int x, y, wx, wy;
-        unsigned mask;
-        if (m_window && XQueryPointer(m_display, m_window, &root, &child, &x, &y, &wx, &wy, &mask)) {
+        if (m_window) {
+            xcb_query_pointer_reply_t* r = Ask(m_window);
+            if (r && r->same_screen) {
+                screen = POINT{r->root_x, r->root_y};
+                windowOrigin = POINT{r->root_x - r->win_x, r->root_y - r->win_y};
+                free(r);
+                return true;
+            }
+            free(r);
             if (m_lost.load()) return false;
-            screen = POINT{x, y};
-            windowOrigin = POINT{x - wx, y - wy};
-            return true;
         }
-        const bool ok = XQueryPointer(m_display, m_root, &root, &child, &x, &y, &wx, &wy, &mask) != 0;
-        if (!ok || m_lost.load()) return false;
-        screen = POINT{x, y};
+        xcb_query_pointer_reply_t* r = Ask(m_root);
+        if (!r) return false;
+        screen = POINT{r->root_x, r->root_y};
+        free(r);
         return true;
     }
 
 private:
-    // The server hung up (seen on the socket, without asking Xlib).
-    bool ConnectionGone() const {
-        pollfd p{ConnectionNumber(m_display), POLLIN, 0};
-        if (poll(&p, 1, 0) < 0) return false;
-        if (p.revents & (POLLHUP | POLLERR)) return true;
-        char c;
-        return (p.revents & POLLIN) && recv(p.fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    // The reply, or null: after a protocol error (a window that is gone), or
+    // when the connection is lost, which is then noted.
+    xcb_query_pointer_reply_t* Ask(xcb_window_t window) {
+        xcb_generic_error_t* error = nullptr;
+        xcb_query_pointer_reply_t* r =
+            xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, window), &error);
+        free(error);
+        if (!r && xcb_connection_has_error(m_connection)) Lost();
+        return r;
     }
 
-    static void OnLost(Display*, void* self) {
-        static_cast<X11SamplingSource*>(self)->m_lost = true;
+    void Lost() {
+        m_lost = true;
         g_samplingDisplayLost = true;
     }
 
     double m_startMs;
-    Display* m_display = nullptr;
-    Window m_root = 0;
-    Window m_window = 0;  // the followed window (0: none)
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    xcb_window_t m_window = 0;  // the followed window (0: none)
     std::atomic<bool> m_lost{false};
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -149,16 +131,10 @@ private:
 
 }  // namespace
 
-bool IsSamplingDisplay(Display* d) {
-    for (auto& slot : g_samplingDisplays)
-        if (slot.load() == d) return true;
-    return false;
-}
-
 bool SamplingDisplayLost() { return g_samplingDisplayLost.load(); }
 
 std::unique_ptr<SamplingSource> CreateX11SamplingSource(const timespec& start, unsigned long followWindow) {
-    return std::make_unique<X11SamplingSource>(start, static_cast<Window>(followWindow));
+    return std::make_unique<X11SamplingSource>(start, static_cast<xcb_window_t>(followWindow));
 }
 
 }  // namespace backend::detail
