@@ -6,9 +6,13 @@
 //   BM_ScopeRebuildGrid          a full rebuild with a full history
 //   BM_ScopeFullRedrawPerSample  the simple alternative: store the sample,
 //                                rebuild and replay everything, paint
+//   BM_ScopeFrame/N/batched      a display frame of N samples (17 at 1 ms):
+//                                one by one (batched 0) or in one batch (1),
+//                                then one paint
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/backend/headless.h"
 #include "platform/win/core/for_toolkit.h"
@@ -104,5 +108,26 @@ void BM_ScopeFullRedrawPerSample(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ScopeFullRedrawPerSample);
+
+void BM_ScopeFrame(benchmark::State& state) {
+    Rig rig;
+    const int count = static_cast<int>(state.range(0));
+    const bool batched = state.range(1) != 0;
+    std::vector<double> values(2 * static_cast<size_t>(count));
+    for (auto _ : state) {
+        if (batched) {
+            for (int k = 0; k < count; ++k, ++rig.n) {
+                values[2 * k] = 0.9 * std::sin(rig.n * 0.05);
+                values[2 * k + 1] = (rig.n / 40) % 2 ? 0.6 : -0.6;
+            }
+            rig.chart.AddSamplesBatch(values.data(), count, true, true, true);
+        } else {
+            for (int k = 0; k < count; ++k) rig.Sample(true);
+        }
+        rig.chart.UpdateWindow();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ScopeFrame)->ArgNames({"N", "batched"})->Args({17, 0})->Args({17, 1})->Args({1, 0})->Args({1, 1});
 
 }  // namespace
