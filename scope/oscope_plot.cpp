@@ -103,6 +103,7 @@ void COScopeCtrl::AddSamplesBatch(const double* values, int count, bool bInvalid
     if (!m_bDrawEnabled)
         return;
 
+    bool wholeClient = false;
     if (m_dcPlot.GetSafeHdc() && PlotAreaUsable()) {
         // A segment reaches one column left of its step and its clean-up one
         // more; the group's scroll must leave both right of column L.
@@ -112,7 +113,8 @@ void COScopeCtrl::AddSamplesBatch(const double* values, int count, bool bInvalid
             int end = k, sum = 0;
             while (end < count && sum + std::max(steps[static_cast<size_t>(end)], 0) <= room)
                 sum += std::max(steps[static_cast<size_t>(end++)], 0);
-            if (end == k) {  // one step too wide for a group
+            if (end == k) {  // one step too wide for a group: it may draw left of the block
+                wholeClient = true;
                 setValues(k);
                 m_nStepPixels = steps[static_cast<size_t>(k)];
                 PlotStep();
@@ -129,8 +131,12 @@ void COScopeCtrl::AddSamplesBatch(const double* values, int count, bool bInvalid
         }
     }
     setValues(count - 1);
-    if (bInvalidate && m_bWindowReady && m_hWnd)
-        InvalidateRect(nullptr, TRUE);
+    // Grouped steps change only the scrolled block (the strips round it stay
+    // background), so only it is painted again.
+    if (bInvalidate && m_bWindowReady && m_hWnd) {
+        CRect rcBlock(m_rectPlot.left + 1, m_rectPlot.top, m_rectPlot.right + 1, m_rectPlot.bottom + 1);
+        InvalidateRect(wholeClient ? nullptr : &rcBlock, TRUE);
+    }
 }
 
 // A cycle of N = m_nSamplesPerPlot samples scrolls the plot by its whole

@@ -487,6 +487,7 @@ TEST_F(BatchTest, OneScrollForABatchGivesThePictureOfOneSampleAtATime) {
         {"steps of 5", 17, 5, -1, false, true, true},
         {"steps of 40, five to a group", 17, 40, -1, false, true, true},
         {"steps wider than a group", 3, 229, -1, false, true, true},
+        {"steps wider than the plot", 3, 300, -1, false, true, true},
         {"distributed steps", 17, 1, 7, false, true, true},
         {"bars on channel 1", 17, 1, -1, true, true, true},
         {"not kept, no divisor", 17, 1, -1, false, false, false},
