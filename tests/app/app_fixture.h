@@ -15,6 +15,7 @@
 
 #include "app/app.h"
 #include "app/main_dialog.h"
+#include "file/failing_io.h"
 #include "res/resource_ids.h"
 #include "platform/backend/headless.h"
 #include "platform/win/core/for_toolkit.h"
@@ -94,6 +95,23 @@ protected:
             hb.Key(VK_RETURN);
         });
         if (exists) hb.Step([this] { hb.Key('Y'); });
+    }
+
+    // Chooses `path` and records into it through `io` (in place as the
+    // target's I/O): two lines go out, then part of the third, and the rest
+    // is refused with `err` (the writer cuts the part back).
+    void RecordUntilTheThirdLineFails(FailingIo& io, const std::string& path, int err) {
+        ChooseTarget(path);
+        hb.Step([this, &io] {
+            io.room = -1;
+            RightClickAt(933, 261);
+        });
+        hb.Step([this] { hb.Advance(100); });  // two lines
+        hb.Step([this, &io, err] {
+            io.room = 7;
+            io.fullErr = err;
+            hb.Advance(50);
+        });
     }
 
     // The top-level window that has the activation: a message box or a

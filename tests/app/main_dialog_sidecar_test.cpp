@@ -222,17 +222,7 @@ TEST_F(SidecarDialogTest, AFailedWriteEndsTheEntryWithWriteFailed) {
     dlg->m_fileTarget.UseIo(&io);
     for (const auto& c : cases) {
         const std::string path = dir + "/w" + std::to_string(c.err) + ".txt";
-        ChooseTarget(path);
-        hb.Step([this, &io] {
-            io.room = -1;
-            RightClickAt(933, 261);
-        });
-        hb.Step([this] { hb.Advance(100); });  // two lines
-        hb.Step([this, &io, c] {
-            io.room = 7;  // a part of the third line goes out, and is cut back
-            io.fullErr = c.err;
-            hb.Advance(50);
-        });
+        RecordUntilTheThirdLineFails(io, path, c.err);
         hb.Step([this, &io] {
             io.room = -1;
             hb.Key(VK_RETURN);  // the failure's message

@@ -39,17 +39,7 @@ TEST_F(MainDialogTest, AFailedWriteStopsTheRecordingWithOneMessage) {
     std::vector<std::string> texts;
     for (const auto& c : cases) {
         const std::string path = dir + "/w" + std::to_string(c.err) + ".txt";
-        ChooseTarget(path);
-        hb.Step([this, &io] {
-            io.room = -1;
-            RightClickAt(933, 261);
-        });
-        hb.Step([this] { hb.Advance(100); });  // two lines
-        hb.Step([this, &io, c] {
-            io.room = 7;  // a part of the third line goes out
-            io.fullErr = c.err;
-            hb.Advance(50);
-        });
+        RecordUntilTheThirdLineFails(io, path, c.err);
         hb.Step([&, c] {
             ASSERT_NE(Active(), dlg.get()) << "the failure is shown";
             texts.push_back(StaticTextOf(Active()));

@@ -48,8 +48,16 @@ save_title() {
     if [[ $l == ko* ]]; then echo "다른 이름으로 저장"; else echo "Save As"; fi
 }
 
-# choose_target PATH: button 1002, the full path typed in the save dialog,
-# Enter; returns once the save dialog is gone.
+# The title of the question whether to replace a file, in the same language.
+confirm_title() {
+    local l=${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}
+    if [[ $l == ko* ]]; then echo "다른 이름으로 저장 확인"; else echo "Confirm Save As"; fi
+}
+
+# choose_target PATH [exists]: button 1002, the full path typed in the save
+# dialog, Enter; with "exists", the question whether to replace the file is
+# answered yes (the tool then appends to it). Returns once the save dialog is
+# gone.
 choose_target() {
     local title
     title=$(save_title)
@@ -58,6 +66,11 @@ choose_target() {
     sleep 0.3
     xdotool type --delay 10 "$1"
     xdotool key Return
+    if [[ ${2:-} == exists ]]; then
+        wait_window "$(confirm_title)" >/dev/null
+        sleep 0.3
+        xdotool key y
+    fi
     for _ in $(seq 1 50); do
         find_window "$title" >/dev/null || return 0
         sleep 0.1

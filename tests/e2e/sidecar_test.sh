@@ -24,29 +24,6 @@ export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The title of the question whether to replace a file, in the program's language.
-confirm_title() {
-    local l=${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}
-    if [[ $l == ko* ]]; then echo "다른 이름으로 저장 확인"; else echo "Confirm Save As"; fi
-}
-no_window() { ! find_window "$1" >/dev/null; }
-
-# choose_existing_target PATH: as choose_target, for a file that exists: the
-# question whether to replace it is answered yes (the tool appends to it).
-choose_existing_target() {
-    local title
-    title=$(save_title)
-    xdotool mousemove $(scr 139 377) click 1
-    wait_window "$title" >/dev/null
-    sleep 0.3
-    xdotool type --delay 10 "$1"
-    xdotool key Return
-    wait_window "$(confirm_title)" >/dev/null
-    sleep 0.3
-    xdotool key y
-    until_true 5 no_window "$title" || fail "the save dialog did not close"
-}
-
 # One recording: a right click on the grid starts it, another stops it.
 record_for() {
     xdotool mousemove $(scr 933 261) click 3
@@ -64,7 +41,7 @@ xdotool mousemove $(scr 448 381) click 1   # "R" (1007)
 xdotool mousemove $(scr 1058 136) click 1
 record_for 1
 sleep 1  # a pause between the recordings
-choose_existing_target "$target"
+choose_target "$target" exists
 record_for 1
 whole_lines "$target"
 python3 - "$target" "$work/two.json" <<'PY' || fail "the sidecar does not describe the two recordings"
