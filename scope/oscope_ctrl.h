@@ -128,6 +128,7 @@ protected:
 
 private:
     void DistributeStep();
+    void TakeValues(const double* values, bool bKeepHistory, bool bApplyDivisor);
     void ScrollPlot(int s);
     void DrawStep(int shift);
     bool PlotAreaUsable() const { return m_nPlotWidth > 0 && m_nPlotHeight > 0; }

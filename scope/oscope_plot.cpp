@@ -35,8 +35,9 @@ int COScopeCtrl::ValueToY(const ScopeChannel& ch, double v) const {
     return m_rectPlot.bottom - static_cast<int>(dOffset);  // truncates toward 0
 }
 
-void COScopeCtrl::AddSamples(const double* values, bool bInvalidate, bool bKeepHistory,
-                             bool bApplyDivisor) {
+// One value per channel becomes the channel's current value, and joins its
+// history when asked.
+void COScopeCtrl::TakeValues(const double* values, bool bKeepHistory, bool bApplyDivisor) {
     for (int i = 0; i < m_nChannels; ++i) {
         ScopeChannel& ch = m_pChannels[i];
         ch.dValue = bApplyDivisor ? values[i] / static_cast<double>(ch.nDivisor) : values[i];
@@ -48,6 +49,11 @@ void COScopeCtrl::AddSamples(const double* values, bool bInvalidate, bool bKeepH
                 ch.lstHistory.RemoveHead();
         }
     }
+}
+
+void COScopeCtrl::AddSamples(const double* values, bool bInvalidate, bool bKeepHistory,
+                             bool bApplyDivisor) {
+    TakeValues(values, bKeepHistory, bApplyDivisor);
     if (!m_bDrawEnabled)
         return;
     if (m_nSamplesPerPlot > 1)
@@ -71,31 +77,17 @@ void COScopeCtrl::AddSamplesBatch(const double* values, int count, bool bInvalid
     if (count <= 0 || m_nChannels <= 0)
         return;
     const auto n = static_cast<size_t>(m_nChannels);
+    // The values as taken (divided), kept to be drawn step by step below.
     std::vector<double> taken(static_cast<size_t>(count) * n);
     std::vector<int> steps(static_cast<size_t>(count));
-    for (int k = 0; k < count; ++k) {
-        for (int i = 0; i < m_nChannels; ++i) {
-            ScopeChannel& ch = m_pChannels[i];
-            const double v = values[static_cast<size_t>(k) * n + static_cast<size_t>(i)];
-            taken[static_cast<size_t>(k) * n + static_cast<size_t>(i)] =
-                bApplyDivisor ? v / static_cast<double>(ch.nDivisor) : v;
-        }
-    }
     auto setValues = [&](int k) {
         for (int i = 0; i < m_nChannels; ++i)
             m_pChannels[i].dValue = taken[static_cast<size_t>(k) * n + static_cast<size_t>(i)];
     };
     for (int k = 0; k < count; ++k) {
-        setValues(k);
-        if (bKeepHistory) {
-            const int nLimit = std::max(m_nHistoryLimit, 1);
-            for (int i = 0; i < m_nChannels; ++i) {
-                ScopeChannel& ch = m_pChannels[i];
-                ch.lstHistory.AddTail(ch.dValue);
-                while (ch.lstHistory.GetCount() > nLimit)
-                    ch.lstHistory.RemoveHead();
-            }
-        }
+        TakeValues(values + static_cast<size_t>(k) * n, bKeepHistory, bApplyDivisor);
+        for (int i = 0; i < m_nChannels; ++i)
+            taken[static_cast<size_t>(k) * n + static_cast<size_t>(i)] = m_pChannels[i].dValue;
         if (m_bDrawEnabled && m_nSamplesPerPlot > 1)
             DistributeStep();
         steps[static_cast<size_t>(k)] = m_nStepPixels;
