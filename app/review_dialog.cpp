@@ -5,10 +5,12 @@
 #include "app/review_dialog.h"
 
 #include <cmath>
+#include <optional>
 #include <ostream>
 
 #include "app/grid_drawing.h"
 #include "platform/backend/headless.h"
+#include "platform/file/replace_file.h"
 #include "platform/win/paint_dc.h"
 #include "platform/win/resource_table.h"
 #include "res/resource_ids.h"
@@ -160,40 +162,72 @@ void CReviewDlg::DrawMarkersAndPaths() {
 
 // ------------------------------------------------------------- the snapshot
 
-gdi::PngStatus CReviewDlg::WriteClientPng(const std::string& path) {
+gdi::PngStatus CReviewDlg::EncodeClientPng(std::vector<unsigned char>& png) {
     CRect client;
     GetClientRect(&client);
     CClientDC dc(this);
     CDC memory;
     CBitmap picture;
     if (!memory.CreateCompatibleDC(&dc) || !picture.CreateCompatibleBitmap(&dc, client.Width(), client.Height()))
-        return {path + ": no memory for the picture"};
+        return {"no memory for the picture"};
     HBITMAP old = memory.SelectObject(&picture);
     memory.BitBlt(0, 0, client.Width(), client.Height(), &dc, 0, 0, SRCCOPY);
     memory.SelectObject(old);
-    return gdi::WritePng(path, static_cast<HBITMAP>(picture), gdi::PngAlpha::None);
+    return gdi::EncodePng(static_cast<HBITMAP>(picture), gdi::PngAlpha::None, png);
 }
 
+namespace {
+
+// The snapshot may not replace the file it shows, nor that file's sidecar,
+// under any of their names (hard and symbolic links included).
+std::optional<std::string> ClashWithRecording(const qp::ReviewData& data, const std::string& pngPath) {
+    if (file::SameFile(pngPath, data.file))
+        return "the snapshot " + pngPath + " and the sample file " + data.file + " are the same file";
+    const std::string sidecar = qp::SidecarPathFor(data.file);
+    if (file::SameFile(pngPath, sidecar))
+        return "the snapshot " + pngPath + " and the sidecar " + sidecar + " of " + data.file + " are the same file";
+    return std::nullopt;
+}
+
+}  // namespace
+
 int RunSnapshot(const qp::ReviewData& data, const std::string& pngPath, std::ostream& err) {
+    file::FileReplacement out;
+    if (file::ReplaceResult e = out.Begin(pngPath)) {
+        err << "quillPath1_v1: " << e->Message() << "\n";
+        return 1;
+    }
+    return RunSnapshot(data, out, err);
+}
+
+int RunSnapshot(const qp::ReviewData& data, file::FileReplacement& out, std::ostream& err) {
+    auto fail = [&](const std::string& why) {
+        out.Abandon();
+        err << "quillPath1_v1: " << why << "\n";
+        return 1;
+    };
+    if (std::optional<std::string> clash = ClashWithRecording(data, out.Path()))
+        return fail(*clash + "; nothing was written");
+
     // The whole window system in memory: no display is opened. The snapshot
     // runs before (or without) the application object, so it installs the
     // tool's resources itself.
     win::UseResources(&res::Table());
     backend::HeadlessBackend screen;
     CReviewDlg dlg(data, 1.0, CReviewDlg::Pace::AllAtOnce);
-    gdi::PngStatus written{"the window did not open"};
+    std::vector<unsigned char> png;
+    gdi::PngStatus encoded{"the window did not open"};
     // Each step runs once everything before it is painted: the chart and the
     // readout first, then the drawing straight onto the client area on top.
     screen.Step([&] { dlg.FeedAll(); });
     screen.Step([&] {
         dlg.DrawMarkersAndPaths();
-        written = dlg.WriteClientPng(pngPath);
+        encoded = dlg.EncodeClientPng(png);
         dlg.EndDialog(IDOK);
     });
     dlg.DoModal();
-    if (!written) {
-        err << "quillPath1_v1: " << written.error << "\n";
-        return 1;
-    }
+    if (!encoded) return fail(out.Path() + ": " + encoded.error);
+    if (file::ReplaceResult e = out.Write(png.data(), png.size())) return fail(e->Message());
+    if (file::ReplaceResult e = out.Commit()) return fail(e->Message());
     return 0;
 }

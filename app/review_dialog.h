@@ -18,6 +18,7 @@
 #include "app/main_dialog.h"
 #include "app/review.h"
 #include "platform/draw/png.h"
+#include "platform/file/replace_file.h"
 #include "platform/win/application.h"
 
 constexpr UINT_PTR kReviewTimer = 1017;  // the replay's timer, re-armed for each due point
@@ -36,8 +37,8 @@ public:
     void FeedAll();
     // Draws the markers, then every path whole, onto the client area.
     void DrawMarkersAndPaths();
-    // The client area as it is now, into a PNG file.
-    gdi::PngStatus WriteClientPng(const std::string& path);
+    // The client area as it is now, as a PNG image.
+    gdi::PngStatus EncodeClientPng(std::vector<unsigned char>& png);
 
 protected:
     BOOL OnInitDialog() override;
@@ -59,6 +60,11 @@ private:
 };
 
 // Draws the whole replay at once in the dialog on the headless backend and
-// writes its client area to pngPath. Returns the exit code: 0 written; 1 it
-// could not be written (a message on err, no file left behind).
+// writes its client area through `out`, a replacement begun on the PNG's
+// path (so that a pipe, device or folder there was refused before anything
+// was read or drawn). Returns the exit code: 0 written; 1 refused (the PNG
+// is the sample file or its sidecar under any name) or not written, with a
+// message on err; whatever was at the PNG's path is then as it was.
+int RunSnapshot(const qp::ReviewData& data, file::FileReplacement& out, std::ostream& err);
+// The same, beginning the replacement on pngPath itself.
 int RunSnapshot(const qp::ReviewData& data, const std::string& pngPath, std::ostream& err);

@@ -4,16 +4,18 @@
 //   make_icons ICO FOLDER NAME   writes FOLDER/<w>x<h>/apps/NAME.png
 //
 // The .ico is read by the same reader that gives the window its icon, and
-// the PNGs are written by the drawing layer's encoder, so the menu shows the
+// the PNGs are made by the drawing layer's encoder, so the menu shows the
 // very pixels the window does.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/draw/png.h"
+#include "platform/file/replace_file.h"
 #include "platform/win/resource_load.h"
 
 int main(int argc, char** argv) {
@@ -43,8 +45,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string png = (dir / (name + ".png")).string();
-        if (gdi::PngStatus s = gdi::WritePng(png, image.get(), gdi::PngAlpha::Coverage); !s) {
-            std::fprintf(stderr, "%s\n", s.error.c_str());
+        std::vector<unsigned char> bytes;
+        if (gdi::PngStatus s = gdi::EncodePng(image.get(), gdi::PngAlpha::Coverage, bytes); !s) {
+            std::fprintf(stderr, "%s: %s\n", png.c_str(), s.error.c_str());
+            return 1;
+        }
+        const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (file::ReplaceResult e = file::ReplaceFile(png, content)) {
+            std::fprintf(stderr, "%s\n", e->Message().c_str());
             return 1;
         }
     }

@@ -4,8 +4,6 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace gdi {
@@ -59,25 +57,12 @@ PngStatus EncodePng(const COLORREF* pixels, int width, int height, PngAlpha alph
     return {};
 }
 
-PngStatus WritePng(const std::string& path, const COLORREF* pixels, int width, int height, PngAlpha alpha) {
-    std::vector<unsigned char> png;
-    if (PngStatus s = EncodePng(pixels, width, height, alpha, png); !s) return {path + ": " + s.error};
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return {path + ": " + std::strerror(errno)};
-    const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    const int writeErrno = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        const int err = !written ? writeErrno : errno;
-        std::remove(path.c_str());
-        return {path + ": " + std::strerror(err)};
+PngStatus EncodePng(HBITMAP bitmap, PngAlpha alpha, std::vector<unsigned char>& png) {
+    if (!bitmap) {
+        png.clear();
+        return {"no bitmap"};
     }
-    return {};
-}
-
-PngStatus WritePng(const std::string& path, HBITMAP bitmap, PngAlpha alpha) {
-    if (!bitmap) return {path + ": no bitmap"};
-    return WritePng(path, bitmap->bits.data(), bitmap->width, bitmap->height, alpha);
+    return EncodePng(bitmap->bits.data(), bitmap->width, bitmap->height, alpha, png);
 }
 
 }  // namespace gdi

@@ -1,6 +1,8 @@
-// PNG files from pixels, written with libpng: 8 bits a channel, RGB for
+// PNG images from pixels, encoded with libpng: 8 bits a channel, RGB for
 // pictures (bitmaps, a window's client area) or RGBA for images that carry
 // their coverage in the top byte (icon images). Errors come back as values.
+// The bytes are written to a file by the caller (platform/file's
+// ReplaceFile: a temporary file renamed over the target).
 #pragma once
 
 #include <string>
@@ -26,10 +28,7 @@ struct PngStatus {
 [[nodiscard]] PngStatus EncodePng(const COLORREF* pixels, int width, int height, PngAlpha alpha,
                                   std::vector<unsigned char>& png);
 
-// The same into the file `path`, created or replaced. On failure no partial
-// file is left behind, and the message names the file.
-[[nodiscard]] PngStatus WritePng(const std::string& path, const COLORREF* pixels, int width, int height,
-                                 PngAlpha alpha);
-[[nodiscard]] PngStatus WritePng(const std::string& path, HBITMAP bitmap, PngAlpha alpha);
+// A bitmap's pixels the same way.
+[[nodiscard]] PngStatus EncodePng(HBITMAP bitmap, PngAlpha alpha, std::vector<unsigned char>& png);
 
 }  // namespace gdi

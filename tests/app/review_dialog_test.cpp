@@ -8,7 +8,12 @@
 #include <cstring>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include "app_fixture.h"
+#include "file/failing_io.h"
 #include "review_fixture.h"
 
 using namespace review_test;
@@ -94,6 +99,91 @@ TEST_F(ReviewFile, ASnapshotThatCannotBeWrittenLeavesNoFile) {
     EXPECT_EQ(RunSnapshot(std::get<qp::ReviewData>(loaded), png, err), 1);
     EXPECT_NE(err.str().find("bent.png"), std::string::npos) << err.str();
     EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+// Whatever a snapshot is refused onto stays byte for byte: the recording it
+// shows and its sidecar under any name, and anything that is not a regular
+// file. A failed or refused snapshot leaves no file of its own behind.
+TEST_F(ReviewFile, ASnapshotIsRefusedOntoTheRecordingItsSidecarAndWhatIsNoFile) {
+    WriteSamples(BentPath());
+    WriteSidecar({Entry(1, 161, 10)});
+    auto loaded = qp::LoadReview(file, std::nullopt, std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<qp::ReviewData>(loaded));
+    const qp::ReviewData& data = std::get<qp::ReviewData>(loaded);
+    const std::string sidecar = dir + "/two.json";
+    ASSERT_EQ(link(file.c_str(), (dir + "/hard.txt").c_str()), 0);
+    ASSERT_EQ(link(sidecar.c_str(), (dir + "/hard.json").c_str()), 0);
+    ASSERT_EQ(symlink("two.txt", (dir + "/soft.png").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir + "/pipe.png").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir + "/folder.png");
+    const bool device = mknod((dir + "/full.png").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+
+    auto listing = [&] {
+        std::string out;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            out += e.path().filename().string() + ":" + std::to_string(int(e.symlink_status().type()));
+            if (e.symlink_status().type() == std::filesystem::file_type::regular) {
+                std::ifstream in(e.path(), std::ios::binary);
+                out += ":" + std::string(std::istreambuf_iterator<char>(in), {});
+            }
+            out += "\n";
+        }
+        return out;
+    };
+    struct Case {
+        std::string png;
+        std::string said;
+    };
+    std::vector<Case> cases = {
+        {file, "and the sample file " + file + " are the same file"},
+        {sidecar, "and the sidecar " + sidecar + " of " + file + " are the same file"},
+        {dir + "/hard.txt", "and the sample file"},
+        {dir + "/hard.json", "and the sidecar"},
+        {dir + "/soft.png", "and the sample file"},
+        {dir + "/./two.txt", "and the sample file"},
+        {dir + "/pipe.png", "not a regular file"},
+        {dir + "/folder.png", "not a regular file"},
+    };
+    if (device) cases.push_back({dir + "/full.png", "not a regular file"});
+    const std::string before = listing();
+    for (const Case& c : cases) {
+        std::ostringstream err;
+        EXPECT_EQ(RunSnapshot(data, c.png, err), 1) << c.png;
+        EXPECT_NE(err.str().find(c.said), std::string::npos) << c.png << ": " << err.str();
+        EXPECT_EQ(listing(), before) << c.png;
+    }
+}
+
+// An old picture is replaced whole, keeping its mode, and only when the new
+// one is complete: a size limit that stops the write leaves it byte for byte.
+TEST_F(ReviewFile, ASnapshotReplacesAnOldPictureOnlyWhole) {
+    WriteSamples(BentPath());
+    auto loaded = qp::LoadReview(file, std::nullopt, 10);
+    ASSERT_TRUE(std::holds_alternative<qp::ReviewData>(loaded));
+    const qp::ReviewData& data = std::get<qp::ReviewData>(loaded);
+    const std::string png = dir + "/old.png", old = "an old picture";
+    WriteFile(png, old);
+    ASSERT_EQ(chmod(png.c_str(), 0640), 0);
+    auto content = [&] {
+        std::ifstream in(png, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        FileSizeLimit limit(1024);
+        std::ostringstream err;
+        EXPECT_EQ(RunSnapshot(data, png, err), 1);
+        EXPECT_EQ(err.str(), "quillPath1_v1: " + png + ": File too large\n");
+    }
+    EXPECT_EQ(content(), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2) << "a file was left behind";
+
+    std::ostringstream err;
+    ASSERT_EQ(RunSnapshot(data, png, err), 0) << err.str();
+    const Picture p = ReadPng(png);
+    EXPECT_EQ(p.error, "");
+    struct stat st{};
+    ASSERT_EQ(stat(png.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 // ---- the dialog in review mode ----------------------------------------------------
