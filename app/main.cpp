@@ -3,14 +3,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/app.h"
 #include "app/command_line.h"
+#include "platform/file/replace_file.h"
 #include "platform/file/sample_writer.h"
 #include "app/measures.h"
 #include "app/review.h"
 #include "app/review_dialog.h"
+#include "app/target_check.h"
 
 // The one application object; AfxWinMain runs its InitInstance.
 CquillPath1_v1App theApp;
@@ -28,15 +31,24 @@ std::string CurrentDirectory() {
 }
 
 // The replay: the file is read before any window, so its errors end the
-// program without a display; the snapshot needs no display at all.
+// program without a display; the snapshot needs no display at all. A
+// snapshot's target is checked first: a pipe or device there is refused at
+// once, before a large file is read.
 int RunReplay(const CommandLineOptions& options, int argc, char** argv) {
+    file::FileReplacement snapshot;
+    if (options.snapshot) {
+        if (file::ReplaceResult e = snapshot.Begin(*options.snapshot)) {
+            std::fprintf(stderr, "quillPath1_v1: %s\n", e->Message().c_str());
+            return 1;
+        }
+    }
     auto loaded = qp::LoadReview(*options.replay, options.recording, options.periodMs);
     if (const auto* failure = std::get_if<qp::FileReadError>(&loaded)) {
         std::fprintf(stderr, "quillPath1_v1: %s\n", failure->message.c_str());
         return failure->exitCode;
     }
     qp::ReviewData& data = std::get<qp::ReviewData>(loaded);
-    if (options.snapshot) return RunSnapshot(data, *options.snapshot, std::cerr);
+    if (options.snapshot) return RunSnapshot(data, snapshot, std::cerr);
     theApp.SetOptions(options);
     theApp.SetReview(std::move(data));
     return AfxWinMain(argc, argv);
@@ -58,17 +70,20 @@ int main(int argc, char** argv) {
         return qp::RunMeasures(*options.measures, options.periodMs, std::cout, std::cerr);
     if (options.replay) return RunReplay(options, argc, argv);
     // A target that cannot be used ends the program before any window, with
-    // the same checks the dialog makes when it opens it.
+    // the checks the dialog makes when it opens it. Nothing is created or
+    // changed here: the target is opened once the window is up.
     if (options.output) {
-        SampleWriter probe;
-        if (SampleWriter::Error e = probe.Open(options.output->c_str())) {
+        if (SampleWriter::Error e = SampleWriter::Check(*options.output)) {
             std::string text = e->Message().GetString();
             for (char& c : text)
                 if (c == '\n') c = ' ';
             std::fprintf(stderr, "quillPath1_v1: %s\n", text.c_str());
             return 1;
         }
-        (void)probe.Close();
+        if (std::optional<std::string> refused = qp::RefuseSidecarAsTarget(*options.output)) {
+            std::fprintf(stderr, "quillPath1_v1: %s\n", refused->c_str());
+            return 1;
+        }
     }
     theApp.SetOptions(options);
     return AfxWinMain(argc, argv);

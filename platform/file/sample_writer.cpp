@@ -140,6 +140,34 @@ SampleWriter::Error SampleWriter::Open(const std::string& path) {
     return std::nullopt;
 }
 
+SampleWriter::Error SampleWriter::Check(const std::string& path) {
+    auto fail = [&](int err) { return Error(SampleFileError::FromErrno(err, path)); };
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) return fail(errno);
+        // Missing: Open would create it in its folder.
+        const size_t slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        if (::stat(folder.c_str(), &st) != 0) return fail(errno);
+        if (!S_ISDIR(st.st_mode)) return fail(ENOTDIR);
+        if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return fail(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) return NotRegular(S_ISDIR(st.st_mode) ? EISDIR : ENXIO, path);
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
+    // Another holder's lock, tried on a descriptor that only reads (and is
+    // closed at once, which lets the lock go). A file the tool may write but
+    // not read is not tried: Open will tell.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno == EACCES ? std::nullopt : fail(errno);
+    Error e;
+    if (::fstat(fd, &st) != 0) e = fail(errno);
+    else if (!S_ISREG(st.st_mode)) e = NotRegular(ENXIO, path);
+    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) e = fail(errno);
+    ::close(fd);
+    return e;
+}
+
 // ------------------------------------------------------------------- writing
 
 SampleWriter::Error SampleWriter::WriteLine(std::string_view text) {

@@ -78,6 +78,12 @@ public:
     // A file still open is closed first (its error is lost: close it first).
     Error Open(const std::string& path);
 
+    // What Open(path) would refuse, found without creating, opening for
+    // writing or changing anything: not a regular file, a missing folder, no
+    // right to write there, another holder's lock. Used before the program
+    // has a window, so that ending then leaves every file as it was.
+    static Error Check(const std::string& path);
+
     // Appends `text` and CR LF in one write(). On failure the file keeps only
     // whole lines (a partly written line is cut back). A failed sync of the
     // syncing thread is returned by the next WriteLine. Without an open file:

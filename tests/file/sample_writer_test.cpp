@@ -9,7 +9,10 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -171,6 +174,65 @@ TEST_F(WriterTest, FailedOpensSayWhy) {
     ASSERT_TRUE(e);
     EXPECT_EQ(e->osError, ENOENT);
     EXPECT_EQ(e->Message(), CFileException(CFileException::fileNotFound, ENOENT, missing.c_str()).GetErrorMessage());
+}
+
+// Check says what Open would refuse, before the program has a window, and
+// leaves every file as it was: nothing created, no line end added. Each case
+// is checked, the folder compared, then opened for real.
+TEST_F(WriterTest, CheckRefusesWhatOpenWouldAndChangesNothing) {
+    auto listing = [&] {
+        std::string out;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            out += e.path().filename().string() + "=" + (e.is_regular_file() ? Read(e.path().string()) : "?") + ";";
+        return out;
+    };
+    SampleWriter holder;
+    struct Case {
+        const char* what;
+        std::string path;
+        std::function<void()> setUp;
+        std::optional<int> err;  // nullopt: may be opened
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"a missing file", dir + "/new.txt", [] {}, std::nullopt, Kind::Other},
+        {"a last line without its end", dir + "/a.txt", [&] { std::ofstream(dir + "/a.txt") << "0.1\t0.2"; },
+         std::nullopt, Kind::Other},
+        {"a missing folder", dir + "/no/new.txt", [] {}, ENOENT, Kind::Other},
+        {"a file as folder", dir + "/a.txt/new.txt", [] {}, ENOTDIR, Kind::Other},
+        {"a named pipe", dir + "/pipe", [&] { ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0644), 0); }, ENXIO,
+         Kind::NotRegularFile},
+        {"a folder", dir, [] {}, EISDIR, Kind::NotRegularFile},
+        {"another holder's file", path, [&] { ASSERT_FALSE(holder.Open(path)); }, EWOULDBLOCK, Kind::Other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setUp();
+        const std::string before = listing();
+        const SampleWriter::Error checked = SampleWriter::Check(c.path);
+        EXPECT_EQ(listing(), before);
+        EXPECT_EQ(checked.has_value(), c.err.has_value());
+        if (checked && c.err) {
+            EXPECT_EQ(checked->osError, *c.err);
+            EXPECT_EQ(checked->kind, c.kind);
+            EXPECT_EQ(checked->path, c.path);
+        }
+        SampleWriter w;
+        const SampleWriter::Error opened = w.Open(c.path);
+        EXPECT_EQ(opened.has_value(), checked.has_value()) << "Open and Check disagree";
+        if (opened && checked) {
+            EXPECT_EQ(opened->Message(), checked->Message());
+        }
+    }
+    // Read-only folders and files refuse only a process without the right to
+    // override them.
+    if (geteuid() != 0) {
+        const std::string locked = dir + "/locked";
+        ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+        const SampleWriter::Error e = SampleWriter::Check(locked + "/new.txt");
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->osError, EACCES);
+    }
 }
 
 // --------------------------------------------------------- error classes

@@ -1,0 +1,75 @@
+// Which files are sidecars of this tool and so no recording target: read
+// whole as JSON, named by their software, anything else left to be a target.
+#include "app/target_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/sidecar.h"
+
+namespace {
+
+class TargetCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qp_target_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string dir;
+};
+
+TEST_F(TargetCheck, OnlyAWholeJsonObjectNamingThisToolIsASidecar) {
+    qp::SidecarDocument doc;
+    doc.sampleFile = "two.txt";
+    doc.recordings.push_back(qp::RecordingEntry{});
+    const std::string ours = qp::SidecarToJson(doc);
+    struct Case {
+        const char* what;
+        std::string content;
+        bool sidecar;
+    };
+    const Case cases[] = {
+        {"ours, as the journal writes it", ours, true},
+        {"ours, for another sample file, on one line",
+         R"({"SampleFile": "other.csv", "SoftwareName": "quillPath1_v1"})", true},
+        {"another program's", R"({"SoftwareName": "quillPath2", "SampleFile": "two.txt"})", false},
+        {"the name nested deeper", R"({"About": {"SoftwareName": "quillPath1_v1"}})", false},
+        {"the name not a string", R"({"SoftwareName": ["quillPath1_v1"]})", false},
+        {"an array", R"([{"SoftwareName": "quillPath1_v1"}])", false},
+        {"ours cut short", ours.substr(0, ours.size() / 2), false},
+        {"ours with something after it", ours + "\n0.5\t0.5\r\n", false},
+        {"a sample file", "0.500000\t-0.250000\r\n0.500000\t-0.250000\r\n", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir + "/file.json";
+        std::ofstream(path, std::ios::binary) << c.content;
+        EXPECT_EQ(qp::IsSidecarOfThisTool(path), c.sidecar) << c.what;
+        EXPECT_EQ(qp::RefuseSidecarAsTarget(path).has_value(), c.sidecar) << c.what;
+    }
+}
+
+TEST_F(TargetCheck, WhatCannotBeReadIsNoSidecar) {
+    ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0644), 0);
+    for (const std::string& path : {dir + "/missing.json", dir + "/pipe", dir})
+        EXPECT_FALSE(qp::IsSidecarOfThisTool(path)) << path;
+}
+
+TEST_F(TargetCheck, TheRefusalNamesTheFile) {
+    const std::string path = dir + "/two.json";
+    std::ofstream(path) << R"({"SoftwareName": "quillPath1_v1"})";
+    const auto refused = qp::RefuseSidecarAsTarget(path);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, path + " is a sidecar of quillPath1_v1 (the description of a recording), not a sample file; "
+                               "it is left as it is.");
+}
+
+}  // namespace
