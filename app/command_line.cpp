@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/trajectories.h"
 #include "app/version.h"
 
 namespace {
@@ -43,6 +44,8 @@ enum Code : int {
     kRecording,
     kSpeed,
     kSnapshot,
+    kTrajectories,
+    kNormalize,
 };
 
 const option kOptions[] = {
@@ -58,6 +61,8 @@ const option kOptions[] = {
     {"recording", required_argument, nullptr, kRecording},
     {"speed", required_argument, nullptr, kSpeed},
     {"snapshot", required_argument, nullptr, kSnapshot},
+    {"trajectories", required_argument, nullptr, kTrajectories},
+    {"normalize", required_argument, nullptr, kNormalize},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -150,6 +155,7 @@ std::optional<std::string>& FileOption(CommandLineOptions& o, int code) {
     case kOutput: return o.output;
     case kMeasures: return o.measures;
     case kReplay: return o.replay;
+    case kTrajectories: return o.trajectories;
     default: return o.snapshot;
     }
 }
@@ -190,8 +196,14 @@ struct Given {
 };
 
 // The first combination that cannot be, or none. Modes exclude each other
-// (recording, measures, replay); an option that only refines another needs it.
+// (recording, measures, trajectories, replay); an option that only refines
+// another needs it.
 std::optional<std::string> Combinations(const CommandLineOptions& o) {
+    const Given modes[] = {
+        {"--measures", o.measures.has_value()},
+        {"--trajectories", o.trajectories.has_value()},
+        {"--replay", o.replay.has_value()},
+    };
     const Given recordingOptions[] = {
         {"--output", o.output.has_value()},
         {"--record", o.record},
@@ -203,15 +215,19 @@ std::optional<std::string> Combinations(const CommandLineOptions& o) {
         {"--speed", o.speed.has_value()},
         {"--snapshot", o.snapshot.has_value()},
     };
-    if (o.measures && o.replay) return "--measures cannot be combined with --replay";
-    for (const Given& g : recordingOptions) {
-        if (!g.given) continue;
-        if (o.measures) return std::string("--measures cannot be combined with ") + g.name;
-        if (o.replay) return std::string("--replay cannot be combined with ") + g.name;
+    const Given* mode = nullptr;
+    for (const Given& m : modes) {
+        if (!m.given) continue;
+        if (mode) return std::string(mode->name) + " cannot be combined with " + m.name;
+        mode = &m;
     }
+    if (mode)
+        for (const Given& g : recordingOptions)
+            if (g.given) return std::string(mode->name) + " cannot be combined with " + g.name;
     if (!o.replay)
         for (const Given& g : replayOptions)
             if (g.given) return std::string(g.name) + " needs --replay FILE";
+    if (o.normalizeSteps && !o.trajectories) return "--normalize needs --trajectories FILE";
     if (o.record && !o.output) return "--record needs --output FILE";
     if (o.durationSeconds && !o.record) return "--duration needs --record";
     return std::nullopt;
@@ -255,6 +271,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
         case kMeasures:
         case kReplay:
         case kSnapshot:
+        case kTrajectories:
             if (value.empty()) return Usage("option '--" + std::string(NameOf(code)) + "' needs a file name");
             FileOption(o, code) = Absolute(value, currentDir);
             break;
@@ -275,6 +292,14 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
             o.recording = PositiveWhole(value);
             if (!o.recording)
                 return Usage("invalid recording number '" + value + "': a whole number from 1 to 2147483647");
+            break;
+        case kNormalize:
+            o.normalizeSteps = PositiveWhole(value);
+            if (!o.normalizeSteps || *o.normalizeSteps < qp::kMinNormalizeSteps ||
+                *o.normalizeSteps > qp::kMaxNormalizeSteps)
+                return Usage("invalid number of steps '" + value + "': a whole number from " +
+                             std::to_string(qp::kMinNormalizeSteps) + " to " +
+                             std::to_string(qp::kMaxNormalizeSteps));
             break;
         case kSpeed: {
             const std::optional<Decimal> speed = ParseDecimal(value);
@@ -340,6 +365,12 @@ std::string CommandLineHelp() {
            "  --measures FILE     print the trajectory measures of every recording in FILE\n"
            "                      as CSV; --period gives the period of a file without\n"
            "                      sidecar\n"
+           "  --trajectories FILE print every line of every recording in FILE as CSV for\n"
+           "                      mousetrap's mt_import_long (file, mt_id, timestamps,\n"
+           "                      xpos, ypos); --period as for --measures\n"
+           "  --normalize N       with --trajectories: each recording as N rows at equally\n"
+           "                      spaced times, as mt_time_normalize makes them (2 to\n"
+           "                      100000; mousetrap's default is 101)\n"
            "  --replay FILE       show the recordings of FILE in the window\n"
            "  --recording N       only recording N (1 for the first); needs --replay\n"
            "  --speed X           replay X times as fast (default 1); needs --replay\n"

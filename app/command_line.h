@@ -1,5 +1,5 @@
-// The command line: options for scripted recordings, the measures and the
-// replay, read with glibc's getopt_long (part of the C library, so no extra
+// The command line: options for scripted recordings, the measures, the
+// trajectories and the replay, read with glibc's getopt_long (part of the C library, so no extra
 // dependency; it takes "--opt value" and "--opt=value" and unique prefixes).
 //
 // ParseCommandLine is a pure function of its arguments: it either gives the
@@ -23,6 +23,8 @@ struct CommandLineOptions {
     long long durationLines = 0;              // round(seconds x 1000 / period), exact; 0 without
     bool sidecar = true;                      // false with --no-sidecar
     std::optional<std::string> measures;      // --measures FILE, made absolute
+    std::optional<std::string> trajectories;  // --trajectories FILE, made absolute
+    std::optional<int> normalizeSteps;        // --normalize N, 2..100000
     std::optional<std::string> replay;        // --replay FILE, made absolute
     std::optional<int> recording;             // --recording N, 1-based
     std::optional<double> speed;              // --speed X, > 0

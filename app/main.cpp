@@ -14,6 +14,7 @@
 #include "app/review.h"
 #include "app/review_dialog.h"
 #include "app/target_check.h"
+#include "app/trajectories.h"
 
 // The one application object; AfxWinMain runs its InitInstance.
 CquillPath1_v1App theApp;
@@ -57,7 +58,8 @@ int RunReplay(const CommandLineOptions& options, int argc, char** argv) {
 }  // namespace
 
 // The command line is read first: help, version and every mistake in it are
-// answered without a display; the measures and the snapshot need none either.
+// answered without a display; the measures, the trajectories and the
+// snapshot need none either.
 int main(int argc, char** argv) {
     const CommandLineResult parsed = ParseCommandLine(argc, argv, CurrentDirectory());
     if (const auto* outcome = std::get_if<CommandLineOutcome>(&parsed)) {
@@ -68,6 +70,9 @@ int main(int argc, char** argv) {
     const CommandLineOptions& options = std::get<CommandLineOptions>(parsed);
     if (options.measures)
         return qp::RunMeasures(*options.measures, options.periodMs, std::cout, std::cerr);
+    if (options.trajectories)
+        return qp::RunTrajectories(*options.trajectories, options.periodMs, options.normalizeSteps,
+                                   std::cout, std::cerr);
     if (options.replay) return RunReplay(options, argc, argv);
     // A target that cannot be used ends the program before any window, with
     // the checks the dialog makes when it opens it. Nothing is created or

@@ -283,16 +283,15 @@ const std::vector<std::string>& MeasureColumns() {
     return columns;
 }
 
-namespace {
-
-// Locale-independent, 10 significant digits, no negative zero.
-void AppendNumber(std::string& out, double v) {
+void AppendCsvNumber(std::string& out, double v) {
     if (std::isnan(v)) { out += "NA"; return; }
     if (v == 0.0) v = 0.0;
     char text[32];
     const auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 10);
     out.append(text, ec == std::errc() ? end : text);
 }
+
+namespace {
 
 void AppendRow(std::string& out, size_t recording, const RecordingSpan& span,
                const TrajectoryMeasures& m) {
@@ -303,7 +302,7 @@ void AppendRow(std::string& out, size_t recording, const RecordingSpan& span,
     out += std::to_string(span.lines);
     for (const auto& c : kMeasureColumns) {
         out += ',';
-        AppendNumber(out, m.*c.value);
+        AppendCsvNumber(out, m.*c.value);
     }
     out += '\n';
 }

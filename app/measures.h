@@ -113,6 +113,10 @@ std::variant<std::vector<MarkerEntry>, FileReadError> ReadSampleFile(
 // The CSV columns, in order: Recording, FirstLine, Lines, then the measures.
 const std::vector<std::string>& MeasureColumns();
 
+// Appends a number as the CSV prints it: up to 10 significant digits, '.'
+// as the decimal point whatever the locale, no negative zero, "NA" for NaN.
+void AppendCsvNumber(std::string& out, double v);
+
 // Reads the sample file and its sidecar and writes the CSV (a header and one
 // row per recording) to out. Without a sidecar of ours the whole file is one
 // recording at periodMs. Returns the exit code: 0 done; 1 a file error (the

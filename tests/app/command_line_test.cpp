@@ -38,6 +38,8 @@ std::string Summary(const CommandLineOptions& o) {
     if (o.recording) s << " recording=" << *o.recording;
     if (o.speed) s << " speed=" << *o.speed;
     if (o.snapshot) s << " snapshot=" << *o.snapshot;
+    if (o.trajectories) s << " trajectories=" << *o.trajectories;
+    if (o.normalizeSteps) s << " normalize=" << *o.normalizeSteps;
     return s.str().empty() ? "" : s.str().substr(1);
 }
 
@@ -57,7 +59,7 @@ TEST(CommandLine, GoodLinesGiveTheirOptions) {
         {{"--period=10", "--output=trial3.txt", "--record", "--duration=30"},
          "period=10 output=/home/lab/exp/trial3.txt record duration=30 lines=3000"},
         // unique prefixes of long options
-        {{"--per", "7", "--out", "a.txt", "--record", "--dur", "1", "--no"},
+        {{"--per", "7", "--out", "a.txt", "--record", "--dur", "1", "--no-s"},
          "period=7 output=/home/lab/exp/a.txt record duration=1 lines=143 no-sidecar"},
         // the period's range
         {{"--period", "1"}, "period=1"},
@@ -89,6 +91,11 @@ TEST(CommandLine, GoodLinesGiveTheirOptions) {
         {{"--replay", "r.txt", "--recording", "2", "--speed", "0.5", "--snapshot", "r.png"},
          "replay=/home/lab/exp/r.txt recording=2 speed=0.5 snapshot=/home/lab/exp/r.png"},
         {{"--replay=/r.txt", "--speed=4"}, "replay=/r.txt speed=4"},
+        // the trajectories, long and time-normalised
+        {{"--trajectories", "t.txt"}, "trajectories=/home/lab/exp/t.txt"},
+        {{"--traj=t.txt", "--norm=101", "--period", "10"}, "period=10 trajectories=/home/lab/exp/t.txt normalize=101"},
+        {{"--trajectories", "t.txt", "--normalize", "2"}, "trajectories=/home/lab/exp/t.txt normalize=2"},
+        {{"--trajectories", "t.txt", "--normalize", "100000"}, "trajectories=/home/lab/exp/t.txt normalize=100000"},
     };
     for (const Case& c : cases) {
         const CommandLineResult r = ParseCommandLine(c.args, kCwd);
@@ -124,6 +131,7 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
         {"--rec", 2, "option '--rec' is ambiguous; possibilities: '--record' '--recording'"},
         {"--re x", 2, "option '--re' is ambiguous; possibilities: '--record' '--replay' '--recording'"},
         {"--s x", 2, "option '--s' is ambiguous; possibilities: '--speed' '--snapshot'"},
+        {"--no", 2, "option '--no' is ambiguous; possibilities: '--no-sidecar' '--normalize'"},
         {"trial3.txt", 2, "unexpected argument 'trial3.txt'"},
         {"--period 10 extra", 2, "unexpected argument 'extra'"},
         {"-- --period", 2, "unexpected argument '--period'"},
@@ -133,6 +141,7 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
         {"--output f --record --duration", 2, "option '--duration' needs a value"},
         {"--output=", 2, "option '--output' needs a file name"},
         {"--replay=", 2, "option '--replay' needs a file name"},
+        {"--trajectories=", 2, "option '--trajectories' needs a file name"},
         // bad values
         {"--period 0", 2, "invalid period '0': a whole number of milliseconds from 1 to 2147483647"},
         {"--period 2147483648", 2, "invalid period '2147483648': a whole number of milliseconds from 1 to 2147483647"},
@@ -168,6 +177,11 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
         {"--replay r --speed -2", 2, "invalid speed '-2': a positive number, like 2 or 0.5"},
         {"--replay r --speed fast", 2, "invalid speed 'fast': a positive number, like 2 or 0.5"},
         {"--replay r --speed nan", 2, "invalid speed 'nan': a positive number, like 2 or 0.5"},
+        {"--trajectories t --normalize 1", 2, "invalid number of steps '1': a whole number from 2 to 100000"},
+        {"--trajectories t --normalize 100001", 2,
+         "invalid number of steps '100001': a whole number from 2 to 100000"},
+        {"--trajectories t --normalize 10.5", 2, "invalid number of steps '10.5': a whole number from 2 to 100000"},
+        {"--trajectories t --normalize", 2, "option '--normalize' needs a value"},
         // an option without the one it needs
         {"--record", 2, "--record needs --output FILE"},
         {"--period 10 --record --duration 30", 2, "--record needs --output FILE"},
@@ -175,12 +189,19 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
         {"--recording 1", 2, "--recording needs --replay FILE"},
         {"--speed 2", 2, "--speed needs --replay FILE"},
         {"--snapshot p.png", 2, "--snapshot needs --replay FILE"},
+        {"--normalize 101", 2, "--normalize needs --trajectories FILE"},
+        {"--measures m --normalize 101", 2, "--normalize needs --trajectories FILE"},
+        {"--trajectories t --recording 1", 2, "--recording needs --replay FILE"},
         // modes that exclude each other
         {"--measures m --replay r", 2, "--measures cannot be combined with --replay"},
         {"--measures m --output f", 2, "--measures cannot be combined with --output"},
         {"--measures m --no-sidecar", 2, "--measures cannot be combined with --no-sidecar"},
         {"--replay r --record", 2, "--replay cannot be combined with --record"},
         {"--replay r --output f --record --duration 3", 2, "--replay cannot be combined with --output"},
+        {"--measures m --trajectories t", 2, "--measures cannot be combined with --trajectories"},
+        {"--replay r --trajectories t", 2, "--trajectories cannot be combined with --replay"},
+        {"--trajectories t --output f", 2, "--trajectories cannot be combined with --output"},
+        {"--trajectories t --no-sidecar", 2, "--trajectories cannot be combined with --no-sidecar"},
     };
     for (const Case& c : cases) {
         const CommandLineResult r = ParseCommandLine(Words(c.line), kCwd);
@@ -206,7 +227,8 @@ TEST(CommandLine, HelpAndVersionTexts) {
     EXPECT_EQ(help.out, CommandLineHelp());
     // The help names every option and shows the example.
     for (const char* option : {"--period", "--output", "--record", "--duration", "--no-sidecar", "--measures",
-                               "--replay", "--recording", "--speed", "--snapshot", "--help", "--version"})
+                               "--trajectories", "--normalize", "--replay", "--recording", "--speed",
+                               "--snapshot", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_NE(help.out.find("quillPath1_v1 --period 10 --output trial3.txt --record --duration 30"),
               std::string::npos);
