@@ -283,9 +283,48 @@ const std::vector<std::string>& MeasureColumns() {
     return columns;
 }
 
+namespace {
+
+// The common numbers of a recording printed straight from their digits, as
+// %.10g would print them: whole numbers below 1e10 (times in ms) and values
+// of at most six decimals from 1e-4 to 1e4 (the file's coordinates). Such a
+// value has at most 10 significant digits, its double lies far closer to
+// them than half a unit of the tenth, and %.10g writes it without exponent
+// and without trailing zeros. Gives false for every other value.
+bool AppendPlainNumber(std::string& out, double v) {
+    const double a = std::fabs(v);
+    uint64_t whole = 0, millionths = 0;
+    if (a < 1e10 && a == std::floor(a)) {
+        whole = uint64_t(a);
+    } else if (a >= 1e-4 && a < 1e4) {
+        const double n = std::nearbyint(a * 1e6);
+        if (n / 1e6 != a) return false;
+        whole = uint64_t(n) / 1'000'000;
+        millionths = uint64_t(n) % 1'000'000;
+    } else {
+        return false;
+    }
+    char text[32];
+    char* end = text;
+    if (v < 0) *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, whole).ptr;
+    if (millionths) {
+        *end++ = '.';
+        for (uint64_t unit = 100'000; millionths; unit /= 10) {
+            *end++ = char('0' + millionths / unit);
+            millionths %= unit;
+        }
+    }
+    out.append(text, end);
+    return true;
+}
+
+}  // namespace
+
 void AppendCsvNumber(std::string& out, double v) {
     if (std::isnan(v)) { out += "NA"; return; }
-    if (v == 0.0) v = 0.0;
+    if (v == 0.0) { out += '0'; return; }  // also -0
+    if (AppendPlainNumber(out, v)) return;
     char text[32];
     const auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 10);
     out.append(text, ec == std::errc() ? end : text);

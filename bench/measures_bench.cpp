@@ -3,62 +3,17 @@
 // line count the journal takes when a target is chosen, and one sidecar save.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <sstream>
 
 #include "app/measures.h"
 #include "app/sidecar.h"
+#include "big_sample_file.h"
 
 namespace {
 
-constexpr int kLines = 1'000'000;
-constexpr int kRecordings = 10;
+using qp::bench::kLines;
 
-// A random walk on the pixel grid, written as the tool writes it, with a
-// sidecar of ten recordings, each with a few skipped ticks.
-struct BigFile {
-    std::string dir, file;
-    BigFile() {
-        char tmpl[] = "/tmp/qp_measures_bench_XXXXXX";
-        dir = mkdtemp(tmpl);
-        file = dir + "/big.txt";
-        std::mt19937 rng(12345);
-        std::uniform_int_distribution<int> step(-3, 3);
-        std::string text;
-        text.reserve(size_t(kLines) * 20);
-        int x = 933, y = 261;
-        char line[64];
-        for (int i = 0; i < kLines; ++i) {
-            x += step(rng);
-            y += step(rng);
-            std::snprintf(line, sizeof line, "%f\t%f\r\n", (x - 933) / 250.0, (y - 261) / -250.0);
-            text += line;
-        }
-        std::ofstream(file, std::ios::binary) << text;
-        qp::SidecarDocument doc;
-        doc.sampleFile = "big.txt";
-        for (int r = 0; r < kRecordings; ++r) {
-            qp::RecordingEntry e;
-            e.startDateTime = qp::FormatUtc(1'797'498'902'125 + int64_t(r) * 3'600'000);
-            e.samplingPeriodMs = 1;
-            e.firstLine = int64_t(r) * (kLines / kRecordings) + 1;
-            e.lineCount = kLines / kRecordings;
-            e.stopReason = "right button";
-            for (int s = 1; s <= 5; ++s) e.skippedTicks.push_back({e.firstLine + s * 10'000, s});
-            doc.recordings.push_back(e);
-        }
-        std::ofstream(dir + "/big.json", std::ios::binary) << qp::SidecarToJson(doc);
-    }
-    ~BigFile() { std::filesystem::remove_all(dir); }
-};
-
-BigFile& Big() {
-    static BigFile big;
-    return big;
-}
+qp::bench::BigSampleFile& Big() { return qp::bench::BigSampleFile::Get(); }
 
 void BM_MeasuresOfAMillionLines(benchmark::State& state) {
     const std::string& file = Big().file;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -214,6 +215,38 @@ TEST(Measures, RecordingsFollowTheSidecarEntries) {
         for (const auto& s : std::get<std::vector<RecordingSpan>>(result)) found.push_back({s.firstLine, s.lines});
         EXPECT_EQ(found, c.spans) << c.what;
     }
+}
+
+// ---- Numbers ---------------------------------------------------------------------
+
+// Every number prints as %.10g in the C locale would (without negative
+// zero), whichever way it is formatted: the file's six-decimal values,
+// whole milliseconds, interpolated values, the very small and the very large.
+TEST(Measures, NumbersPrintAsTenSignificantDigits) {
+    std::mt19937_64 rng(2024);
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 0.000001, 0.0001, 0.00011, 9999.999999, 10000.5,
+                                  1e10, 9999999999.0, 12345678901.0, 1e-5, 0.075, 0.1 * 0.75, 1.0 / 3.0,
+                                  123456.7, 1e300, -2.5e-300, 4.9e-324};
+    std::uniform_int_distribution<int64_t> micro(-20'000'000'000, 20'000'000'000);
+    std::uniform_int_distribution<int64_t> whole(-20'000'000'000, 20'000'000'000);
+    std::uniform_real_distribution<double> any(-2.0, 2.0);
+    for (int i = 0; i < 20000; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%f", double(micro(rng)) / 1e6);  // as the sample file writes
+        values.push_back(std::strtod(text, nullptr));
+        values.push_back(double(whole(rng)));
+        values.push_back(any(rng) * std::pow(10.0, double(i % 30 - 15)));
+    }
+    for (double v : values) {
+        std::string found;
+        AppendCsvNumber(found, v);
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%.10g", v == 0.0 ? 0.0 : v);
+        ASSERT_EQ(found, expected) << std::hexfloat << v;
+    }
+    std::string na;
+    AppendCsvNumber(na, kNA);
+    EXPECT_EQ(na, "NA");
 }
 
 // ---- Whole files ---------------------------------------------------------------
