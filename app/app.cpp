@@ -27,9 +27,9 @@ BOOL CquillPath1_v1App::InitInstance() {
     dlg.SetCommandLine(m_options);
     RunMainDialog(dlg);
     // A target file still open is closed now; when that fails (told on
-    // stderr) the tool's exit status is 1.
+    // stderr), or an unattended run failed, the tool's exit status is 1.
     const bool closed = dlg.CloseTargetAtExit();
-    if (!closed || dlg.ExitCode() != 0) PostQuitMessage(1);
+    m_nExitCode = closed && !dlg.UnattendedRunFailed() ? 0 : 1;
     return FALSE;
 }
 

@@ -25,7 +25,12 @@ public:
     // Review mode: the recordings to show instead of a new recording.
     void SetReview(qp::ReviewData review) { m_review = std::move(review); }
 
+    // The program's exit status: 0, or 1 when a file or recording failed
+    // (an unattended run that failed, a target that would not close).
+    int ExitInstance() override { return m_nExitCode; }
+
 private:
+    int m_nExitCode = 0;
     CommandLineOptions m_options;
     std::optional<qp::ReviewData> m_review;
 };

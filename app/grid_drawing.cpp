@@ -1,16 +1,16 @@
 #include "app/grid_drawing.h"
 
-void DrawMarker(CDC& dc, int markerColor, POINT center) {
+void DrawMarker(CDC& dc, MarkerColour colour, POINT center) {
     CBrush red(RGB(255, 0, 0));
     CBrush green(RGB(0, 255, 0));
     CBrush blue(RGB(0, 0, 255));
 
     HBRUSH oldBrush = nullptr;
-    switch (markerColor) {
-    case kMarkerRed: oldBrush = dc.SelectObject(&red); break;
-    case kMarkerGreen: oldBrush = dc.SelectObject(&green); break;
-    case kMarkerBlue: oldBrush = dc.SelectObject(&blue); break;
-    default: break;  // the context's default white brush
+    switch (colour) {
+    case MarkerColour::Red: oldBrush = dc.SelectObject(&red); break;
+    case MarkerColour::Green: oldBrush = dc.SelectObject(&green); break;
+    case MarkerColour::Blue: oldBrush = dc.SelectObject(&blue); break;
+    case MarkerColour::White: break;  // the context's default white brush
     }
     dc.Ellipse(center.x - 10, center.y - 10, center.x + 10, center.y + 10);
     if (oldBrush) dc.SelectObject(oldBrush);

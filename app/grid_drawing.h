@@ -5,21 +5,19 @@
 
 #include <cstddef>
 
+#include "app/marker_colour.h"
 #include "platform/draw/gdi.h"
 
 // The trail: a solid pen 2 pixels wide in dark teal.
 constexpr COLORREF kTrailColour = RGB(0, 120, 120);
 constexpr int kTrailWidth = 2;
 
-// markerColor as the colour buttons set it: 1 red, 2 green, 3 blue; any
-// other value keeps the context's own brush (solid white by default).
-constexpr int kMarkerWhite = 0, kMarkerRed = 1, kMarkerGreen = 2, kMarkerBlue = 3;
-
 // A marker: the circle of 20 pixels centred on `center` (its bounding box
 // center - 10 .. center + 10, right and bottom edges excluded), outlined with
-// the context's pen, filled as markerColor says. The context's brush is
-// restored before it returns.
-void DrawMarker(CDC& dc, int markerColor, POINT center);
+// the context's pen, filled red, green or blue; white keeps the context's own
+// brush (solid white by default). The context's brush is restored before it
+// returns.
+void DrawMarker(CDC& dc, MarkerColour colour, POINT center);
 
 // One piece of trail from `from` up to, not including, `to`; the context's
 // pen is restored before it returns.

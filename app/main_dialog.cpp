@@ -1,33 +1,26 @@
-// The main dialog.
+// The main dialog: the view and the input of the recording, which is the
+// recorder's (recorder.h: its states, where a recording starts and ends).
 //
 // Sections: construction and data exchange; start-up (system menu, icons,
-// chart, timer); painting and system commands; recording (apply button, right
-// button, timer tick, mouse move); failures and the end; markers (colour
-// buttons, left button).
+// chart, recorder, command line); painting and system commands; recording
+// (apply button, right button, timer, mouse move); what the recorder tells;
+// messages and the end; markers (colour buttons, left button).
 //
-// Recording states (m_bTargetChosen, m_bRecording):
-//   No target     false false   file closed
-//   Target ready  true  false   file open
-//   Recording     true  true    file open, the sampler writing one line per
-//                               period (main_dialog_sampling.cpp); timer 1000
-//                               hands the written values to the chart
-// Every change of state is made before any message is shown: the sampler
-// goes on under a message box.
-//
-// Failures, each told once:
-//   a write fails        recording stops; no room on the disk: Target ready
-//                        (a right press appends again); otherwise No target
-//   a close fails        the file is closed all the same: the state is the
-//                        one the close led to
-//   a close at the end   one line on stderr; the tool's exit status is 1
+// The dialog shows the cross cursor while recording, the readout while a
+// target is chosen, the written values in the chart at most once a display
+// frame (timer 1000), and every failure once, after the recorder has
+// settled its state (the sampler goes on under a message box).
 #include "app/main_dialog.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "app/about_dialog.h"
 #include "app/grid_drawing.h"
+#include "app/grid_units.h"
 #include "platform/base/platform_text.h"
 #include "platform/backend/backend.h"
 #include "platform/win/application.h"
@@ -40,11 +33,26 @@
 #include "res/resource_ids.h"
 #include "scope/oscope_ctrl.h"
 
-CquillPath1_v1Dlg::CquillPath1_v1Dlg(CWnd* parent) : CDialog(IDD_QUILLPATH1_V1_DIALOG, parent) {
-    m_hAppIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : AfxLoadIcon(IDR_MAINFRAME);
+namespace {
+
+// A recording still running when the dialog goes away was ended by a quit
+// request: a signal, or else the display going away (the only other source
+// of one).
+qp::StopReason QuitReason() {
+    return backend::QuitSignalPending() ? qp::StopReason::Signal : qp::StopReason::DisplayLost;
 }
 
-CquillPath1_v1Dlg::~CquillPath1_v1Dlg() { CloseTargetAtExit(); }
+}  // namespace
+
+CquillPath1_v1Dlg::CquillPath1_v1Dlg(CWnd* parent) : CDialog(IDD_QUILLPATH1_V1_DIALOG, parent) {
+    m_hAppIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : AfxLoadIcon(IDR_MAINFRAME);
+    m_recorder.AddListener(this);
+}
+
+CquillPath1_v1Dlg::~CquillPath1_v1Dlg() {
+    CloseTargetAtExit();
+    m_recorder.RemoveListener(this);
+}
 
 void CquillPath1_v1Dlg::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
@@ -93,11 +101,34 @@ BOOL CquillPath1_v1Dlg::OnInitDialog() {
     CreateScope();
 
     // The sampling thread's pointer readings follow the dialog's own window.
-    m_pSamplingSource = win::CreateSamplingSource(*this);
-    if (m_pSamplingSource) m_pSampler = std::make_unique<Sampler>(*m_pSamplingSource);
-    ApplySamplingPeriod(50);
+    m_recorder.UseSource(win::CreateSamplingSource(*this));
+    m_recorder.FollowWindow([this] { return Place(); });
+    // The hand-over keeps no more than the chart keeps of its history.
+    if (m_pScope) m_recorder.SetHandOverLimit(static_cast<size_t>(std::max(m_pScope->m_nHistoryLimit, 1)));
+    m_recorder.ApplyPeriod(Recorder::kDefaultPeriodMs);
     ApplyCommandLine();
     return TRUE;
+}
+
+// The period as the edit and the apply button would set it; the target as a
+// choice in the save dialog would; with --record the recording starts now.
+void CquillPath1_v1Dlg::ApplyCommandLine() {
+    m_recorder.SetSidecarEnabled(m_options.sidecar);
+    m_bUnattended = m_options.record;
+    if (m_options.periodMs) {
+        m_nPlotPeriod = m_nAppliedPeriod = static_cast<UINT>(*m_options.periodMs);
+        m_recorder.ApplyPeriod(m_nPlotPeriod);
+        UpdateData(FALSE);
+    }
+    if (!m_options.output) return;
+    m_strTargetLocation = m_options.output->c_str();
+    UpdateData(FALSE);
+    OpenTarget(m_strTargetLocation);
+    if (!m_options.record || m_recorder.State() != RecorderState::TargetReady) return;
+    SetCursor(LoadCursor(nullptr, IDC_CROSS));
+    StartOptions start;
+    start.lineLimit = static_cast<std::uint64_t>(std::max(0LL, m_options.durationLines));
+    m_recorder.Start(start);
 }
 
 // The chart over the placeholder frame 1000, configured for X (red) and Y
@@ -159,7 +190,8 @@ HCURSOR CquillPath1_v1Dlg::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(
 
 void CquillPath1_v1Dlg::OnDestroy() {
     // The lines up to this moment are written; the chart gets them too.
-    StopSampling(ClockMs());
+    if (m_recorder.State() == RecorderState::Recording) m_recorder.Stop(QuitReason(), AfterStop::KeepTarget);
+    FeedChart();
     CDialog::OnDestroy();
     delete m_pScope;
     m_pScope = nullptr;
@@ -172,7 +204,7 @@ void CquillPath1_v1Dlg::OnClickedGoOrigin() {}
 void CquillPath1_v1Dlg::OnClickedApplySettings() {
     // A refused period has been reported; the period in force stays.
     UpdateData(TRUE);
-    ApplySamplingPeriod(m_nPlotPeriod);
+    m_recorder.ApplyPeriod(m_nPlotPeriod);
     m_nAppliedPeriod = m_nPlotPeriod;
 
     CFileDialog dialog(FALSE, "txt", "*.txt", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR,
@@ -180,74 +212,48 @@ void CquillPath1_v1Dlg::OnClickedApplySettings() {
     dialog.GetOFN().nFilterIndex = 2;
     if (dialog.DoModal() != IDOK) return;
 
-    m_strTargetPath = dialog.GetFileName();
     // The Linux separator; at the root this gives "//name", which works.
-    m_strTargetPath = dialog.GetFolderPath() + "/" + m_strTargetPath;
-    m_strTargetLocation = m_strTargetPath;
+    m_strTargetLocation = dialog.GetFolderPath() + "/" + dialog.GetFileName();
     UpdateData(FALSE);
-    OpenTarget(m_strTargetPath);
+    OpenTarget(m_strTargetLocation);
 }
 
-// Opens the target for appending. A target still open is closed first, with
-// all its lines; a recording running goes on into the new file. A failed
-// open leaves the tool without a target, so nothing is ever written through
-// a file that is not open. Whatever failed is told in one message, once the
-// state is settled.
+// The recorder opens the target (a recording running goes on into it);
+// whatever failed is told in one message once the state is settled.
 void CquillPath1_v1Dlg::OpenTarget(const CString& path) {
-    // A recording goes on into the new file: the old one gets the lines up
-    // to this moment, the new one those after it.
-    const double now = ClockMs();
-    StopSampling(now);
+    const bool recording = m_recorder.State() == RecorderState::Recording;
+    const TargetChoice choice = m_recorder.ChooseTarget(path.GetString());
+    FeedChart();
     CString failures;
-    if (m_fileTarget.IsOpen()) {
-        if (m_bRecording) RecordingEnded(StopReason::TargetChanged);
-        // The old file is closed whatever this says.
-        if (SampleWriter::Error e = m_fileTarget.Close()) failures = e->Message();
-        m_sidecar.Close();
-    }
-
-    SampleWriter::Error error = m_fileTarget.Open(path.GetString());
-    if (!error) {
-        m_bTargetChosen = true;
-        SidecarTargetOpened();
-        if (m_bRecording) StartSampling(now);
-    } else {
-        if (m_bRecording) {
-            m_bRecording = false;
-            SetCursor(LoadCursor(nullptr, IDC_ARROW));
-        }
-        m_bTargetChosen = false;
+    if (choice.oldClose) failures = choice.oldClose->Message();
+    if (choice.open) {
+        if (recording) SetCursor(LoadCursor(nullptr, IDC_ARROW));
         m_strTargetLocation.Empty();
         UpdateData(FALSE);
         if (!failures.IsEmpty()) failures += "\n\n";
-        failures += error->Message();
+        failures += choice.open->Message();
     }
     if (!failures.IsEmpty()) ReportError(failures);
 }
 
 void CquillPath1_v1Dlg::OnRButtonDown(UINT nFlags, CPoint point) {
-    if (!m_bTargetChosen) {
+    if (m_recorder.State() == RecorderState::NoTarget) {
         ReportError("Please specify the target file name.", "Target file name missing", 0);
         return;
     }
     SetCapture();
     m_ptTrail = point;
-    if (!m_bRecording) {
+    if (m_recorder.State() == RecorderState::TargetReady) {
         SetCursor(LoadCursor(nullptr, IDC_CROSS));
-        m_bRecording = true;
-        StartSampling(ClockMs());
+        m_recorder.Start();
     } else {
         SetCursor(LoadCursor(nullptr, IDC_ARROW));
-        m_bRecording = false;
-        StopSampling(ClockMs());
-        m_bTargetChosen = false;
-        RecordingEnded(StopReason::RightButton);
         // The file is closed whatever this says: No target either way.
-        SampleWriter::Error e = m_fileTarget.Close();
-        m_sidecar.Close();
+        const SampleWriter::Error e = m_recorder.Stop(qp::StopReason::RightButton, AfterStop::ReleaseTarget);
+        FeedChart();
         if (e) ReportError(e->Message());
         // An unattended recording stopped by hand ends the tool as well.
-        else if (m_bUnattended) EndUnattended(0);
+        else if (m_bUnattended) EndUnattended(false);
     }
     CDialog::OnRButtonDown(nFlags, point);
 }
@@ -257,24 +263,41 @@ void CquillPath1_v1Dlg::OnRButtonUp(UINT nFlags, CPoint point) {
     CDialog::OnRButtonUp(nFlags, point);
 }
 
-// Timer 1000 no longer samples: it hands what the sampler wrote to the chart,
-// at most once a display frame.
+// Timer 1000 does not sample (the recorder's thread does): it hands what was
+// written to the chart, at most once a display frame, and lets the recorder
+// take up what its sampler found by itself.
 void CquillPath1_v1Dlg::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent == kSamplingTimer) {
         FeedChart();
-        if (m_pSampler && m_pSampler->Ended()) OnSamplingEnded();
-        SidecarSaveWhileRecording(false);
+        m_recorder.Poll();
     }
     CDialog::OnTimer(nIDEvent);
+}
+
+void CquillPath1_v1Dlg::FeedChart() {
+    m_vTaken.clear();
+    // Values dropped from a full hand-over are older than every value taken,
+    // and it holds as many as the chart's history: the chart ends as if it
+    // had taken them all.
+    m_recorder.Take(m_vTaken);
+    if (!m_pScope || m_vTaken.empty()) return;
+    // One scroll and one repaint for all of them, the picture as if each had
+    // come alone.
+    m_vChartValues.clear();
+    for (const SampleValues& v : m_vTaken) {
+        m_vChartValues.push_back(v.x);
+        m_vChartValues.push_back(v.y);
+    }
+    m_pScope->AddSamplesBatch(m_vChartValues.data(), static_cast<int>(m_vTaken.size()), true, true, true);
 }
 
 void CquillPath1_v1Dlg::OnMouseMove(UINT nFlags, CPoint point) {
     m_dCursorX = GridX(point.x);
     m_dCursorY = GridY(point.y);
     m_nPlotPeriod = m_nAppliedPeriod;
-    if (m_bTargetChosen) UpdateData(FALSE);
+    if (m_recorder.State() != RecorderState::NoTarget) UpdateData(FALSE);
 
-    if (m_bRecording) {
+    if (m_recorder.State() == RecorderState::Recording) {
         SetCursor(LoadCursor(nullptr, IDC_CROSS));
         CClientDC dc(this);
         DrawTrailSegment(dc, m_ptTrail, point);
@@ -283,34 +306,65 @@ void CquillPath1_v1Dlg::OnMouseMove(UINT nFlags, CPoint point) {
     }
 }
 
-// ------------------------------------------------------ failures and the end
-
-// Where a recording into a file ends, for whatever reason.
-void CquillPath1_v1Dlg::RecordingEnded(StopReason why) {
-    m_stopReason = why;
-    SidecarRecordingEnded(why);
+// The sampler maps the pointer with the client origin of the moment: the
+// dialog's place as its pointer reading gives it (a move the window manager
+// has not told of yet included) plus the client area's offset in the dialog,
+// or, from a source that cannot tell, the origin given here.
+WindowPlace CquillPath1_v1Dlg::Place() {
+    WindowPlace place;
+    ClientToScreen(&place.clientOrigin);
+    CRect window;
+    GetWindowRect(&window);
+    place.windowOrigin = window.TopLeft();
+    place.screen = backend::Current().ScreenSize();
+    return place;
 }
 
-// A write failed: the recording stops at once, so the message comes once and
-// the tool stays usable. With no room on the disk the file stays open (what
-// it holds goes to the disk) and a right press appends again once there is
-// room; any other failure closes it.
-void CquillPath1_v1Dlg::StopOnWriteFailure(const SampleFileError& error) {
-    m_bRecording = false;
-    SetCursor(LoadCursor(nullptr, IDC_ARROW));
-    RecordingEnded(StopReason::WriteFailed);
-    if (error.kind == SampleFileError::Kind::NoSpace) {
-        (void)m_fileTarget.Sync();  // may find the disk full as well: told already
-    } else {
-        (void)m_fileTarget.Close();  // closed in any case; the write's error is the one to tell
-        m_sidecar.Close();
-        m_bTargetChosen = false;
+LRESULT CquillPath1_v1Dlg::OnMove(WPARAM, LPARAM) {
+    m_recorder.WindowMoved();
+    return 0;
+}
+
+// ------------------------------------------------- what the recorder tells
+
+// The hand-over timer ticks every whole number of periods that lasts at
+// least one display frame, so the chart is fed and painted at most once a
+// frame.
+void CquillPath1_v1Dlg::OnPeriodApplied(int periodMs) {
+    const double frameMs = 1000.0 / backend::Current().FrameRateHz();
+    const double periods = std::max(1.0, std::ceil(frameMs / periodMs));
+    SetTimer(kSamplingTimer, static_cast<UINT>(std::min(periods * periodMs, double(Recorder::kMaxPeriodMs))),
+             nullptr);
+}
+
+void CquillPath1_v1Dlg::OnRecorderNote(const std::string& text) {
+    ReportError(text.c_str(), nullptr, MB_ICONEXCLAMATION);
+}
+
+// A recording that ended by itself: a lost display ends the tool the way it
+// always does (the file keeps its lines); a recording of fixed length ends
+// the unattended run; a failed write is told once, with the lines the file
+// holds, and the tool stays usable.
+void CquillPath1_v1Dlg::OnRecordingEnded(const RecordingEnd& end) {
+    FeedChart();
+    if (end.reason == qp::StopReason::DisplayLost) {
+        PostQuitMessage(0);
+        return;
     }
-    CString text = error.Message();
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    if (end.reason == qp::StopReason::Duration) {
+        if (end.error) ReportError(end.error->Message());
+        else EndUnattended(false);
+        return;
+    }
+    if (!end.error) return;
+    CString text = end.error->Message();
     text += "\n";
-    text += ptext::RecordingStopped(static_cast<unsigned long long>(m_fileTarget.Lines())).c_str();
+    text += ptext::RecordingStopped(static_cast<unsigned long long>(end.fileLines)).c_str();
     ReportError(text);
 }
+
+// ------------------------------------------------------ messages and the end
 
 // Every message of the dialog goes through here: a message box while the
 // dialog is on screen, one line on stderr once it has gone.
@@ -318,11 +372,7 @@ void CquillPath1_v1Dlg::ReportError(const CString& text, const char* caption, UI
     // An unattended run waits for nobody: the message goes to stderr, a
     // recording still running stops with its lines, and the tool ends with 1.
     const bool unattended = m_bUnattended && IsWindow(GetSafeHwnd());
-    if (unattended && m_bRecording) {
-        StopSampling(ClockMs());
-        m_bRecording = false;
-        RecordingEnded(StopReason::Closed);
-    }
+    if (unattended) StopWithTheDialog();
     if (IsWindow(GetSafeHwnd()) && !unattended) {
         // A capture the dialog holds (a right press) would keep the mouse from
         // the message box.
@@ -336,42 +386,44 @@ void CquillPath1_v1Dlg::ReportError(const CString& text, const char* caption, UI
         else if (!line.empty() && line.back() != ' ') line += ' ';
     }
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
-    if (unattended) EndUnattended(1);
+    if (unattended) EndUnattended(true);
+}
+
+// An unattended run ends by itself: well when the recording ran its course
+// or was stopped by hand, failed after a failure. The application gives the
+// exit status from what the dialog says once it has ended.
+void CquillPath1_v1Dlg::EndUnattended(bool failed) {
+    if (failed) {
+        m_bUnattendedFailed = true;
+        PostQuitMessage(1);
+        return;
+    }
+    EndDialog(IDOK);
 }
 
 // "Close", Enter, Escape and the close box end the dialog here; a recording
-// running ends with it.
+// running ends with it, and the target closes when the program ends.
 void CquillPath1_v1Dlg::OnOK() {
     CDialog::OnOK();
-    if (m_bEnded && m_bRecording) {
-        StopSampling(ClockMs());
-        m_bRecording = false;
-        RecordingEnded(StopReason::Closed);
-    }
+    if (m_bEnded) StopWithTheDialog();
 }
 
 void CquillPath1_v1Dlg::OnCancel() {
     CDialog::OnCancel();
-    if (m_bRecording) {
-        StopSampling(ClockMs());
-        m_bRecording = false;
-        RecordingEnded(StopReason::Closed);
-    }
+    StopWithTheDialog();
 }
 
-// The dialog has ended. A recording still running was ended by a quit
-// request: a signal, or else the display going away (the only other source
-// of one).
+void CquillPath1_v1Dlg::StopWithTheDialog() {
+    if (m_recorder.State() != RecorderState::Recording) return;
+    m_recorder.Stop(qp::StopReason::Closed, AfterStop::KeepTarget);
+    FeedChart();
+}
+
+// The dialog has ended: the lines up to now are written, then the target
+// closes.
 bool CquillPath1_v1Dlg::CloseTargetAtExit() {
-    StopSampling(ClockMs());  // the lines up to now, before the file closes
-    if (!m_fileTarget.IsOpen()) return true;
-    if (m_bRecording) {
-        m_bRecording = false;
-        RecordingEnded(backend::QuitSignalPending() ? StopReason::Signal : StopReason::DisplayLost);
-    }
-    m_bTargetChosen = false;
-    SampleWriter::Error e = m_fileTarget.Close();
-    m_sidecar.Close();
+    const SampleWriter::Error e = m_recorder.Stop(QuitReason(), AfterStop::ReleaseTarget);
+    FeedChart();
     if (e) {
         ReportError(e->Message());
         return false;
@@ -381,14 +433,14 @@ bool CquillPath1_v1Dlg::CloseTargetAtExit() {
 
 // ------------------------------------------------------------------- markers
 
-void CquillPath1_v1Dlg::OnClickedMarkerRed() { m_nMarkerColor = 1; }
-void CquillPath1_v1Dlg::OnClickedMarkerGreen() { m_nMarkerColor = 2; }
-void CquillPath1_v1Dlg::OnClickedMarkerBlue() { m_nMarkerColor = 3; }
+void CquillPath1_v1Dlg::OnClickedMarkerRed() { m_markerColour = MarkerColour::Red; }
+void CquillPath1_v1Dlg::OnClickedMarkerGreen() { m_markerColour = MarkerColour::Green; }
+void CquillPath1_v1Dlg::OnClickedMarkerBlue() { m_markerColour = MarkerColour::Blue; }
 
 void CquillPath1_v1Dlg::OnLButtonDown(UINT nFlags, CPoint point) {
     CClientDC dc(this);
-    DrawMarker(dc, m_nMarkerColor, point);
-    SidecarMarkerPlaced(point);
+    DrawMarker(dc, m_markerColour, point);
+    m_recorder.PlaceMarker(m_markerColour, point);
     CDialog::OnLButtonDown(nFlags, point);
 }
 

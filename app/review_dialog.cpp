@@ -19,14 +19,6 @@
 
 namespace {
 
-// The colour button a sidecar's marker colour stands for.
-int MarkerColorOf(const std::string& colour) {
-    if (colour == "red") return kMarkerRed;
-    if (colour == "green") return kMarkerGreen;
-    if (colour == "blue") return kMarkerBlue;
-    return kMarkerWhite;
-}
-
 POINT PixelOf(const qp::SamplePoint& p) {
     const qp::ClientPixel c = qp::GridToClient(p);
     return POINT{c.x, c.y};
@@ -105,7 +97,7 @@ void CReviewDlg::OnMouseMove(UINT nFlags, CPoint point) { CDialog::OnMouseMove(n
 void CReviewDlg::DrawMarkers() {
     CClientDC dc(this);
     for (const qp::MarkerEntry& m : m_data.markers)
-        DrawMarker(dc, MarkerColorOf(m.colour), POINT{m.clientPixel[0], m.clientPixel[1]});
+        DrawMarker(dc, MarkerColourNamed(m.colour), POINT{m.clientPixel[0], m.clientPixel[1]});
 }
 
 void CReviewDlg::Show(const std::vector<qp::ReviewStep>& steps) {

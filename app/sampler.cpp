@@ -3,11 +3,14 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <optional>
+#include <string_view>
 
 #include "app/grid_units.h"
+#include "platform/base/cstring.h"
 
 namespace {
 
@@ -42,12 +45,15 @@ void Sampler::PublishClientOrigin(POINT origin, POINT windowOrigin) {
 
 // --------------------------------------------------------------- start, stop
 
-void Sampler::Start(LineSink sink, double anchorMs, double periodMs, double startAfterMs, size_t queueLimit) {
+void Sampler::Start(LineSink sink, const SamplingPlan& plan) {
+    const double startAfterMs = plan.startAfterMs;
     if (Running()) Stop(startAfterMs);
     m_sink = std::move(sink);
-    m_anchor = anchorMs;
-    m_period = periodMs > 0 ? periodMs : 1.0;
-    m_queueLimit = queueLimit > 0 ? queueLimit : 1;
+    m_anchor = plan.anchorMs;
+    m_period = plan.periodMs > 0 ? plan.periodMs : 1.0;
+    m_queueLimit = plan.queueLimit > 0 ? plan.queueLimit : 1;
+    m_firstLine = plan.firstLine;
+    m_lineLimit = plan.lineLimit;
     m_ended = false;
 
     // The first deadline strictly after the start.
@@ -60,6 +66,7 @@ void Sampler::Start(LineSink sink, double anchorMs, double periodMs, double star
         m_stop = false;
         m_record = SamplingRecord{};
         m_record.periodMs = m_period;
+        m_record.firstLine = m_firstLine;
         m_record.startDeadlineMs = Deadline(k);
         m_record.startUtcMs = m_source.UtcMs(Deadline(k));
     }
@@ -109,7 +116,7 @@ std::uint64_t Sampler::Take(std::vector<SampleValues>& out) {
 
 void Sampler::Run(std::int64_t k) {
     SamplingEnd end = SamplingEnd::Stopped;
-    int error = 0;
+    SampleWriter::Error error;
     for (;;) {
         const double deadline = Deadline(k);
         bool stopping;
@@ -142,22 +149,18 @@ void Sampler::Run(std::int64_t k) {
             const POINT offset = Unpack(m_offset.load());
             origin = POINT{window->x + offset.x, window->y + offset.y};
         }
-        const SampleValues v{GridX(screen.x - origin.x), GridY(screen.y - origin.y)};
+        const SampleValues v{GridX(screen.x - origin.x), GridY(screen.y - origin.y), now};
 
         const double late = now - deadline;
         std::int64_t count = last - k + 1;
         if (late > kGapMs) {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_record.skips.size() < kMaxListed)
-                m_record.skips.push_back(SkippedTicks{m_record.lines, static_cast<std::uint64_t>(count - 1)});
+                m_record.skips.push_back(
+                    qp::SkippedTicks{m_firstLine - 1 + static_cast<std::int64_t>(m_record.lines), count - 1});
             count = 1;
         } else if (count > 1) {
-            std::uint64_t first;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                first = m_record.lines + 1;
-            }
-            NoteLate(first, static_cast<std::uint64_t>(count - 1), late);
+            NoteLate(static_cast<std::uint64_t>(count - 1), late);
         }
         std::uint64_t written;
         {
@@ -168,7 +171,7 @@ void Sampler::Run(std::int64_t k) {
             count = std::min<std::int64_t>(count, static_cast<std::int64_t>(m_lineLimit - written));
         if (!WriteLines(v, count)) {
             end = SamplingEnd::WriteFailed;
-            error = m_lastError;
+            error = std::move(m_lastError);
             break;
         }
         if (m_lineLimit > 0 && written + static_cast<std::uint64_t>(count) >= m_lineLimit) {
@@ -182,11 +185,11 @@ void Sampler::Run(std::int64_t k) {
 
 bool Sampler::WriteLines(SampleValues v, std::int64_t count) {
     CString line;
-    line.Format("%f\t%f\n", v.x, v.y);
+    line.Format("%f\t%f", v.x, v.y);
+    const std::string_view text(line.GetString(), static_cast<size_t>(line.GetLength()));
     for (std::int64_t i = 0; i < count; ++i) {
-        const int err = m_sink(line);
-        if (err != 0) {
-            m_lastError = err;
+        if (SampleWriter::Error e = m_sink(text)) {
+            m_lastError = std::move(e);
             return false;
         }
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -200,23 +203,26 @@ bool Sampler::WriteLines(SampleValues v, std::int64_t count) {
     return true;
 }
 
-// A run that continues the previous one is merged with it.
-void Sampler::NoteLate(std::uint64_t firstLine, std::uint64_t count, double lateMs) {
+// `count` lines from the next one on are late, by lateMs at most; a run that
+// continues the previous one is merged with it.
+void Sampler::NoteLate(std::uint64_t count, double lateMs) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const std::int64_t first = m_firstLine + static_cast<std::int64_t>(m_record.lines);
+    const auto n = static_cast<std::int64_t>(count);
     auto& runs = m_record.lateRuns;
-    if (!runs.empty() && runs.back().firstLine + runs.back().count == firstLine) {
-        runs.back().count += count;
+    if (!runs.empty() && runs.back().firstLine + runs.back().count == first) {
+        runs.back().count += n;
         runs.back().maxLateMs = std::max(runs.back().maxLateMs, lateMs);
         return;
     }
-    if (runs.size() < kMaxListed) runs.push_back(LateRun{firstLine, count, lateMs});
+    if (runs.size() < kMaxListed) runs.push_back(qp::LateRun{first, n, lateMs});
 }
 
-void Sampler::Finish(SamplingEnd end, int error) {
+void Sampler::Finish(SamplingEnd end, SampleWriter::Error error) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_record.end = end;
-        m_record.error = error;
+        m_record.error = std::move(error);
     }
     if (end != SamplingEnd::Stopped) m_ended = true;
     m_source.Detach();

@@ -460,30 +460,15 @@ void SidecarJournal::BeginRecording(const RecordingStart& start) {
     m_recording = true;
 }
 
-void SidecarJournal::AddLateTick(int64_t line, double lateMs) {
-    RecordingEntry* r = m_recording ? Current() : nullptr;
-    if (!r) return;
-    auto& runs = r->lateRuns;
-    if (!runs.empty() && runs.back().firstLine + runs.back().count == line) {
-        ++runs.back().count;
-        runs.back().maxLateMs = std::max(runs.back().maxLateMs, lateMs);
-    } else {
-        runs.push_back({line, 1, lateMs});
-    }
-}
-
-void SidecarJournal::AddSkip(int64_t afterLine, int64_t count) {
-    RecordingEntry* r = m_recording ? Current() : nullptr;
-    if (!r || count <= 0) return;
-    auto& skips = r->skippedTicks;
-    if (!skips.empty() && skips.back().afterLine == afterLine)
-        skips.back().count += count;
-    else
-        skips.push_back({afterLine, count});
-}
-
 void SidecarJournal::UpdateLineCount(int64_t lineCount) {
     if (RecordingEntry* r = m_recording ? Current() : nullptr) r->lineCount = lineCount;
+}
+
+void SidecarJournal::UpdateTicks(const std::vector<LateRun>& lateRuns, const std::vector<SkippedTicks>& skips) {
+    RecordingEntry* r = m_recording ? Current() : nullptr;
+    if (!r) return;
+    r->lateRuns = lateRuns;
+    r->skippedTicks = skips;
 }
 
 void SidecarJournal::EndRecording(StopReason reason, int64_t lineCount) {
@@ -495,12 +480,11 @@ void SidecarJournal::EndRecording(StopReason reason, int64_t lineCount) {
     m_linesBefore = r->firstLine + lineCount - 1;
 }
 
-void SidecarJournal::AddMarker(int64_t utcMs, int markerColor, int clientX, int clientY) {
+void SidecarJournal::AddMarker(int64_t utcMs, MarkerColour colour, int clientX, int clientY) {
     if (!m_enabled) return;
-    static const char* const colours[] = {"white", "red", "green", "blue"};
     MarkerEntry m;
     m.dateTime = FormatUtc(utcMs);
-    m.colour = colours[markerColor >= 1 && markerColor <= 3 ? markerColor : 0];
+    m.colour = MarkerColourName(colour);
     m.clientPixel = {clientX, clientY};
     // The samples' mapping: integer difference, then divided as a double.
     const GridBlock grid;

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "app/late_ticks.h"
+#include "app/marker_colour.h"
 #include "app/version.h"
 
 namespace qp {
@@ -29,23 +31,6 @@ namespace qp {
 inline constexpr const char* kSoftwareName = "quillPath1_v1";
 // The version written when the caller gives none: the project's version.
 inline constexpr const char* kDefaultSoftwareVersion = QP_VERSION;
-
-// Consecutive late ticks: lines FirstLine .. FirstLine + Count - 1 were taken
-// late, the worst by MaxLateMs.
-struct LateRun {
-    int64_t firstLine = 0;
-    int64_t count = 0;
-    double maxLateMs = 0.0;
-    bool operator==(const LateRun&) const = default;
-};
-
-// Count ticks were skipped after line AfterLine: the lines after it are
-// Count periods later than their place in the file says.
-struct SkippedTicks {
-    int64_t afterLine = 0;
-    int64_t count = 0;
-    bool operator==(const SkippedTicks&) const = default;
-};
 
 // Why a recording ended; Recording while it runs, Interrupted when the tool
 // ended without saying (found on the next start).
@@ -159,14 +144,15 @@ bool RepairStaleRecording(SidecarDocument& doc, int64_t fileLines);
 
 // ---- 4. SidecarJournal ------------------------------------------------------
 //
-// Keeps the sidecar of the current target up to date from the dialog's
+// Keeps the sidecar of the current target up to date from the recorder's
 // events. Owned by the interface thread; Save() does the file work, so it is
 // called there or on a worker, never on the sampling path. Typical use:
 //
 //   Open(target)                  target chosen (after the sample file opened)
 //   BeginRecording(...); Save()   recording starts
-//   AddLateTick / AddSkip         as the sampling path reports them
-//   UpdateLineCount(n); Save()    every 5 s while recording (caller's timer)
+//   UpdateLineCount(n)            every 5 s while recording (caller's timer),
+//   UpdateTicks(runs, skips)      and before the end: what the sampler
+//   Save()                        counted so far
 //   EndRecording(reason, n); Save()
 //   AddMarker(...); Save()        a marker placed (any time)
 //   Close()                       target released (after a stop)
@@ -209,18 +195,14 @@ public:
 
     // Starts an entry; its FirstLine follows every line the target holds.
     void BeginRecording(const RecordingStart& start);
-    // A tick taken late, by lateMs: extends the last late run when it
-    // follows it directly, else starts one.
-    void AddLateTick(int64_t line, double lateMs);
-    // count ticks skipped after line afterLine (added to an entry of the
-    // same line).
-    void AddSkip(int64_t afterLine, int64_t count);
     // Lines the running recording has written so far.
     void UpdateLineCount(int64_t lineCount);
+    // The running recording's late runs and skips so far, numbered in lines
+    // of the file, as the sampler found them (they replace the entry's).
+    void UpdateTicks(const std::vector<LateRun>& lateRuns, const std::vector<SkippedTicks>& skips);
     void EndRecording(StopReason reason, int64_t lineCount);
 
-    // markerColor: the dialog's choice, 1 red, 2 green, 3 blue, else white.
-    void AddMarker(int64_t utcMs, int markerColor, int clientX, int clientY);
+    void AddMarker(int64_t utcMs, MarkerColour colour, int clientX, int clientY);
 
     // Writes the sidecar (atomically) when the target has one.
     JournalStatus Save();

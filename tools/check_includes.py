@@ -14,8 +14,11 @@ Each folder may include headers of its own layer and of the layers below it:
 
 SDL, Xlib and XCB headers belong to platform/backend only; FreeType and fontconfig
 headers to platform/draw only. The window core's headers (platform/win/core)
-are for platform/win itself; the layers above use its public headers. Quoted includes are resolved from the file's
-folder first, then from the source root, as the compiler does.
+are for platform/win itself; the layers above use its public headers. The
+dialogs (app/main_dialog*, app/review_dialog*) record through the recorder:
+they include neither the sampler's, nor the sample writer's, nor the
+journal's header. Quoted includes are resolved from the file's folder first,
+then from the source root, as the compiler does.
 
 Usage: check_includes.py SOURCE_ROOT
 """
@@ -43,6 +46,13 @@ SYSTEM_OWNERS = [
 
 # Folders whose headers only their own layer may include.
 PRIVATE = {"platform/win/core": "platform/win"}
+
+# File name patterns (root-relative) and the headers they may not include.
+FORBIDDEN = [
+    (re.compile(r"^app/(main_dialog|review_dialog)[^/]*$"),
+     {"app/sampler.h", "platform/file/sample_writer.h", "app/sidecar.h", "app/sidecar_journal.h"},
+     "a dialog records through the recorder (app/recorder.h)"),
+]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -87,6 +97,9 @@ def check(root):
                     faults.append(f"{where}: {target_rel} belongs to no layer")
                 elif target_layer not in LAYERS[own]:
                     faults.append(f"{where}: {own} may not include {target_layer}")
+                for pattern, headers, why in FORBIDDEN:
+                    if pattern.match(rel) and target_rel in headers:
+                        faults.append(f"{where}: {why}")
                 for folder, owner in PRIVATE.items():
                     if target_rel.startswith(folder + "/") and own != owner:
                         faults.append(f"{where}: {folder} is private to {owner}")

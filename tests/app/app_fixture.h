@@ -65,6 +65,7 @@ protected:
         wnd->GetWindowRect(&r);
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
+    RecorderState State() const { return dlg->Recording().State(); }
     std::string Text(int id) const { return dlg->GetDlgItem(id)->GetWindowText().str(); }
     COLORREF ClientPixel(int x, int y) const {
         POINT p = Screen(x, y);

@@ -206,7 +206,7 @@ TEST_F(MainDialogTest, ALeftClickWhileRecordingLeavesTheRecordingAndTheFileAlone
     hb.Step([this] { hb.Advance(100); });
     hb.Step([this] { hb.Click(Screen(933, 261)); });
     hb.Step([this] {
-        EXPECT_TRUE(dlg->m_bRecording);
+        EXPECT_EQ(State(), RecorderState::Recording);
         EXPECT_EQ(ClientPixel(933, 261), RGB(255, 255, 255));
         hb.Advance(100);
     });

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "app/grid_units.h"
+
 namespace {
 
 std::vector<double> History(const COScopeCtrl& c, int channel) {
@@ -57,7 +59,7 @@ TEST_F(SamplingTest, AStalledInterfaceNeitherStopsTicksNorGrowsTheHandOver) {
         limit = dlg->m_pScope->m_nHistoryLimit;
         const int before = ChartCount();
         hb.Stall(5000);  // the interface does nothing for 5 s
-        const SamplingRecord r = dlg->m_pSampler->Snapshot();
+        const SamplingRecord r = dlg->Recording().LastRecording().sampling;
         EXPECT_EQ(r.lines, 5000u) << "every tick taken while the interface stalled";
         EXPECT_TRUE(r.lateRuns.empty());
         EXPECT_EQ(ChartCount(), before) << "nothing reached the chart yet";
@@ -123,20 +125,15 @@ TEST_F(SamplingTest, LateTicksAndGapsAreTakenAndRecorded) {
     SamplingRecord r;
     hb.Step([this] { RightClickAt(933, 261); });
     hb.Step([&] {
-        r = dlg->m_lastRecording;
+        r = dlg->Recording().LastRecording().sampling;
         hb.Key(VK_ESCAPE);
     });
     RunAndDestroy();
     EXPECT_EQ(Lines(Read(path)).size(), 11u);
     EXPECT_EQ(r.periodMs, 50);
     EXPECT_EQ(r.lines, 11u);
-    ASSERT_EQ(r.lateRuns.size(), 1u);
-    EXPECT_EQ(r.lateRuns[0].firstLine, 3u);
-    EXPECT_EQ(r.lateRuns[0].count, 2u);
-    EXPECT_DOUBLE_EQ(r.lateRuns[0].maxLateMs, 120);
-    ASSERT_EQ(r.skips.size(), 1u);
-    EXPECT_EQ(r.skips[0].afterLine, 8u);
-    EXPECT_EQ(r.skips[0].count, 49u);  // 450 .. 2850; 2900 is written
+    EXPECT_EQ(r.lateRuns, (std::vector<qp::LateRun>{{3, 2, 120.0}}));
+    EXPECT_EQ(r.skips, (std::vector<qp::SkippedTicks>{{8, 49}}));  // 450 .. 2850; 2900 is written
 }
 
 // The window moves during a recording: each line is the cursor minus the

@@ -141,8 +141,8 @@ TEST_F(MainDialogTest, GoOriginDoesNothing) {
     });
     hb.Step([this] {
         EXPECT_EQ(Active(), dlg.get());
-        EXPECT_FALSE(dlg->m_bRecording);
-        EXPECT_FALSE(dlg->m_bTargetChosen);
+        EXPECT_NE(State(), RecorderState::Recording);
+        EXPECT_EQ(State(), RecorderState::NoTarget);
         hb.Key(VK_ESCAPE);
     });
     EXPECT_EQ(RunAndDestroy(), IDCANCEL);

@@ -16,7 +16,7 @@
 
 namespace {
 
-using StopReason = CquillPath1_v1Dlg::StopReason;
+using qp::StopReason;
 
 std::string Stopped(const std::string& message, int lines) {
     return message + "\n기록을 멈췄습니다. 파일에 " + std::to_string(lines) + "줄이 있습니다.";
@@ -35,7 +35,7 @@ TEST_F(MainDialogTest, AFailedWriteStopsTheRecordingWithOneMessage) {
         {ENOSPC, true}, {EDQUOT, true}, {EFBIG, true}, {EIO, false}, {EACCES, false},
     };
     FailingIo io;
-    dlg->m_fileTarget.UseIo(&io);
+    dlg->Recording().UseIo(&io);
     std::vector<std::string> texts;
     for (const auto& c : cases) {
         const std::string path = dir + "/w" + std::to_string(c.err) + ".txt";
@@ -43,10 +43,10 @@ TEST_F(MainDialogTest, AFailedWriteStopsTheRecordingWithOneMessage) {
         hb.Step([&, c] {
             ASSERT_NE(Active(), dlg.get()) << "the failure is shown";
             texts.push_back(StaticTextOf(Active()));
-            EXPECT_FALSE(dlg->m_bRecording);
-            EXPECT_EQ(dlg->m_bTargetChosen, c.keepsTarget);
-            EXPECT_EQ(dlg->m_fileTarget.IsOpen(), c.keepsTarget);
-            EXPECT_EQ(dlg->m_stopReason, StopReason::WriteFailed);
+            EXPECT_NE(State(), RecorderState::Recording);
+            EXPECT_EQ(State(), c.keepsTarget ? RecorderState::TargetReady : RecorderState::NoTarget);
+            EXPECT_EQ(!dlg->Recording().Status().target.empty(), c.keepsTarget);
+            EXPECT_EQ(dlg->Recording().LastRecording().reason, StopReason::WriteFailed);
             EXPECT_EQ(hb.Cursor(), backend::CursorShape::Arrow);
             hb.Advance(500);  // ticks under the message add nothing
         });
@@ -62,7 +62,7 @@ TEST_F(MainDialogTest, AFailedWriteStopsTheRecordingWithOneMessage) {
         });
         if (c.keepsTarget) {
             hb.Step([this] {
-                EXPECT_TRUE(dlg->m_bRecording) << "appends again";
+                EXPECT_EQ(State(), RecorderState::Recording) << "appends again";
                 hb.Advance(50);
             });
             hb.Step([this] { RightClickAt(933, 261); });
@@ -102,7 +102,7 @@ TEST_P(FileSizeLimitTest, StopsTheRecordingAtTheLastWholeLine) {
     std::optional<FileSizeLimit> limit;
     std::string text;
     // The limit holds for the sidecar as well: this is about the sample file.
-    hb.Step([this] { dlg->m_sidecar.SetEnabled(false); });
+    hb.Step([this] { dlg->Recording().SetSidecarEnabled(false); });
     ChooseTarget(path);
     hb.Step([this] { RightClickAt(933, 261); });
     hb.Step([&] {
@@ -154,7 +154,7 @@ TEST_F(MainDialogTest, AFullDiskStopsTheRecordingAndARightPressResumesWhenThereI
     hb.Step([this] {
         // The sidecar would take the last free page itself: this is about the
         // sample file alone.
-        dlg->m_sidecar.SetEnabled(false);
+        dlg->Recording().SetSidecarEnabled(false);
         TypeInto(IDC_EDIT_PERIOD, "1");
     });
     ChooseTarget(path);
@@ -163,9 +163,9 @@ TEST_F(MainDialogTest, AFullDiskStopsTheRecordingAndARightPressResumesWhenThereI
     hb.Step([&] {
         ASSERT_NE(Active(), dlg.get()) << "the write error is shown";
         texts.push_back(StaticTextOf(Active()));
-        whole = dlg->m_fileTarget.Lines();
-        EXPECT_TRUE(dlg->m_bTargetChosen);
-        EXPECT_FALSE(dlg->m_bRecording);
+        whole = dlg->Recording().Status().fileLines;
+        EXPECT_NE(State(), RecorderState::NoTarget);
+        EXPECT_NE(State(), RecorderState::Recording);
         hb.Advance(1000);
     });
     hb.Step([&] {
@@ -202,7 +202,7 @@ TEST_F(MainDialogTest, AFailedCloseAtAStopLeavesNoTarget) {
     const LocaleEnv korean("ko_KR.UTF-8");
     const std::string a = dir + "/a.txt", b = dir + "/b.txt";
     FailingIo io;
-    dlg->m_fileTarget.UseIo(&io);
+    dlg->Recording().UseIo(&io);
     std::string text;
     ChooseTarget(a);
     hb.Step([this] { RightClickAt(933, 261); });
@@ -213,10 +213,10 @@ TEST_F(MainDialogTest, AFailedCloseAtAStopLeavesNoTarget) {
     });
     hb.Step([&] {
         text = StaticTextOf(Active());
-        EXPECT_FALSE(dlg->m_bRecording);
-        EXPECT_FALSE(dlg->m_bTargetChosen);
-        EXPECT_FALSE(dlg->m_fileTarget.IsOpen());
-        EXPECT_EQ(dlg->m_stopReason, StopReason::RightButton);
+        EXPECT_NE(State(), RecorderState::Recording);
+        EXPECT_EQ(State(), RecorderState::NoTarget);
+        EXPECT_FALSE(!dlg->Recording().Status().target.empty());
+        EXPECT_EQ(dlg->Recording().LastRecording().reason, StopReason::RightButton);
         io.closeErr = 0;
         hb.Key(VK_RETURN);
     });
@@ -244,7 +244,7 @@ TEST_F(MainDialogTest, AFailedCloseOfTheOldTargetStillMovesTheRecordingToTheNewO
     const LocaleEnv korean("ko_KR.UTF-8");
     const std::string a = dir + "/a.txt", b = dir + "/b.txt";
     FailingIo io;
-    dlg->m_fileTarget.UseIo(&io);
+    dlg->Recording().UseIo(&io);
     std::string text;
     std::int64_t linesInB = 0;
     ChooseTarget(a);
@@ -257,17 +257,20 @@ TEST_F(MainDialogTest, AFailedCloseOfTheOldTargetStillMovesTheRecordingToTheNewO
     hb.Step([&] {
         text = StaticTextOf(Active());
         io.closeErr = 0;
-        EXPECT_EQ(dlg->m_stopReason, StopReason::TargetChanged);
+        // The old file's recording ended (the apply button's period began a
+        // second one, the new target ended that); a third runs in the new file.
+        EXPECT_EQ(dlg->Recording().LastRecording().number, 3);
+        EXPECT_EQ(dlg->Recording().LastRecording().target, b);
         hb.Key(VK_RETURN);
     });
     hb.Step([this] { hb.Advance(100); });
     hb.Step([&] {
-        EXPECT_TRUE(dlg->m_bRecording);
-        EXPECT_TRUE(dlg->m_bTargetChosen);
-        EXPECT_EQ(dlg->m_fileTarget.Path(), b);
+        EXPECT_EQ(State(), RecorderState::Recording);
+        EXPECT_NE(State(), RecorderState::NoTarget);
+        EXPECT_EQ(dlg->Recording().Status().target, b);
         EXPECT_EQ(Text(IDC_EDIT_TARGET), b);
         RightClickAt(933, 261);
-        linesInB = dlg->m_fileTarget.Lines();
+        linesInB = dlg->Recording().Status().fileLines;
         hb.Key(VK_ESCAPE);
     });
     RunAndDestroy();
@@ -289,7 +292,7 @@ TEST_F(MainDialogTest, AFailedCloseAndARefusedNewTargetAreToldInOneMessage) {
     const std::string a = dir + "/a.txt", fifo = dir + "/pipe.txt";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     FailingIo io;
-    dlg->m_fileTarget.UseIo(&io);
+    dlg->Recording().UseIo(&io);
     std::vector<std::string> texts;
     ChooseTarget(a);
     hb.Step([this] { RightClickAt(933, 261); });
@@ -300,9 +303,9 @@ TEST_F(MainDialogTest, AFailedCloseAndARefusedNewTargetAreToldInOneMessage) {
     ChooseTarget(fifo, true);
     hb.Step([&] {
         texts.push_back(StaticTextOf(Active()));
-        EXPECT_FALSE(dlg->m_bRecording);
-        EXPECT_FALSE(dlg->m_bTargetChosen);
-        EXPECT_FALSE(dlg->m_fileTarget.IsOpen());
+        EXPECT_NE(State(), RecorderState::Recording);
+        EXPECT_EQ(State(), RecorderState::NoTarget);
+        EXPECT_FALSE(!dlg->Recording().Status().target.empty());
         EXPECT_EQ(Text(IDC_EDIT_TARGET), "");
         hb.Key(VK_RETURN);
     });
@@ -324,7 +327,7 @@ TEST_F(MainDialogTest, AFailedCloseAtTheEndGoesToStderrInOneLine) {
     const LocaleEnv korean("ko_KR.UTF-8");
     const std::string a = dir + "/a.txt";
     FailingIo io;
-    dlg->m_fileTarget.UseIo(&io);
+    dlg->Recording().UseIo(&io);
     ChooseTarget(a);
     hb.Step([this] { RightClickAt(933, 261); });
     hb.Step([&] { hb.Advance(100); });
@@ -337,8 +340,8 @@ TEST_F(MainDialogTest, AFailedCloseAtTheEndGoesToStderrInOneLine) {
     const bool closed = dlg->CloseTargetAtExit();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(closed);
-    EXPECT_EQ(dlg->m_stopReason, StopReason::Closed);
-    EXPECT_FALSE(dlg->m_fileTarget.IsOpen());
+    EXPECT_EQ(dlg->Recording().LastRecording().reason, StopReason::Closed);
+    EXPECT_FALSE(!dlg->Recording().Status().target.empty());
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find(a + "에 액세스하는 동안 하드웨어 입출력 오류가 발생했습니다. ("), std::string::npos) << err;
     testing::internal::CaptureStderr();
@@ -356,7 +359,7 @@ TEST_F(MainDialogTest, AQuitRequestEndsTheRecordingAsALostDisplay) {
     dlg->DoModal();
     EXPECT_TRUE(dlg->CloseTargetAtExit());
     // A quit that no signal asked for comes from the display going away.
-    EXPECT_EQ(dlg->m_stopReason, StopReason::DisplayLost);
+    EXPECT_EQ(dlg->Recording().LastRecording().reason, StopReason::DisplayLost);
 }
 
 // A pipe, a device or a folder as target: refused at once with the path, no
@@ -369,7 +372,7 @@ TEST_F(MainDialogTest, ATargetThatIsNoRegularFileIsRefusedAtOnce) {
     ChooseTarget(fifo, true);
     hb.Step([&] {
         text = StaticTextOf(Active());
-        EXPECT_FALSE(dlg->m_bTargetChosen);
+        EXPECT_EQ(State(), RecorderState::NoTarget);
         hb.Key(VK_RETURN);
     });
     hb.Step([this] { hb.Key(VK_ESCAPE); });
@@ -386,8 +389,7 @@ TEST_F(MainDialogTest, AFileWhoseLastLineHasNoEndGetsOneBeforeTheFirstSample) {
     hb.Step([this] { MoveTo(683, 511); });
     hb.Step([this] { hb.Advance(50); });
     hb.Step([this] {
-        EXPECT_EQ(dlg->m_fileTarget.LinesAtOpen(), 2);
-        EXPECT_EQ(dlg->m_fileTarget.Lines(), 3);
+        EXPECT_EQ(dlg->Recording().Status().fileLines, 3) << "the old last line ended, one sample";
         RightClickAt(900, 300);
         hb.Key(VK_ESCAPE);
     });

@@ -89,7 +89,7 @@ TEST_F(MainDialogTest, AnAppliedPeriodTicksFromThatMomentRecordingOrNot) {
     hb.Step([this] { RightClickAt(933, 261); });
     hb.Step([this] { hb.Advance(9); });   // +39: nothing
     hb.Step([&] {
-        counts.push_back(dlg->m_fileTarget.IsOpen() ? 0 : 99);
+        counts.push_back(!dlg->Recording().Status().target.empty() ? 0 : 99);
         hb.Advance(1);                    // +40
     });
     hb.Step([this] { hb.Advance(200); }); // +60 ... +240: ten more
@@ -113,7 +113,7 @@ TEST_F(MainDialogTest, ARightPressWithoutATargetOnlyShowsTheMessage) {
     hb.Step([this] { RightClickAt(933, 261); });
     hb.Step(expectMessage);
     hb.Step([this] {
-        EXPECT_FALSE(dlg->m_bRecording);
+        EXPECT_NE(State(), RecorderState::Recording);
         EXPECT_EQ(hb.Cursor(), backend::CursorShape::Arrow);
     });
     // After a stop the message comes again until a new target is confirmed.
@@ -137,8 +137,8 @@ TEST_F(MainDialogTest, CancelInTheSaveDialogAppliesThePeriodAndNothingElse) {
     hb.Step([this] { hb.Key(VK_ESCAPE); });
     hb.Step([this] {
         EXPECT_EQ(dlg->m_nAppliedPeriod, 20u);
-        EXPECT_FALSE(dlg->m_bTargetChosen);
-        EXPECT_FALSE(dlg->m_fileTarget.IsOpen());
+        EXPECT_EQ(State(), RecorderState::NoTarget);
+        EXPECT_FALSE(!dlg->Recording().Status().target.empty());
         EXPECT_EQ(Text(IDC_EDIT_TARGET), "");
         hb.Key(VK_ESCAPE);
     });
@@ -205,7 +205,7 @@ TEST_F(MainDialogTest, RecordingGoesOnWhileTheSaveDialogIsOpen) {
     hb.Step([this] { hb.Advance(200); });
     hb.Step([this] { hb.Key(VK_ESCAPE); });
     hb.Step([this] {
-        EXPECT_TRUE(dlg->m_bRecording);
+        EXPECT_EQ(State(), RecorderState::Recording);
         hb.Key(VK_ESCAPE);
     });
     RunAndDestroy();
@@ -261,8 +261,8 @@ TEST_F(MainDialogTest, AFailedOpenIsReportedAndLeavesNoTarget) {
             });
         }
         hb.Step([this] {
-            EXPECT_FALSE(dlg->m_bTargetChosen);
-            EXPECT_FALSE(dlg->m_fileTarget.IsOpen());
+            EXPECT_EQ(State(), RecorderState::NoTarget);
+            EXPECT_FALSE(!dlg->Recording().Status().target.empty());
             RightClickAt(933, 261);  // no recording: the missing-target message
         });
         hb.Step([this] {
@@ -289,7 +289,7 @@ TEST_F(MainDialogTest, ANewTargetWhileOneIsOpenClosesTheOldOneWithItsLines) {
     ChooseTarget(second);  // recording goes on, into the new file
     hb.Step([this] { hb.Advance(50); });
     hb.Step([this] {
-        EXPECT_TRUE(dlg->m_bRecording);
+        EXPECT_EQ(State(), RecorderState::Recording);
         hb.Key(VK_ESCAPE);
     });
     RunAndDestroy();

@@ -2,7 +2,7 @@
 // pause and resume, and the recordings and markers loaded from a file.
 #include "app/review.h"
 
-#include "app/main_dialog.h"  // the samples' mapping
+#include "app/grid_units.h"  // the samples' mapping
 #include "review_fixture.h"
 
 using namespace review_test;

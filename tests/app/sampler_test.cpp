@@ -25,18 +25,24 @@ struct Sink {
     size_t failFrom = SIZE_MAX;
     int error = ENOSPC;
     Sampler::LineSink Fn() {
-        return [this](const CString& line) -> int {
-            if (lines.size() >= failFrom) return error;
-            lines.push_back(line.str());
-            return 0;
+        return [this](std::string_view line) -> SampleWriter::Error {
+            if (lines.size() >= failFrom) return SampleFileError::FromErrno(error, "sink");
+            lines.emplace_back(line);
+            return std::nullopt;
         };
     }
 };
 
+// A line as the sampler hands it to the writer, which ends it.
 std::string Line(double x, double y) {
     CString s;
-    s.Format("%f\t%f\n", x, y);
+    s.Format("%f\t%f", x, y);
     return s.str();
+}
+
+SamplingPlan Plan(double anchor, double period, double start, size_t queue, std::int64_t firstLine = 1,
+                  std::uint64_t lineLimit = 0) {
+    return SamplingPlan{anchor, period, start, queue, firstLine, lineLimit};
 }
 
 class SamplerTest : public ::testing::Test {
@@ -47,9 +53,9 @@ protected:
     Sink sink;
 
     // Recording at `period` from `start`, deadlines at anchor + k * period.
-    void Start(double anchor, double period, double start, size_t queue = 4096) {
+    void Start(double anchor, double period, double start, size_t queue = 4096, std::int64_t firstLine = 1) {
         clock.AdvanceTo(start);
-        sampler.Start(sink.Fn(), anchor, period, start, queue);
+        sampler.Start(sink.Fn(), Plan(anchor, period, start, queue, firstLine));
     }
 };
 
@@ -75,7 +81,7 @@ TEST_F(SamplerTest, LinesFallOnTheDeadlinesBetweenStartAndStop) {
         Sampler s(*src);
         Sink k;
         vc.AdvanceTo(c.start);
-        s.Start(k.Fn(), c.anchor, c.period, c.start, 16);
+        s.Start(k.Fn(), Plan(c.anchor, c.period, c.start, 16));
         vc.AdvanceTo(c.stop);
         const SamplingRecord r = s.Stop(c.stop);
         EXPECT_EQ(r.lines, c.lines) << "start " << c.start << " stop " << c.stop;
@@ -116,9 +122,10 @@ TEST_F(SamplerTest, APlaceGivenWithTheReadingWinsOverTheOriginLastPublished) {
 }
 
 // A tick less than a second late: every deadline passed gets its line at
-// once, the lines whose next deadline had come are a late run.
+// once, the lines whose next deadline had come are a late run, numbered in
+// lines of the file (here the recording's first line is the file's 11th).
 TEST_F(SamplerTest, ALateTickIsTakenWithEveryMissedDeadlineAndRecordedAsALateRun) {
-    Start(0, 50, 0);
+    Start(0, 50, 0, 4096, 11);
     clock.AdvanceTo(100);   // lines 1, 2
     clock.JumpTo(260);      // deadlines 150, 200, 250 passed: 150 is 110 ms late
     clock.AdvanceTo(300);   // on time again
@@ -126,30 +133,31 @@ TEST_F(SamplerTest, ALateTickIsTakenWithEveryMissedDeadlineAndRecordedAsALateRun
     clock.AdvanceTo(400);
     const SamplingRecord r = sampler.Stop(400);
     EXPECT_EQ(r.lines, 8u);  // 50 .. 400
-    ASSERT_EQ(r.lateRuns.size(), 1u);
-    EXPECT_EQ(r.lateRuns[0].firstLine, 3u);
-    EXPECT_EQ(r.lateRuns[0].count, 2u);  // the lines of 150 and 200
-    EXPECT_DOUBLE_EQ(r.lateRuns[0].maxLateMs, 110);
+    EXPECT_EQ(r.firstLine, 11);
+    // The lines of 150 and 200: the recording's 3rd and 4th.
+    EXPECT_EQ(r.lateRuns, (std::vector<qp::LateRun>{{13, 2, 110.0}}));
     EXPECT_TRUE(r.skips.empty());
 }
 
 // More than a second late (a suspended machine): the deadlines passed are
-// dropped but the last, and the skip says after which line and how many.
+// dropped but the last, and the skip says after which line of the file and
+// how many (the recording's first line is the file's 4th).
 TEST_F(SamplerTest, AGapOverOneSecondIsSkippedAndRecorded) {
     clock.SetPointer(POINT{933, 261});
-    Start(0, 10, 0);
+    Start(0, 10, 0, 4096, 4);
     clock.AdvanceTo(30);     // lines 1-3
     clock.JumpTo(5035);      // deadlines 40 .. 5030 passed: 500 of them
     clock.AdvanceTo(5050);   // 5040, 5050
     const SamplingRecord r = sampler.Stop(5050);
-    ASSERT_EQ(r.skips.size(), 1u);
-    EXPECT_EQ(r.skips[0].afterLine, 3u);
-    EXPECT_EQ(r.skips[0].count, 499u);
+    EXPECT_EQ(r.skips, (std::vector<qp::SkippedTicks>{{6, 499}}));
     EXPECT_TRUE(r.lateRuns.empty());
     EXPECT_EQ(r.lines, 6u);
     EXPECT_EQ(sink.lines.size(), 6u);
 }
 
+// Each value comes with the moment its pointer reading was taken: on the
+// virtual clock, exactly its deadline; the catch-up lines of a late tick
+// share the late reading.
 TEST_F(SamplerTest, TheQueueHandsOverExactlyTheWrittenValuesAndStaysBounded) {
     Start(0, 1, 0, 100);
     std::vector<SampleValues> taken;
@@ -157,7 +165,7 @@ TEST_F(SamplerTest, TheQueueHandsOverExactlyTheWrittenValuesAndStaysBounded) {
     for (int t = 1; t <= 40; ++t) {
         clock.SetPointer(POINT{933 + t, 261 - t});
         clock.AdvanceTo(t);
-        written.push_back(SampleValues{GridX(933 + t), GridY(261 - t)});
+        written.push_back(SampleValues{GridX(933 + t), GridY(261 - t), double(t)});
         if (t % 7 == 0) EXPECT_EQ(sampler.Take(taken), 0u);  // taken at its own pace
     }
     EXPECT_EQ(sampler.Take(taken), 0u);
@@ -168,9 +176,15 @@ TEST_F(SamplerTest, TheQueueHandsOverExactlyTheWrittenValuesAndStaysBounded) {
     taken.clear();
     EXPECT_EQ(sampler.Take(taken), 4900u);
     EXPECT_EQ(taken.size(), 100u);
-    const SamplingRecord r = sampler.Stop(5040);
-    EXPECT_EQ(r.lines, 5040u);
-    EXPECT_EQ(sink.lines.size(), 5040u);
+
+    clock.JumpTo(5043.5);  // the deadlines 5041 .. 5043 passed, all read at 5043.5
+    taken.clear();
+    sampler.Take(taken);
+    ASSERT_EQ(taken.size(), 3u);
+    for (const SampleValues& v : taken) EXPECT_EQ(v.readMs, 5043.5);
+    const SamplingRecord r = sampler.Stop(5043.5);
+    EXPECT_EQ(r.lines, 5043u);
+    EXPECT_EQ(sink.lines.size(), 5043u);
 }
 
 // A failed write or a lost display ends the thread by itself; the interface
@@ -187,7 +201,9 @@ TEST_F(SamplerTest, AFailedWriteOrALostDisplayEndsTheRecordingAsAValue) {
     SamplingRecord r = sampler.Stop(100);
     EXPECT_FALSE(sampler.Ended());
     EXPECT_EQ(r.end, SamplingEnd::WriteFailed);
-    EXPECT_EQ(r.error, EFBIG);
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_EQ(r.error->osError, EFBIG) << "the writer's own error, as it gave it";
+    EXPECT_EQ(r.error->kind, SampleFileError::Kind::NoSpace);
     EXPECT_EQ(r.lines, 3u);
 
     sink = Sink{};
@@ -202,13 +218,28 @@ TEST_F(SamplerTest, AFailedWriteOrALostDisplayEndsTheRecordingAsAValue) {
     EXPECT_EQ(sink.lines.size(), 3u);
 }
 
+// A recording of fixed length ends by itself at its last line, also when a
+// late tick's catch-up lines would go past it.
+TEST_F(SamplerTest, ALineLimitEndsTheRecordingByItselfAtItsLastLine) {
+    clock.AdvanceTo(0);
+    sampler.Start(sink.Fn(), Plan(0, 10, 0, 16, 1, 5));
+    clock.AdvanceTo(20);  // lines 1, 2
+    clock.JumpTo(65);     // 30 .. 60 passed: 3 of them written, the limit reached
+    EXPECT_TRUE(sampler.Ended());
+    clock.AdvanceTo(100);
+    const SamplingRecord r = sampler.Stop(100);
+    EXPECT_EQ(r.end, SamplingEnd::LineLimit);
+    EXPECT_EQ(r.lines, 5u);
+    EXPECT_EQ(sink.lines.size(), 5u);
+}
+
 // One recording ends where the next begins: a stop and a start at the same
 // moment lose no deadline and write none twice.
 TEST_F(SamplerTest, AStopAndAStartAtOneMomentShareNoDeadline) {
     Start(0, 10, 0);
     clock.AdvanceTo(55);
     EXPECT_EQ(sampler.Stop(55).lines, 5u);
-    sampler.Start(sink.Fn(), 0, 10, 55, 16);
+    sampler.Start(sink.Fn(), Plan(0, 10, 55, 16));
     clock.AdvanceTo(100);
     const SamplingRecord r = sampler.Stop(100);
     EXPECT_EQ(r.startDeadlineMs, 60);
@@ -265,7 +296,7 @@ TEST(SamplerRealThread, EverythingWrittenIsHandedOverOnceInOrder) {
     std::vector<SampleValues> taken;
     for (int recording = 0; recording < 3; ++recording) {
         const double now = source.NowMs();
-        sampler.Start(sink.Fn(), now, 1, now, 1 << 20);
+        sampler.Start(sink.Fn(), Plan(now, 1, now, 1 << 20));
         for (int i = 0; i < 200; ++i) {
             source.m_x = i;
             sampler.PublishClientOrigin(POINT{i % 3, 0}, POINT{0, 0});

@@ -190,11 +190,10 @@ TEST_F(SidecarTest, DocumentSurvivesWriteAndLoad) {
 TEST_F(SidecarTest, WrittenShapeHasTheNamesInOrder) {
     const std::string target = dir + "/two.txt";
     SidecarJournal journal("9.8.7.6");
-    journal.AddMarker(1'797'498'898'002, 1, 1058, 136);
+    journal.AddMarker(1'797'498'898'002, MarkerColour::Red, 1058, 136);
     ASSERT_EQ(journal.Open(target, 0), JournalStatus::Ok);
     journal.BeginRecording(Start());
-    journal.AddLateTick(431, 61.3);
-    journal.AddSkip(900, 4000);
+    journal.UpdateTicks({{431, 1, 61.3}}, {{900, 4000}});
     journal.EndRecording(StopReason::RightButton, 1200);
     ASSERT_EQ(journal.Save(), JournalStatus::Ok);
 
@@ -375,34 +374,33 @@ TEST_F(SidecarTest, ChoosingANewTargetWhileRecordingEndsTheOldEntry) {
     EXPECT_EQ(docB.recordings[0].lineCount, 2);
 }
 
-TEST_F(SidecarTest, LateTicksGatherIntoRunsAndSkipsPerLine) {
+// The late runs and skips so far replace those saved before: the last run
+// may have grown since.
+TEST_F(SidecarTest, TicksGivenWhileRecordingReplaceThoseGivenBefore) {
     SidecarJournal journal;
     journal.Open(dir + "/t.txt", 0);
     journal.BeginRecording(Start());
-    journal.AddLateTick(10, 5.5);
-    journal.AddLateTick(11, 7.25);
-    journal.AddLateTick(12, 6.0);
-    journal.AddLateTick(14, 2.0);
-    journal.AddSkip(20, 3);
-    journal.AddSkip(20, 1);
-    journal.AddSkip(25, 2);
-    journal.AddSkip(26, 0);  // nothing skipped
+    journal.UpdateTicks({{10, 2, 7.25}}, {});
+    journal.UpdateTicks({{10, 3, 7.25}, {14, 1, 2.0}}, {{20, 4}});
+    journal.EndRecording(StopReason::RightButton, 30);
     const RecordingEntry& r = journal.Document().recordings.at(0);
     EXPECT_EQ(r.lateRuns, (std::vector<LateRun>{{10, 3, 7.25}, {14, 1, 2.0}}));
-    EXPECT_EQ(r.skippedTicks, (std::vector<SkippedTicks>{{20, 4}, {25, 2}}));
+    EXPECT_EQ(r.skippedTicks, (std::vector<SkippedTicks>{{20, 4}}));
+    journal.UpdateTicks({{40, 1, 1.0}}, {});
+    EXPECT_EQ(journal.Document().recordings.at(0).lateRuns.size(), 2u) << "an ended entry keeps its own";
 }
 
 // ---- Journal: markers -------------------------------------------------------
 
 TEST_F(SidecarTest, MarkersCarryColourAndGridAlsoWhenPlacedBeforeATarget) {
     SidecarJournal journal;
-    journal.AddMarker(1000, 0, 933, 261);    // before any target: held
-    journal.AddMarker(2000, 7, 683, 511);
+    journal.AddMarker(1000, MarkerColour::White, 933, 261);  // before any target: held
+    journal.AddMarker(2000, MarkerColour::White, 683, 511);
     const std::string target = dir + "/m.txt";
     ASSERT_EQ(journal.Open(target, 0), JournalStatus::Ok);
-    journal.AddMarker(3000, 1, 1058, 136);
-    journal.AddMarker(4000, 2, 1183, 11);
-    journal.AddMarker(5000, 3, 0, 0);
+    journal.AddMarker(3000, MarkerColour::Red, 1058, 136);
+    journal.AddMarker(4000, MarkerColour::Green, 1183, 11);
+    journal.AddMarker(5000, MarkerColour::Blue, 0, 0);
     journal.Save();
 
     const SidecarDocument doc = Load(target);
@@ -417,7 +415,7 @@ TEST_F(SidecarTest, MarkersCarryColourAndGridAlsoWhenPlacedBeforeATarget) {
 
     // After the target is released, markers wait for the next one.
     journal.Close();
-    journal.AddMarker(6000, 1, 934, 260);
+    journal.AddMarker(6000, MarkerColour::Red, 934, 260);
     journal.Save();
     EXPECT_EQ(Load(target).markers.size(), 5u);
     const std::string next = dir + "/n.txt";
@@ -442,13 +440,13 @@ TEST_F(SidecarTest, ForeignFileOfTheSidecarsNameIsLeftByteForByte) {
         const std::string target = dir + "/" + c.target, sidecar = dir + "/" + c.sidecar;
         Write(sidecar, c.text);
         SidecarJournal journal;
-        journal.AddMarker(1, 1, 1058, 136);
+        journal.AddMarker(1, MarkerColour::Red, 1058, 136);
         EXPECT_EQ(journal.Open(target, 0), JournalStatus::Foreign) << c.text;
         const std::optional<std::string> report = journal.TakeReport();
         ASSERT_TRUE(report.has_value());
         EXPECT_NE(report->find(c.sidecar), std::string::npos) << *report;
         journal.BeginRecording(Start());
-        journal.AddMarker(2, 2, 933, 261);
+        journal.AddMarker(2, MarkerColour::Green, 933, 261);
         journal.UpdateLineCount(3);
         EXPECT_EQ(journal.Save(), JournalStatus::Foreign);
         journal.EndRecording(StopReason::RightButton, 3);
@@ -496,7 +494,7 @@ TEST_F(SidecarTest, PathsThatAreNotUtf8AreWrittenWithReplacementCharacters) {
 TEST_F(SidecarTest, SwitchedOffTouchesNoFile) {
     SidecarJournal journal;
     journal.SetEnabled(false);
-    journal.AddMarker(1, 1, 1058, 136);
+    journal.AddMarker(1, MarkerColour::Red, 1058, 136);
     EXPECT_EQ(journal.Open(dir + "/off.txt", 0), JournalStatus::NoTarget);
     journal.BeginRecording(Start());
     journal.EndRecording(StopReason::RightButton, 1);

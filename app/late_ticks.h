@@ -1,0 +1,27 @@
+// Ticks that did not come on time, numbered in lines of the sample file
+// (1-based, counting every line the file holds, those from before included).
+// The sampler finds them, the recorder hands them to the sidecar as they are.
+#pragma once
+
+#include <cstdint>
+
+namespace qp {
+
+// Consecutive late ticks: lines FirstLine .. FirstLine + Count - 1 were taken
+// late, the worst by MaxLateMs.
+struct LateRun {
+    int64_t firstLine = 0;
+    int64_t count = 0;
+    double maxLateMs = 0.0;
+    bool operator==(const LateRun&) const = default;
+};
+
+// Count ticks were skipped after line AfterLine: the lines after it are
+// Count periods later than their place in the file says.
+struct SkippedTicks {
+    int64_t afterLine = 0;
+    int64_t count = 0;
+    bool operator==(const SkippedTicks&) const = default;
+};
+
+}  // namespace qp

@@ -1,0 +1,512 @@
+// The recorder without windows: the headless sampling source on a virtual
+// clock, a window place given by the test. Its states and what it tells its
+// listeners; the sidecar it keeps beside the target: recordings into one
+// file, late and skipped ticks numbered in file lines, the period in force,
+// a new period or target while recording, failed writes, a sidecar refused
+// with the sample file, saves while recording and a stale entry, the
+// sidecar switched off. Each sidecar test reads the JSON that lands on disk,
+// with its own parser.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/recorder.h"
+#include "file/failing_io.h"
+#include "platform/backend/virtual_clock.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using qp::StopReason;
+
+// What the listeners heard, in order.
+struct Heard : RecorderListener {
+    std::vector<std::string> notes;
+    std::vector<RecordingEnd> ends;
+    std::vector<int> periods;
+    void OnRecorderNote(const std::string& text) override { notes.push_back(text); }
+    void OnRecordingEnded(const RecordingEnd& end) override { ends.push_back(end); }
+    void OnPeriodApplied(int periodMs) override { periods.push_back(periodMs); }
+};
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+size_t LineCount(const std::string& path) {
+    const std::string text = Read(path);
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+void WriteLinesFromBefore(const std::string& path, int n) {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < n; ++i) out << "earlier " << i << "\r\n";
+}
+
+}  // namespace
+
+class RecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qp_recorder_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        recorder.UseSource(backend::CreateVirtualSamplingSource(clock));
+        recorder.FollowWindow([this] { return place; });
+        recorder.SetHandOverLimit(4096);
+        recorder.AddListener(&heard);
+        recorder.ApplyPeriod(50);
+        PointAt(933, 261);
+    }
+    void TearDown() override {
+        std::system(("chmod -R u+rwx '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'").c_str());
+    }
+
+    // The pointer over a client pixel of the followed window.
+    void PointAt(int x, int y) { clock.SetPointer(POINT{place.clientOrigin.x + x, place.clientOrigin.y + y}); }
+    // Lets `ms` of virtual time pass as the dialog does: the recorder polled
+    // every 50 ms.
+    void Advance(double ms) {
+        const double end = clock.Now() + ms;
+        while (clock.Now() < end) {
+            clock.AdvanceTo(std::min(end, clock.Now() + 50));
+            recorder.Poll();
+        }
+    }
+    // The whole program stalls (the sampling thread too) for `ms`.
+    void Stall(double ms) {
+        clock.JumpTo(clock.Now() + ms);
+        recorder.Poll();
+    }
+    void Choose(const std::string& path) {
+        const TargetChoice choice = recorder.ChooseTarget(path);
+        ASSERT_FALSE(choice.open) << choice.open->Message().str();
+        ASSERT_FALSE(choice.oldClose);
+    }
+    // Start, let `ms` pass, stop and release the target (a right press twice).
+    void RecordFor(double ms) {
+        ASSERT_EQ(recorder.Start(), StartResult::Started);
+        Advance(ms);
+        EXPECT_FALSE(recorder.Stop(StopReason::RightButton, AfterStop::ReleaseTarget));
+    }
+
+    // The sidecar beside `target`, parsed; null when there is none.
+    Json SidecarOf(const std::string& target) const {
+        const std::string path = qp::SidecarPathFor(target);
+        if (!std::filesystem::exists(path)) return Json();
+        const std::string text = Read(path);
+        Json j = Json::parse(text, nullptr, false);
+        EXPECT_FALSE(j.is_discarded()) << path << " does not parse:\n" << text;
+        return j;
+    }
+    std::string UtcAt(double clockMs) const { return qp::FormatUtc(std::llround(recorder.UtcMs(clockMs))); }
+    // The entries follow each other without gap or overlap from the first
+    // after `linesBefore`, and end at the file's last line.
+    static void ExpectEveryLineAccountedFor(const Json& recordings, int64_t linesBefore, size_t fileLines) {
+        int64_t next = linesBefore + 1;
+        for (const Json& r : recordings) {
+            EXPECT_EQ(r.at("FirstLine").get<int64_t>(), next) << r.dump();
+            next = r.at("FirstLine").get<int64_t>() + r.at("LineCount").get<int64_t>();
+        }
+        EXPECT_EQ(next - 1, static_cast<int64_t>(fileLines)) << recordings.dump(1);
+    }
+
+    std::string dir;
+    backend::VirtualClock clock;
+    WindowPlace place{POINT{201, 202}, POINT{200, 180}, SIZE{1920, 1080}};
+    Heard heard;
+    Recorder recorder;  // after the clock: its sampler ends first
+};
+
+// ------------------------------------------------------------ states
+
+// The states and what a start or a stop in each of them does; the status
+// follows.
+TEST_F(RecorderTest, StartsAndStopsAsItsStatesAllow) {
+    const std::string path = dir + "/s.txt";
+    EXPECT_EQ(recorder.Start(), StartResult::NoTarget);
+    EXPECT_FALSE(recorder.Stop(StopReason::RightButton, AfterStop::ReleaseTarget)) << "nothing to close";
+    RecorderStatus s = recorder.Status();
+    EXPECT_EQ(s.state, RecorderState::NoTarget);
+    EXPECT_EQ(s.target, "");
+    EXPECT_EQ(s.periodMs, 50);
+    EXPECT_EQ(s.recording, 0);
+
+    Choose(path);
+    EXPECT_EQ(recorder.State(), RecorderState::TargetReady);
+    ASSERT_EQ(recorder.Start(), StartResult::Started);
+    EXPECT_EQ(recorder.Start(), StartResult::AlreadyRecording);
+    Advance(100);
+    s = recorder.Status();
+    EXPECT_EQ(s.state, RecorderState::Recording);
+    EXPECT_EQ(s.target, path);
+    EXPECT_EQ(s.fileLines, 2);
+    EXPECT_EQ(s.recording, 1);
+
+    EXPECT_FALSE(recorder.Stop(StopReason::Closed, AfterStop::KeepTarget));
+    EXPECT_EQ(recorder.State(), RecorderState::TargetReady);
+    EXPECT_EQ(recorder.LastRecording().reason, StopReason::Closed);
+    ASSERT_EQ(recorder.Start(), StartResult::Started) << "a kept target records again";
+    Advance(50);
+    EXPECT_FALSE(recorder.Stop(StopReason::RightButton, AfterStop::ReleaseTarget));
+    EXPECT_EQ(recorder.State(), RecorderState::NoTarget);
+    const RecordingRecord last = recorder.LastRecording();
+    EXPECT_EQ(last.number, 2);
+    EXPECT_EQ(last.reason, StopReason::RightButton);
+    EXPECT_EQ(last.target, path);
+    EXPECT_EQ(last.sampling.firstLine, 3);
+    EXPECT_EQ(last.sampling.lines, 1u);
+    EXPECT_EQ(LineCount(path), 3u);
+    EXPECT_TRUE(heard.ends.empty()) << "stops asked for are not told back";
+}
+
+// The period in force is kept within 1 .. 2^31 - 1 ms and told to the
+// listeners; its deadlines fall on the moment it was applied + whole periods.
+TEST_F(RecorderTest, AppliesThePeriodFromThatMoment) {
+    struct Case { std::int64_t asked; int inForce; } cases[] = {
+        {0, 1}, {-5, 1}, {20, 20}, {4294967291LL, 2147483647},
+    };
+    heard.periods.clear();
+    for (const auto& c : cases) EXPECT_EQ(recorder.ApplyPeriod(c.asked), c.inForce) << c.asked;
+    EXPECT_EQ(heard.periods, (std::vector<int>{1, 1, 20, 2147483647}));
+
+    const std::string path = dir + "/p.txt";
+    recorder.ApplyPeriod(20);  // at 0: ticks at 20, 40, ...
+    Choose(path);
+    Advance(30);
+    ASSERT_EQ(recorder.Start(), StartResult::Started);  // at 30
+    Advance(9);
+    EXPECT_EQ(recorder.Status().fileLines, 0);
+    Advance(1);  // 40
+    EXPECT_EQ(recorder.Status().fileLines, 1);
+    EXPECT_EQ(recorder.LastRecording().sampling.startDeadlineMs, 40);
+}
+
+// A recording of fixed length ends by itself at its last line: the target is
+// released and the listeners hear why; the label stays in its record.
+TEST_F(RecorderTest, ALineLimitEndsTheRecordingByItselfAndReleasesTheTarget) {
+    const std::string path = dir + "/d.txt";
+    Choose(path);
+    StartOptions options;
+    options.lineLimit = 3;
+    options.label = "trial 3";
+    ASSERT_EQ(recorder.Start(options), StartResult::Started);
+    Advance(500);
+    EXPECT_EQ(recorder.State(), RecorderState::NoTarget);
+    ASSERT_EQ(heard.ends.size(), 1u);
+    EXPECT_EQ(heard.ends[0].reason, StopReason::Duration);
+    EXPECT_FALSE(heard.ends[0].error);
+    EXPECT_EQ(heard.ends[0].fileLines, 3);
+    EXPECT_EQ(heard.ends[0].recording, 1);
+    EXPECT_EQ(recorder.LastRecording().label, "trial 3");
+    EXPECT_EQ(LineCount(path), 3u);
+    EXPECT_EQ(SidecarOf(path)["Recordings"][0]["StopReason"], "duration");
+}
+
+// The values written are handed over in order, each with the moment its
+// pointer reading was taken; a stop hands over the last of them.
+TEST_F(RecorderTest, HandsOverTheWrittenValuesWithTheirReadingTimes) {
+    Choose(dir + "/v.txt");
+    ASSERT_EQ(recorder.Start(), StartResult::Started);
+    PointAt(1058, 136);
+    Advance(100);
+    PointAt(683, 511);
+    Advance(50);
+    recorder.Stop(StopReason::RightButton, AfterStop::ReleaseTarget);
+    std::vector<SampleValues> taken;
+    EXPECT_EQ(recorder.Take(taken), 0u);
+    EXPECT_EQ(taken, (std::vector<SampleValues>{{0.5, 0.5, 50}, {0.5, 0.5, 100}, {-1, -1, 150}}));
+    EXPECT_EQ(Read(dir + "/v.txt"), "0.500000\t0.500000\r\n0.500000\t0.500000\r\n-1.000000\t-1.000000\r\n");
+}
+
+// The display goes away on the sampling side: the recording ends with every
+// line, the target stays open for the end of the program, and the listeners
+// hear why.
+TEST_F(RecorderTest, ALostDisplayEndsTheRecordingAndKeepsTheTarget) {
+    const std::string path = dir + "/lost.txt";
+    Choose(path);
+    ASSERT_EQ(recorder.Start(), StartResult::Started);
+    Advance(150);
+    clock.LoseDisplay();
+    Advance(200);
+    ASSERT_EQ(heard.ends.size(), 1u);
+    EXPECT_EQ(heard.ends[0].reason, StopReason::DisplayLost);
+    EXPECT_EQ(recorder.State(), RecorderState::TargetReady);
+    EXPECT_FALSE(recorder.Stop(StopReason::Signal, AfterStop::ReleaseTarget));
+    EXPECT_EQ(LineCount(path), 3u);
+    EXPECT_EQ(SidecarOf(path)["Recordings"][0]["StopReason"], "display lost");
+}
+
+// ------------------------------------------------------------ sidecar: recordings
+
+// Two recordings into one file, choosing it again in between (a stop
+// releases the target), with and without lines from before: two entries,
+// one after the other, that cover every line written.
+class TwoRecordingsTest : public RecorderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TwoRecordingsTest, GiveTwoEntriesThatAccountForEveryLine) {
+    const int before = GetParam();
+    const std::string path = dir + "/two.txt";
+    if (before > 0) WriteLinesFromBefore(path, before);
+    Choose(path);
+    RecordFor(100);  // starts at 0: lines at 50, 100
+    recorder.ApplyPeriod(50);  // as the apply button does: at 100
+    Choose(path);
+    RecordFor(150);  // 150, 200, 250
+    const size_t fileLines = LineCount(path);
+    ASSERT_EQ(fileLines, static_cast<size_t>(before + 5));
+    const Json doc = SidecarOf(path);
+    ASSERT_TRUE(doc.is_object());
+    EXPECT_EQ(doc["SoftwareName"], "quillPath1_v1");
+    EXPECT_EQ(doc["SampleFile"], "two.txt");
+    EXPECT_EQ(doc["Columns"], Json::array({"X", "Y"}));
+    const Json& recs = doc["Recordings"];
+    ASSERT_EQ(recs.size(), 2u) << doc.dump(1);
+    ExpectEveryLineAccountedFor(recs, before, fileLines);
+    EXPECT_EQ(recs[0]["LineCount"], 2);
+    EXPECT_EQ(recs[1]["LineCount"], 3);
+    EXPECT_EQ(recs[0]["StartDateTime"], UtcAt(50));
+    EXPECT_EQ(recs[1]["StartDateTime"], UtcAt(150));
+    for (const Json& r : recs) {
+        EXPECT_EQ(r["StopReason"], "right button");
+        EXPECT_EQ(r["SamplingPeriodMs"], 50);
+        EXPECT_EQ(r["SamplingFrequency"], 20.0);
+        EXPECT_EQ(r["ScreenSize"], Json::array({1920, 1080}));
+        EXPECT_EQ(r["ClientOrigin"], Json::array({201, 202}));
+        EXPECT_FALSE(r.contains("LateRuns") && !r["LateRuns"].empty()) << r.dump();
+        EXPECT_FALSE(r.contains("SkippedTicks") && !r["SkippedTicks"].empty()) << r.dump();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LinesFromBefore, TwoRecordingsTest, ::testing::Values(0, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "Before";
+                         });
+
+// A stall during a recording into a file with 3 lines from before: the late
+// run and the skip are numbered within the file, so they are 3 lines later
+// than within the recording (lines 3-4 late, 49 ticks skipped after line 8).
+TEST_F(RecorderTest, AStallShowsAsALateRunAndASkipNumberedWithinTheFile) {
+    const std::string path = dir + "/stall.txt";
+    WriteLinesFromBefore(path, 3);
+    Choose(path);
+    ASSERT_EQ(recorder.Start(), StartResult::Started);
+    Advance(100);  // 50, 100
+    Stall(170);    // 150 late by 120, 200 by 70, 250 on time
+    Advance(130);  // 300, 350, 400
+    Stall(2520);   // 450 .. 2850 skipped, 2900 taken
+    Advance(100);  // 2950, 3000
+    recorder.Stop(StopReason::RightButton, AfterStop::ReleaseTarget);
+
+    ASSERT_EQ(LineCount(path), 14u);
+    const Json doc = SidecarOf(path);
+    ASSERT_EQ(doc["Recordings"].size(), 1u) << doc.dump(1);
+    const Json& r = doc["Recordings"][0];
+    EXPECT_EQ(r["FirstLine"], 4);
+    EXPECT_EQ(r["LineCount"], 11);
+    EXPECT_EQ(r["LateRuns"], Json::parse(R"([{"FirstLine": 6, "Count": 2, "MaxLateMs": 120.0}])")) << r.dump();
+    EXPECT_EQ(r["SkippedTicks"], Json::parse(R"([{"AfterLine": 11, "Count": 49}])")) << r.dump();
+}
+
+// The period in force is written: 0 is taken as 1.
+TEST_F(RecorderTest, TheEntryHasThePeriodInForce) {
+    struct Case { int asked; int periodMs; double hz; } cases[] = {{0, 1, 1000.0}, {1, 1, 1000.0}, {20, 20, 50.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const std::string path = dir + "/period" + std::to_string(c.asked) + ".txt";
+        recorder.ApplyPeriod(c.asked);
+        Choose(path);
+        RecordFor(40);
+        const Json doc = SidecarOf(path);
+        ASSERT_EQ(doc["Recordings"].size(), 1u) << doc.dump(1);
+        const Json& r = doc["Recordings"][0];
+        EXPECT_EQ(r["SamplingPeriodMs"], c.periodMs);
+        EXPECT_EQ(r["SamplingFrequency"], c.hz);
+        EXPECT_EQ(r["LineCount"], 40 / c.periodMs);
+        EXPECT_EQ(LineCount(path), static_cast<size_t>(40 / c.periodMs));
+    }
+}
+
+// A period applied while recording ends the entry ("period changed": an
+// entry has one period and phase) and goes on in a new one; a new target
+// then ends that entry with "target changed", and the recording goes on in
+// the new file (3 lines from before), whose sidecar gets an entry of its own.
+TEST_F(RecorderTest, ANewPeriodOrTargetWhileRecordingEndsTheEntryAndGoesOn) {
+    const std::string a = dir + "/a.txt", b = dir + "/b.txt";
+    WriteLinesFromBefore(b, 3);
+    Choose(a);
+    ASSERT_EQ(recorder.Start(), StartResult::Started);
+    Advance(100);  // a: 50, 100
+    recorder.ApplyPeriod(50);
+    Advance(100);  // a: 150, 200
+    Choose(b);
+    EXPECT_EQ(recorder.State(), RecorderState::Recording);
+    Advance(150);  // b: 250, 300, 350
+    recorder.Stop(StopReason::RightButton, AfterStop::ReleaseTarget);
+
+    ASSERT_EQ(LineCount(a), 4u);
+    ASSERT_EQ(LineCount(b), 6u);
+    const Json docA = SidecarOf(a), docB = SidecarOf(b);
+    const Json& recsA = docA["Recordings"];
+    ASSERT_EQ(recsA.size(), 2u) << docA.dump(1);
+    ExpectEveryLineAccountedFor(recsA, 0, 4);
+    EXPECT_EQ(recsA[0]["LineCount"], 2);
+    EXPECT_EQ(recsA[0]["StopReason"], "period changed");
+    EXPECT_EQ(recsA[1]["StopReason"], "target changed");
+    ASSERT_EQ(docB["Recordings"].size(), 1u) << docB.dump(1);
+    ExpectEveryLineAccountedFor(docB["Recordings"], 3, 6);
+    EXPECT_EQ(docB["Recordings"][0]["StopReason"], "right button");
+    EXPECT_EQ(docB["SampleFile"], "b.txt");
+    EXPECT_EQ(recorder.LastRecording().number, 3);
+}
+
+// ------------------------------------------------------------ sidecar: failures
+
+// A write of the sample file fails (the writer's own calls fail; the sidecar
+// is written by the real system, so it records the failure): the entry ends
+// with "write failed" at the last whole line and the listeners hear the
+// write's error. With no room the file stays the target, and a start once
+// there is room makes a new entry after it; any other error releases the
+// target.
+TEST_F(RecorderTest, AFailedWriteEndsTheEntryWithWriteFailed) {
+    struct Case { int err; bool keepsTarget; } cases[] = {{ENOSPC, true}, {EIO, false}};
+    FailingIo io;
+    recorder.UseIo(&io);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        heard.ends.clear();
+        const std::string path = dir + "/w" + std::to_string(c.err) + ".txt";
+        Choose(path);
+        ASSERT_EQ(recorder.Start(), StartResult::Started);
+        Advance(100);  // two lines
+        io.room = 7;   // part of the third goes out, then the disk refuses
+        io.fullErr = c.err;
+        Advance(50);
+        io.room = -1;
+        ASSERT_EQ(heard.ends.size(), 1u);
+        EXPECT_EQ(heard.ends[0].reason, StopReason::WriteFailed);
+        ASSERT_TRUE(heard.ends[0].error);
+        EXPECT_EQ(heard.ends[0].error->osError, c.err);
+        EXPECT_EQ(heard.ends[0].fileLines, 2);
+        EXPECT_TRUE(heard.notes.empty()) << "the write's error alone is told";
+        EXPECT_EQ(recorder.State(), c.keepsTarget ? RecorderState::TargetReady : RecorderState::NoTarget);
+        if (c.keepsTarget) RecordFor(50);
+
+        const size_t fileLines = LineCount(path);
+        ASSERT_EQ(fileLines, c.keepsTarget ? 3u : 2u);
+        const Json doc = SidecarOf(path);
+        const Json& recs = doc["Recordings"];
+        ASSERT_EQ(recs.size(), c.keepsTarget ? 2u : 1u) << doc.dump(1);
+        ExpectEveryLineAccountedFor(recs, 0, fileLines);
+        EXPECT_EQ(recs[0]["LineCount"], 2);
+        EXPECT_EQ(recs[0]["StopReason"], "write failed");
+        if (c.keepsTarget) EXPECT_EQ(recs[1]["StopReason"], "right button");
+    }
+}
+
+// A file size limit refuses the sample file's line and the sidecar's save
+// alike, as a full disk does. Once the limit is gone, the next recording
+// brings the sidecar up to date: the failed entry says "write failed" and a
+// new entry follows it.
+TEST_F(RecorderTest, ASidecarRefusedWithTheSampleFileCatchesUpOnceThereIsRoom) {
+    const std::string path = dir + "/limit.txt";
+    Json whileLimited;
+    Choose(path);
+    ASSERT_EQ(recorder.Start(), StartResult::Started);
+    {
+        FileSizeLimit limit(100);  // five lines of 20 bytes; the sidecar is longer
+        Advance(1000);
+    }
+    whileLimited = SidecarOf(path);
+    EXPECT_EQ(recorder.State(), RecorderState::TargetReady);
+    RecordFor(50);
+
+    ASSERT_EQ(whileLimited["Recordings"].size(), 1u);
+    EXPECT_EQ(whileLimited["Recordings"][0]["StopReason"], "recording") << "the save was refused";
+    const size_t fileLines = LineCount(path);
+    ASSERT_EQ(fileLines, 6u);
+    const Json doc = SidecarOf(path);
+    const Json& recs = doc["Recordings"];
+    ASSERT_EQ(recs.size(), 2u) << doc.dump(1);
+    ExpectEveryLineAccountedFor(recs, 0, fileLines);
+    EXPECT_EQ(recs[0]["StopReason"], "write failed");
+    EXPECT_EQ(recs[1]["StopReason"], "right button");
+}
+
+// A file of the sidecar's name that is another program's is left alone; the
+// listeners hear it once, and the recording goes on without a sidecar.
+TEST_F(RecorderTest, AForeignSidecarIsToldOnceAndLeftAlone) {
+    const std::string path = dir + "/f.txt", side = dir + "/f.json";
+    std::ofstream(side, std::ios::binary) << "{\"SomethingElse\": true}";
+    Choose(path);
+    RecordFor(100);
+    recorder.PlaceMarker(MarkerColour::Red, POINT{933, 261});
+    ASSERT_EQ(heard.notes.size(), 1u);
+    EXPECT_NE(heard.notes[0].find(side), std::string::npos) << heard.notes[0];
+    EXPECT_EQ(Read(side), "{\"SomethingElse\": true}");
+    EXPECT_EQ(LineCount(path), 2u);
+}
+
+// ------------------------------------------------------------ sidecar: saves, kills
+
+// While recording the sidecar is saved every 5 s: a copy of the folder
+// taken 5.12 s in (what a kill would leave) has an entry that says
+// "recording" with the lines of the first 5 s. Chosen again, that copy's
+// stale entry becomes "interrupted" with the lines the file holds, and the
+// new entry follows them.
+TEST_F(RecorderTest, SavedWhileRecordingAndAStaleEntryBecomesInterrupted) {
+    const std::string path = dir + "/long.txt";
+    const std::string killedDir = dir + "/killed", killed = killedDir + "/long.txt";
+    std::filesystem::create_directory(killedDir);
+    Choose(path);
+    ASSERT_EQ(recorder.Start(), StartResult::Started);
+    Advance(5120);
+    const Json atCopy = SidecarOf(path);
+    for (const std::string& p : {path, qp::SidecarPathFor(path)})
+        std::filesystem::copy_file(p, killedDir + "/" + qp::FileNameOf(p));
+    const int64_t linesAtCopy = static_cast<int64_t>(LineCount(killed));
+    Advance(100);
+    recorder.Stop(StopReason::RightButton, AfterStop::ReleaseTarget);
+    Choose(killed);
+    RecordFor(50);
+
+    ASSERT_EQ(atCopy["Recordings"].size(), 1u) << atCopy.dump(1);
+    const Json& running = atCopy["Recordings"][0];
+    EXPECT_EQ(running["StopReason"], "recording");
+    EXPECT_EQ(linesAtCopy, 102);  // 50 .. 5100
+    EXPECT_EQ(running["LineCount"], 100) << "saved 5 s after the start, with the lines of 50 .. 5000";
+
+    const Json doc = SidecarOf(killed);
+    const Json& recs = doc["Recordings"];
+    ASSERT_EQ(recs.size(), 2u) << doc.dump(1);
+    EXPECT_EQ(recs[0]["StopReason"], "interrupted");
+    EXPECT_EQ(recs[0]["LineCount"], linesAtCopy);
+    EXPECT_EQ(recs[0]["StartDateTime"], running["StartDateTime"]);
+    EXPECT_EQ(recs[1]["StopReason"], "right button");
+    ExpectEveryLineAccountedFor(recs, 0, LineCount(killed));
+}
+
+// Switched off, the recorder records and places markers without writing
+// any sidecar.
+TEST_F(RecorderTest, SwitchedOffWritesNoSidecar) {
+    const std::string path = dir + "/off.txt";
+    recorder.SetSidecarEnabled(false);
+    recorder.PlaceMarker(MarkerColour::Red, POINT{1058, 136});
+    Choose(path);
+    RecordFor(100);
+    EXPECT_EQ(LineCount(path), 2u);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"off.txt"});
+}
