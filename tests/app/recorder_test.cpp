@@ -411,7 +411,9 @@ TEST_F(RecorderTest, AFailedWriteEndsTheEntryWithWriteFailed) {
         ExpectEveryLineAccountedFor(recs, 0, fileLines);
         EXPECT_EQ(recs[0]["LineCount"], 2);
         EXPECT_EQ(recs[0]["StopReason"], "write failed");
-        if (c.keepsTarget) EXPECT_EQ(recs[1]["StopReason"], "right button");
+        if (c.keepsTarget) {
+            EXPECT_EQ(recs[1]["StopReason"], "right button");
+        }
     }
 }
 
