@@ -3,18 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
-#include <optional>
 #include <string>
 
 #include "app/app.h"
 #include "app/command_line.h"
-#include "platform/file/replace_file.h"
-#include "platform/file/sample_writer.h"
 #include "app/measures.h"
 #include "app/review.h"
 #include "app/review_dialog.h"
 #include "app/target_check.h"
 #include "app/trajectories.h"
+#include "platform/file/replace_file.h"
 
 // The one application object; AfxWinMain runs its InitInstance.
 CquillPath1_v1App theApp;
@@ -78,15 +76,11 @@ int main(int argc, char** argv) {
     // the checks the dialog makes when it opens it. Nothing is created or
     // changed here: the target is opened once the window is up.
     if (options.output) {
-        if (SampleWriter::Error e = SampleWriter::Check(*options.output)) {
+        if (SampleWriter::Error e = qp::CheckTarget(*options.output)) {
             std::string text = e->Message().GetString();
             for (char& c : text)
                 if (c == '\n') c = ' ';
             std::fprintf(stderr, "quillPath1_v1: %s\n", text.c_str());
-            return 1;
-        }
-        if (std::optional<std::string> refused = qp::RefuseSidecarAsTarget(*options.output)) {
-            std::fprintf(stderr, "quillPath1_v1: %s\n", refused->c_str());
             return 1;
         }
     }

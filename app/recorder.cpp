@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <new>
 
+#include "app/target_check.h"
+
 namespace {
 
 // Saves while recording keep the sidecar at most this far behind the file.
@@ -127,7 +129,8 @@ TargetChoice Recorder::ChooseTarget(const std::string& path) {
 }
 
 // A failed open leaves no target, so nothing is ever written through a file
-// that is not open.
+// that is not open. A sidecar of this tool is refused as a failed open is:
+// samples appended to it would break it.
 TargetChoice Recorder::OpenTarget(const std::string& path) {
     // The old file gets the lines up to this moment, the new one those after.
     const double now = NowMs();
@@ -137,7 +140,8 @@ TargetChoice Recorder::OpenTarget(const std::string& path) {
         if (recording) EndRecording(qp::StopReason::TargetChanged, now);
         choice.oldClose = ReleaseTarget();
     }
-    choice.open = m_file.Open(path);
+    choice.open = qp::RefuseSidecarAsTarget(path);
+    if (!choice.open) choice.open = m_file.Open(path);
     if (choice.open) {
         m_state = RecorderState::NoTarget;
         return choice;

@@ -147,8 +147,9 @@ public:
     // The period takes effect now, kept within 1 .. 2^31 - 1 ms; gives it.
     int ApplyPeriod(std::int64_t requestedMs);
     // Opens `path` for appending, with the writer's checks (a regular file,
-    // not held by another copy); a target still open is closed first with
-    // its lines, and a recording goes on into the new file.
+    // not held by another copy) and not a sidecar of this tool
+    // (target_check.h); a target still open is closed first with its lines,
+    // and a recording goes on into the new file.
     TargetChoice ChooseTarget(const std::string& path);
     StartResult Start(const StartOptions& options = {});
     // Ends a recording with `why` (nothing when none runs) and keeps or

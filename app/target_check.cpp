@@ -90,10 +90,17 @@ bool IsSidecarOfThisTool(const std::string& path) {
     return parsed && finder.Found();
 }
 
-std::optional<std::string> RefuseSidecarAsTarget(const std::string& path) {
+SampleWriter::Error RefuseSidecarAsTarget(const std::string& path) {
     if (!IsSidecarOfThisTool(path)) return std::nullopt;
-    return ToValidUtf8(path) + " is a sidecar of quillPath1_v1 (the description of a recording), not a sample file; "
-                               "it is left as it is.";
+    SampleFileError refused{SampleFileError::Kind::Refused, 0, path, {}};
+    refused.reason = ToValidUtf8(path) + " is a sidecar of " + kSoftwareName +
+                     " (the description of a recording), not a sample file; it is left as it is.";
+    return refused;
+}
+
+SampleWriter::Error CheckTarget(const std::string& path) {
+    if (SampleWriter::Error e = SampleWriter::Check(path)) return e;
+    return RefuseSidecarAsTarget(path);
 }
 
 }  // namespace qp

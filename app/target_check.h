@@ -1,11 +1,12 @@
 // Files that may not become a recording target although they are regular
 // files the tool could write: a sidecar of this tool. Appending samples to
 // one would break it, and the recording it describes would lose its
-// description.
+// description. The recorder refuses one whichever way it is chosen.
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "platform/file/sample_writer.h"
 
 namespace qp {
 
@@ -16,8 +17,13 @@ namespace qp {
 // reading and changes nothing.
 bool IsSidecarOfThisTool(const std::string& path);
 
-// The message refusing path as a recording target when it is a sidecar of
-// this tool; nullopt when it may be one.
-std::optional<std::string> RefuseSidecarAsTarget(const std::string& path);
+// Path refused as a recording target (SampleFileError::Kind::Refused, the
+// message naming it) when it is a sidecar of this tool; nullopt otherwise.
+SampleWriter::Error RefuseSidecarAsTarget(const std::string& path);
+
+// Everything a target is checked for before the program has a window
+// (--output), creating and changing nothing: what the sample writer would
+// refuse (SampleWriter::Check), then a sidecar of this tool.
+SampleWriter::Error CheckTarget(const std::string& path);
 
 }  // namespace qp

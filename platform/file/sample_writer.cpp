@@ -20,11 +20,12 @@
 
 SampleFileError SampleFileError::FromErrno(int err, const std::string& path) {
     const bool noSpace = err == ENOSPC || err == EDQUOT || err == EFBIG;
-    return SampleFileError{noSpace ? Kind::NoSpace : Kind::Other, err, path};
+    return SampleFileError{noSpace ? Kind::NoSpace : Kind::Other, err, path, {}};
 }
 
 CString SampleFileError::Message() const {
     if (kind == Kind::NotRegularFile) return CString(ptext::Fill(ptext::Id::FileNotRegular, path).c_str());
+    if (kind == Kind::Refused) return CString(reason.c_str());
     // The file errors' own texts, chosen by the same cause.
     return CFileException(CFileException::CauseFromErrno(osError), osError, path.c_str()).GetErrorMessage();
 }
@@ -32,7 +33,7 @@ CString SampleFileError::Message() const {
 namespace {
 
 SampleFileError NotRegular(int err, const std::string& path) {
-    return SampleFileError{SampleFileError::Kind::NotRegularFile, err, path};
+    return SampleFileError{SampleFileError::Kind::NotRegularFile, err, path, {}};
 }
 
 }  // namespace

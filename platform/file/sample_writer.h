@@ -32,11 +32,13 @@ struct SampleFileError {
     enum class Kind {
         NoSpace,         // disk full, quota, file too large: room may come back
         NotRegularFile,  // a pipe, device, socket or folder was given as target
+        Refused,         // a file the caller may not append to; `reason` says why
         Other,
     };
     Kind kind = Kind::Other;
-    int osError = 0;  // errno of the failing call
+    int osError = 0;  // errno of the failing call (0 when refused)
     std::string path;
+    std::string reason;  // Refused: the whole text for the user, naming the path
 
     static SampleFileError FromErrno(int err, const std::string& path);
     // The text for the user, naming the path: the same text the tool's file

@@ -460,6 +460,30 @@ TEST_F(RecorderTest, AForeignSidecarIsToldOnceAndLeftAlone) {
     EXPECT_EQ(LineCount(path), 2u);
 }
 
+// A sidecar of this tool is no target, under any of its names: samples
+// appended to it would break it. The choice fails as a refused open does
+// (no target afterwards), and the sidecar stays byte for byte.
+TEST_F(RecorderTest, ASidecarOfThisToolIsRefusedAsTarget) {
+    const std::string path = dir + "/s.txt", side = dir + "/s.json", hard = dir + "/hard.json";
+    Choose(path);
+    RecordFor(100);
+    const std::string sidecar = Read(side);
+    ASSERT_NE(sidecar.find("quillPath1_v1"), std::string::npos);
+    ASSERT_EQ(link(side.c_str(), hard.c_str()), 0);
+    Choose(path);
+    for (const std::string& target : {side, hard}) {
+        const TargetChoice choice = recorder.ChooseTarget(target);
+        ASSERT_TRUE(choice.open) << target;
+        EXPECT_EQ(choice.open->kind, SampleFileError::Kind::Refused);
+        EXPECT_EQ(choice.open->Message().str(),
+                  target + " is a sidecar of quillPath1_v1 (the description of a recording), not a sample file; "
+                           "it is left as it is.");
+        EXPECT_EQ(recorder.State(), RecorderState::NoTarget);
+        EXPECT_EQ(Read(side), sidecar);
+        EXPECT_FALSE(std::filesystem::exists(qp::SidecarPathFor(target))) << "a sidecar for the sidecar";
+    }
+}
+
 // ------------------------------------------------------------ sidecar: saves, kills
 
 // While recording the sidecar is saved every 5 s: a copy of the folder

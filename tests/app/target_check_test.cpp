@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -66,10 +67,35 @@ TEST_F(TargetCheck, WhatCannotBeReadIsNoSidecar) {
 TEST_F(TargetCheck, TheRefusalNamesTheFile) {
     const std::string path = dir + "/two.json";
     std::ofstream(path) << R"({"SoftwareName": "quillPath1_v1"})";
-    const auto refused = qp::RefuseSidecarAsTarget(path);
+    const SampleWriter::Error refused = qp::RefuseSidecarAsTarget(path);
     ASSERT_TRUE(refused);
-    EXPECT_EQ(*refused, path + " is a sidecar of quillPath1_v1 (the description of a recording), not a sample file; "
-                               "it is left as it is.");
+    EXPECT_EQ(refused->kind, SampleFileError::Kind::Refused);
+    EXPECT_EQ(refused->path, path);
+    EXPECT_EQ(refused->Message().str(), path + " is a sidecar of quillPath1_v1 (the description of a recording), "
+                                               "not a sample file; it is left as it is.");
+}
+
+// Before the window: the writer's checks first (a pipe is not read), then
+// the sidecar; nothing is created.
+TEST_F(TargetCheck, CheckTargetRefusesWhatTheWriterWouldAndASidecar) {
+    ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0644), 0);
+    std::ofstream(dir + "/two.json") << R"({"SoftwareName": "quillPath1_v1"})";
+    std::ofstream(dir + "/two.txt") << "0.500000\t-0.250000\r\n";
+    struct Case {
+        std::string path;
+        std::optional<SampleFileError::Kind> refused;
+    };
+    const Case cases[] = {
+        {dir + "/pipe", SampleFileError::Kind::NotRegularFile},
+        {dir + "/two.json", SampleFileError::Kind::Refused},
+        {dir + "/two.txt", std::nullopt},
+        {dir + "/new.txt", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const SampleWriter::Error e = qp::CheckTarget(c.path);
+        EXPECT_EQ(e ? std::optional(e->kind) : std::nullopt, c.refused) << c.path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/new.txt"));
 }
 
 }  // namespace
