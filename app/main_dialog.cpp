@@ -42,6 +42,20 @@ qp::StopReason QuitReason() {
     return backend::QuitSignalPending() ? qp::StopReason::Signal : qp::StopReason::DisplayLost;
 }
 
+// Posted at start-up: the command line's target is opened (and its recording
+// started) once the window is up.
+constexpr UINT kOpenCommandLineTarget = WM_USER + 1;
+
+// A message as one line on stderr, its line breaks made spaces.
+void ToStderr(const char* prefix, const CString& text) {
+    std::string line;
+    for (const char* p = text.GetString(); *p; ++p) {
+        if (*p != '\n') line += *p;
+        else if (!line.empty() && line.back() != ' ') line += ' ';
+    }
+    std::fprintf(stderr, "%s: %s%s\n", program_invocation_short_name, prefix, line.c_str());
+}
+
 }  // namespace
 
 CquillPath1_v1Dlg::CquillPath1_v1Dlg(CWnd* parent) : CDialog(IDD_QUILLPATH1_V1_DIALOG, parent) {
@@ -79,6 +93,7 @@ BEGIN_MESSAGE_MAP(CquillPath1_v1Dlg, CDialog)
     ON_BN_CLICKED(IDC_MARKER_GREEN, OnClickedMarkerGreen)
     ON_BN_CLICKED(IDC_MARKER_BLUE, OnClickedMarkerBlue)
     {WM_MOVE, 0, 0, AFX_THUNK(return self_->OnMove(wp_, lp_);)},
+    {kOpenCommandLineTarget, 0, 0, AFX_THUNK(self_->OpenCommandLineTarget(); return 0;)},
 END_MESSAGE_MAP()
 
 // ------------------------------------------------------------------ start-up
@@ -110,8 +125,9 @@ BOOL CquillPath1_v1Dlg::OnInitDialog() {
     return TRUE;
 }
 
-// The period as the edit and the apply button would set it; the target as a
-// choice in the save dialog would; with --record the recording starts now.
+// The period as the edit and the apply button would set it, now; the target
+// as a choice in the save dialog would, once the window is up (nothing is
+// created or changed on disk by a run that ends before).
 void CquillPath1_v1Dlg::ApplyCommandLine() {
     m_recorder.SetSidecarEnabled(m_options.sidecar);
     m_bUnattended = m_options.record;
@@ -120,6 +136,11 @@ void CquillPath1_v1Dlg::ApplyCommandLine() {
         m_recorder.ApplyPeriod(m_nPlotPeriod);
         UpdateData(FALSE);
     }
+    if (m_options.output) PostMessage(kOpenCommandLineTarget);
+}
+
+// With --record the recording starts as soon as the target is open.
+void CquillPath1_v1Dlg::OpenCommandLineTarget() {
     if (!m_options.output) return;
     m_strTargetLocation = m_options.output->c_str();
     UpdateData(FALSE);
@@ -337,7 +358,13 @@ void CquillPath1_v1Dlg::OnPeriodApplied(int periodMs) {
              nullptr);
 }
 
+// A note ends nothing (the recording goes on without its sidecar): a
+// message box, or unattended one warning on stderr.
 void CquillPath1_v1Dlg::OnRecorderNote(const std::string& text) {
+    if (m_bUnattended) {
+        ToStderr("warning: ", text.c_str());
+        return;
+    }
     ReportError(text.c_str(), nullptr, MB_ICONEXCLAMATION);
 }
 
@@ -380,12 +407,7 @@ void CquillPath1_v1Dlg::ReportError(const CString& text, const char* caption, UI
         MessageBox(text, caption ? caption : "quillPath1_v1", MB_OK | icon);
         return;
     }
-    std::string line;
-    for (const char* p = text.GetString(); *p; ++p) {
-        if (*p != '\n') line += *p;
-        else if (!line.empty() && line.back() != ' ') line += ' ';
-    }
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
+    ToStderr("", text);
     if (unattended) EndUnattended(true);
 }
 

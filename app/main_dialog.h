@@ -72,6 +72,7 @@ protected:
 private:
     void CreateScope();
     void ApplyCommandLine();
+    void OpenCommandLineTarget();
     void OpenTarget(const CString& path);
     void FeedChart();
     WindowPlace Place();

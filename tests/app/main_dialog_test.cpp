@@ -6,6 +6,9 @@
 
 #include "platform/win/controls/control_styles.h"
 
+#include <algorithm>
+#include <filesystem>
+
 namespace {
 
 CRect ClientRectOf(CWnd* dlg, int id) {
@@ -146,4 +149,57 @@ TEST_F(MainDialogTest, GoOriginDoesNothing) {
         hb.Key(VK_ESCAPE);
     });
     EXPECT_EQ(RunAndDestroy(), IDCANCEL);
+}
+
+// ---------------------------------------------------------- the command line
+
+// The command line's target is opened once the window is up: a run that
+// ends before (here a quit asked for at start-up) creates nothing and leaves
+// an existing target as it was, its unended last line included.
+TEST_F(MainDialogTest, TheCommandLinesTargetIsLeftAloneByARunThatEndsBeforeTheWindow) {
+    const std::string unended = dir + "/unended.txt";
+    std::ofstream(unended, std::ios::binary) << "0.100000\t0.200000";
+    for (const std::string& target : {dir + "/new.txt", unended}) {
+        SCOPED_TRACE(target);
+        dlg = std::make_unique<CquillPath1_v1Dlg>();
+        CommandLineOptions options;
+        options.output = target;
+        options.record = true;
+        options.durationLines = 10;
+        dlg->SetCommandLine(options);
+        win::ResetQuit();
+        PostQuitMessage(0);
+        app.RunMainDialog(*dlg);
+        dlg.reset();
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"unended.txt"});
+        EXPECT_EQ(Read(unended), "0.100000\t0.200000");
+    }
+}
+
+// Beside a file of the sidecar's name that is not this tool's, an unattended
+// recording runs to its end without a sidecar: one warning on stderr, every
+// line, the other file untouched, and no failure for the exit status.
+TEST_F(MainDialogTest, AnUnattendedRecordingBesideAForeignSidecarRunsToItsEnd) {
+    const std::string target = dir + "/trial.txt", foreign = dir + "/trial.json";
+    std::ofstream(foreign, std::ios::binary) << "hello";
+    CommandLineOptions options;
+    options.periodMs = 10;
+    options.output = target;
+    options.record = true;
+    options.durationLines = 100;
+    dlg->SetCommandLine(options);
+    hb.Step([this] { hb.Advance(1000); });
+    hb.Step([this] { hb.Advance(100); });
+    testing::internal::CaptureStderr();
+    Run();
+    const bool failed = dlg->UnattendedRunFailed();
+    dlg.reset();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(Lines(Read(target)).size(), 100u);
+    EXPECT_EQ(Read(foreign), "hello");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("warning: The file " + foreign + " is not this tool's description"), std::string::npos) << err;
 }

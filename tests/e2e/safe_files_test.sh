@@ -11,10 +11,12 @@
 #  3. --output onto a sidecar of the program (or a hard link to one) is
 #     refused before any window, the sidecar byte for byte;
 #  4. without a display, --output --record neither creates the target nor
-#     changes an existing one (not even a missing last line end).
+#     changes an existing one (not even a missing last line end);
+#  5. an unattended 1 s recording at 10 ms beside another program's file of
+#     the sidecar's name: 100 lines, that file untouched, one warning, exit 0.
 #   safe_files_test.sh path/to/quillPath1_v1
 set -euo pipefail
-app=$1
+app=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb_lib.sh"
 work=$(mktemp -d /tmp/qp_e2e_XXXXXX)
@@ -156,4 +158,17 @@ unchanged "$work/unended.txt" "$work/unended.orig" "no display"
 [[ $(stat -c %Y "$work/unended.txt") == $(date -d '2020-01-01 00:00' +%s) ]] || fail "no display: unended.txt touched"
 [[ ! -e "$work/unended.json" ]] || fail "no display: a sidecar was written"
 echo "no display: nothing created, the existing target unchanged"
+
+# --- 5. beside a sidecar that is not the program's
+printf 'hello' >"$work/beside.json"
+rc=0
+(cd "$work" && timeout 60 "$app" --period 10 --output beside.txt --record --duration 1) \
+    >"$work/out" 2>"$work/err" || rc=$?
+[[ $rc -eq 0 ]] || fail "beside a foreign sidecar: exit status $rc: $(cat "$work/err")"
+n=$(wc -l <"$work/beside.txt")
+[[ $n -eq 100 ]] || fail "beside a foreign sidecar: $n lines, 100 expected"
+[[ $(cat "$work/beside.json") == hello ]] || fail "the foreign sidecar changed: $(head -c 200 "$work/beside.json")"
+[[ $(grep -c . "$work/err") -eq 1 ]] && grep -q "warning: The file .*beside.json" "$work/err" ||
+    fail "not one warning on stderr: $(cat "$work/err")"
+echo "beside a foreign sidecar: exit 0, 100 lines, $(cat "$work/err")"
 echo "PASS"
