@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/bids_export.h"
 #include "app/trajectories.h"
 #include "app/version.h"
 
@@ -46,6 +47,13 @@ enum Code : int {
     kSnapshot,
     kTrajectories,
     kNormalize,
+    kExportBids,
+    kBidsDir,
+    kSubject,
+    kTask,
+    kSession,
+    kFirstRun,
+    kForce,
 };
 
 const option kOptions[] = {
@@ -63,6 +71,13 @@ const option kOptions[] = {
     {"snapshot", required_argument, nullptr, kSnapshot},
     {"trajectories", required_argument, nullptr, kTrajectories},
     {"normalize", required_argument, nullptr, kNormalize},
+    {"export-bids", required_argument, nullptr, kExportBids},
+    {"bids-dir", required_argument, nullptr, kBidsDir},
+    {"subject", required_argument, nullptr, kSubject},
+    {"task", required_argument, nullptr, kTask},
+    {"session", required_argument, nullptr, kSession},
+    {"first-run", required_argument, nullptr, kFirstRun},
+    {"force", no_argument, nullptr, kForce},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -149,6 +164,15 @@ std::string Absolute(const std::string& name, const std::string& currentDir) {
     return out;
 }
 
+// Where the label of a label option goes, and what it labels.
+std::optional<std::string>& LabelOption(CommandLineOptions& o, int code) {
+    switch (code) {
+    case kSubject: return o.subject;
+    case kTask: return o.task;
+    default: return o.session;
+    }
+}
+
 // Where the file name of a file option goes.
 std::optional<std::string>& FileOption(CommandLineOptions& o, int code) {
     switch (code) {
@@ -156,6 +180,8 @@ std::optional<std::string>& FileOption(CommandLineOptions& o, int code) {
     case kMeasures: return o.measures;
     case kReplay: return o.replay;
     case kTrajectories: return o.trajectories;
+    case kExportBids: return o.exportBids;
+    case kBidsDir: return o.bidsDir;
     default: return o.snapshot;
     }
 }
@@ -196,12 +222,13 @@ struct Given {
 };
 
 // The first combination that cannot be, or none. Modes exclude each other
-// (recording, measures, trajectories, replay); an option that only refines
-// another needs it.
+// (recording, measures, trajectories, export, replay); an option that only
+// refines another needs it.
 std::optional<std::string> Combinations(const CommandLineOptions& o) {
     const Given modes[] = {
         {"--measures", o.measures.has_value()},
         {"--trajectories", o.trajectories.has_value()},
+        {"--export-bids", o.exportBids.has_value()},
         {"--replay", o.replay.has_value()},
     };
     const Given recordingOptions[] = {
@@ -211,9 +238,16 @@ std::optional<std::string> Combinations(const CommandLineOptions& o) {
         {"--no-sidecar", !o.sidecar},
     };
     const Given replayOptions[] = {
-        {"--recording", o.recording.has_value()},
         {"--speed", o.speed.has_value()},
         {"--snapshot", o.snapshot.has_value()},
+    };
+    const Given exportOptions[] = {
+        {"--bids-dir", o.bidsDir.has_value()},
+        {"--subject", o.subject.has_value()},
+        {"--task", o.task.has_value()},
+        {"--session", o.session.has_value()},
+        {"--first-run", o.firstRun.has_value()},
+        {"--force", o.force},
     };
     const Given* mode = nullptr;
     for (const Given& m : modes) {
@@ -227,6 +261,15 @@ std::optional<std::string> Combinations(const CommandLineOptions& o) {
     if (!o.replay)
         for (const Given& g : replayOptions)
             if (g.given) return std::string(g.name) + " needs --replay FILE";
+    if (!o.exportBids)
+        for (const Given& g : exportOptions)
+            if (g.given) return std::string(g.name) + " needs --export-bids FILE";
+    if (o.recording && !o.replay && !o.exportBids) return "--recording needs --replay FILE or --export-bids FILE";
+    if (o.exportBids) {
+        if (!o.bidsDir) return "--export-bids needs --bids-dir DIR";
+        if (!o.subject) return "--export-bids needs --subject LABEL";
+        if (!o.task) return "--export-bids needs --task LABEL";
+    }
     if (o.normalizeSteps && !o.trajectories) return "--normalize needs --trajectories FILE";
     if (o.record && !o.output) return "--record needs --output FILE";
     if (o.durationSeconds && !o.record) return "--duration needs --record";
@@ -272,6 +315,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
         case kReplay:
         case kSnapshot:
         case kTrajectories:
+        case kExportBids:
+        case kBidsDir:
             if (value.empty()) return Usage("option '--" + std::string(NameOf(code)) + "' needs a file name");
             FileOption(o, code) = Absolute(value, currentDir);
             break;
@@ -300,6 +345,22 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
                 return Usage("invalid number of steps '" + value + "': a whole number from " +
                              std::to_string(qp::kMinNormalizeSteps) + " to " +
                              std::to_string(qp::kMaxNormalizeSteps));
+            break;
+        case kSubject:
+        case kTask:
+        case kSession:
+            if (!qp::IsBidsLabel(value))
+                return Usage("invalid " + std::string(NameOf(code)) + " label '" + value +
+                             "': letters and digits only (a-z, A-Z, 0-9)");
+            LabelOption(o, code) = value;
+            break;
+        case kFirstRun:
+            o.firstRun = PositiveWhole(value);
+            if (!o.firstRun)
+                return Usage("invalid run number '" + value + "': a whole number from 1 to 2147483647");
+            break;
+        case kForce:
+            o.force = true;
             break;
         case kSpeed: {
             const std::optional<Decimal> speed = ParseDecimal(value);
@@ -371,8 +432,19 @@ std::string CommandLineHelp() {
            "  --normalize N       with --trajectories: each recording as N rows at equally\n"
            "                      spaced times, as mt_time_normalize makes them (2 to\n"
            "                      100000; mousetrap's default is 101)\n"
+           "  --export-bids FILE  write the recordings of FILE into a Motion-BIDS dataset,\n"
+           "                      one run each; needs --bids-dir, --subject and --task;\n"
+           "                      --period as for --measures\n"
+           "  --bids-dir DIR      the dataset's folder (made when missing)\n"
+           "  --subject LABEL     the subject, letters and digits\n"
+           "  --task LABEL        the task, letters and digits\n"
+           "  --session LABEL     the session, letters and digits (optional)\n"
+           "  --first-run N       number the runs from N (default: the next number free\n"
+           "                      for the subject, session and task)\n"
+           "  --force             replace runs of the same names\n"
            "  --replay FILE       show the recordings of FILE in the window\n"
-           "  --recording N       only recording N (1 for the first); needs --replay\n"
+           "  --recording N       only recording N (1 for the first); with --replay or\n"
+           "                      --export-bids\n"
            "  --speed X           replay X times as fast (default 1); needs --replay\n"
            "  --snapshot PNG      draw the whole replay at once into PNG, no display\n"
            "                      needed; needs --replay\n"

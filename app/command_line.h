@@ -1,5 +1,5 @@
 // The command line: options for scripted recordings, the measures, the
-// trajectories and the replay, read with glibc's getopt_long (part of the C library, so no extra
+// trajectories, the BIDS export and the replay, read with glibc's getopt_long (part of the C library, so no extra
 // dependency; it takes "--opt value" and "--opt=value" and unique prefixes).
 //
 // ParseCommandLine is a pure function of its arguments: it either gives the
@@ -26,9 +26,16 @@ struct CommandLineOptions {
     std::optional<std::string> trajectories;  // --trajectories FILE, made absolute
     std::optional<int> normalizeSteps;        // --normalize N, 2..100000
     std::optional<std::string> replay;        // --replay FILE, made absolute
-    std::optional<int> recording;             // --recording N, 1-based
+    std::optional<int> recording;             // --recording N, 1-based (replay, export)
     std::optional<double> speed;              // --speed X, > 0
     std::optional<std::string> snapshot;      // --snapshot PNG, made absolute
+    std::optional<std::string> exportBids;    // --export-bids FILE, made absolute
+    std::optional<std::string> bidsDir;       // --bids-dir DIR, made absolute
+    std::optional<std::string> subject;       // --subject LABEL, [a-zA-Z0-9]+
+    std::optional<std::string> task;          // --task LABEL
+    std::optional<std::string> session;       // --session LABEL
+    std::optional<int> firstRun;              // --first-run N, 1..2147483647
+    bool force = false;                       // --force
 
     // The period in effect: --period, else the edit's default.
     int Period() const { return periodMs.value_or(kDefaultPeriodMs); }

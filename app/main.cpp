@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/bids_export.h"
 #include "app/command_line.h"
 #include "app/measures.h"
 #include "app/review.h"
@@ -56,8 +57,8 @@ int RunReplay(const CommandLineOptions& options, int argc, char** argv) {
 }  // namespace
 
 // The command line is read first: help, version and every mistake in it are
-// answered without a display; the measures, the trajectories and the
-// snapshot need none either.
+// answered without a display; the measures, the trajectories, the BIDS
+// export and the snapshot need none either.
 int main(int argc, char** argv) {
     const CommandLineResult parsed = ParseCommandLine(argc, argv, CurrentDirectory());
     if (const auto* outcome = std::get_if<CommandLineOutcome>(&parsed)) {
@@ -71,6 +72,12 @@ int main(int argc, char** argv) {
     if (options.trajectories)
         return qp::RunTrajectories(*options.trajectories, options.periodMs, options.normalizeSteps,
                                    std::cout, std::cerr);
+    if (options.exportBids) {
+        const qp::BidsExportOptions bids{*options.exportBids, options.periodMs, *options.bidsDir,
+                                         *options.subject,    *options.task,    options.session,
+                                         options.recording,   options.firstRun, options.force};
+        return qp::RunBidsExport(bids, std::cout, std::cerr);
+    }
     if (options.replay) return RunReplay(options, argc, argv);
     // A target that cannot be used ends the program before any window, with
     // the checks the dialog makes when it opens it. Nothing is created or

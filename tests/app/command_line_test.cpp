@@ -40,6 +40,13 @@ std::string Summary(const CommandLineOptions& o) {
     if (o.snapshot) s << " snapshot=" << *o.snapshot;
     if (o.trajectories) s << " trajectories=" << *o.trajectories;
     if (o.normalizeSteps) s << " normalize=" << *o.normalizeSteps;
+    if (o.exportBids) s << " export-bids=" << *o.exportBids;
+    if (o.bidsDir) s << " bids-dir=" << *o.bidsDir;
+    if (o.subject) s << " subject=" << *o.subject;
+    if (o.session) s << " session=" << *o.session;
+    if (o.task) s << " task=" << *o.task;
+    if (o.firstRun) s << " first-run=" << *o.firstRun;
+    if (o.force) s << " force";
     return s.str().empty() ? "" : s.str().substr(1);
 }
 
@@ -96,6 +103,13 @@ TEST(CommandLine, GoodLinesGiveTheirOptions) {
         {{"--traj=t.txt", "--norm=101", "--period", "10"}, "period=10 trajectories=/home/lab/exp/t.txt normalize=101"},
         {{"--trajectories", "t.txt", "--normalize", "2"}, "trajectories=/home/lab/exp/t.txt normalize=2"},
         {{"--trajectories", "t.txt", "--normalize", "100000"}, "trajectories=/home/lab/exp/t.txt normalize=100000"},
+        // the BIDS export
+        {{"--export-bids", "t.txt", "--bids-dir", "ds", "--subject", "01", "--task", "reach"},
+         "export-bids=/home/lab/exp/t.txt bids-dir=/home/lab/exp/ds subject=01 task=reach"},
+        {{"--export-bids=t.txt", "--bids-dir=/data/ds", "--sub=P7", "--ses=2", "--task=reachLeft", "--recording=3",
+          "--first-run=5", "--force", "--period=10"},
+         "period=10 recording=3 export-bids=/home/lab/exp/t.txt bids-dir=/data/ds subject=P7 session=2 task=reachLeft "
+         "first-run=5 force"},
     };
     for (const Case& c : cases) {
         const CommandLineResult r = ParseCommandLine(c.args, kCwd);
@@ -130,7 +144,8 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
         {"-h", 2, "unrecognized option '-h'"},
         {"--rec", 2, "option '--rec' is ambiguous; possibilities: '--record' '--recording'"},
         {"--re x", 2, "option '--re' is ambiguous; possibilities: '--record' '--replay' '--recording'"},
-        {"--s x", 2, "option '--s' is ambiguous; possibilities: '--speed' '--snapshot'"},
+        {"--s x", 2, "option '--s' is ambiguous; possibilities: '--speed' '--snapshot' '--subject' '--session'"},
+        {"--f", 2, "option '--f' is ambiguous; possibilities: '--first-run' '--force'"},
         {"--no", 2, "option '--no' is ambiguous; possibilities: '--no-sidecar' '--normalize'"},
         {"trial3.txt", 2, "unexpected argument 'trial3.txt'"},
         {"--period 10 extra", 2, "unexpected argument 'extra'"},
@@ -186,12 +201,12 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
         {"--record", 2, "--record needs --output FILE"},
         {"--period 10 --record --duration 30", 2, "--record needs --output FILE"},
         {"--output f --duration 30", 2, "--duration needs --record"},
-        {"--recording 1", 2, "--recording needs --replay FILE"},
+        {"--recording 1", 2, "--recording needs --replay FILE or --export-bids FILE"},
         {"--speed 2", 2, "--speed needs --replay FILE"},
         {"--snapshot p.png", 2, "--snapshot needs --replay FILE"},
         {"--normalize 101", 2, "--normalize needs --trajectories FILE"},
         {"--measures m --normalize 101", 2, "--normalize needs --trajectories FILE"},
-        {"--trajectories t --recording 1", 2, "--recording needs --replay FILE"},
+        {"--trajectories t --recording 1", 2, "--recording needs --replay FILE or --export-bids FILE"},
         // modes that exclude each other
         {"--measures m --replay r", 2, "--measures cannot be combined with --replay"},
         {"--measures m --output f", 2, "--measures cannot be combined with --output"},
@@ -202,6 +217,33 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
         {"--replay r --trajectories t", 2, "--trajectories cannot be combined with --replay"},
         {"--trajectories t --output f", 2, "--trajectories cannot be combined with --output"},
         {"--trajectories t --no-sidecar", 2, "--trajectories cannot be combined with --no-sidecar"},
+        {"--export-bids t --bids-dir d --subject 1 --task x --measures m", 2,
+         "--measures cannot be combined with --export-bids"},
+        {"--export-bids t --bids-dir d --subject 1 --task x --replay r", 2,
+         "--export-bids cannot be combined with --replay"},
+        {"--export-bids t --bids-dir d --subject 1 --task x --output f", 2,
+         "--export-bids cannot be combined with --output"},
+        {"--export-bids t --bids-dir d --subject 1 --task x --speed 2", 2, "--speed needs --replay FILE"},
+        // the BIDS export: what it needs, and labels
+        {"--export-bids t --subject 1 --task x", 2, "--export-bids needs --bids-dir DIR"},
+        {"--export-bids t --bids-dir d --task x", 2, "--export-bids needs --subject LABEL"},
+        {"--export-bids t --bids-dir d --subject 1", 2, "--export-bids needs --task LABEL"},
+        {"--bids-dir d", 2, "--bids-dir needs --export-bids FILE"},
+        {"--replay r --subject 01", 2, "--subject needs --export-bids FILE"},
+        {"--task x", 2, "--task needs --export-bids FILE"},
+        {"--session 1", 2, "--session needs --export-bids FILE"},
+        {"--first-run 2", 2, "--first-run needs --export-bids FILE"},
+        {"--measures m --force", 2, "--force needs --export-bids FILE"},
+        {"--export-bids t --bids-dir d --subject sub-01 --task x", 2,
+         "invalid subject label 'sub-01': letters and digits only (a-z, A-Z, 0-9)"},
+        {"--export-bids t --bids-dir d --subject 1 --task reach_left", 2,
+         "invalid task label 'reach_left': letters and digits only (a-z, A-Z, 0-9)"},
+        {"--export-bids t --bids-dir d --subject 1 --task x --session=", 2,
+         "invalid session label '': letters and digits only (a-z, A-Z, 0-9)"},
+        {"--export-bids t --bids-dir d --subject 1 --task x --first-run 0", 2,
+         "invalid run number '0': a whole number from 1 to 2147483647"},
+        {"--export-bids t --bids-dir= --subject 1 --task x", 2, "option '--bids-dir' needs a file name"},
+        {"--export-bids t --bids-dir d --subject 1 --task x --force=yes", 2, "option '--force' takes no value"},
     };
     for (const Case& c : cases) {
         const CommandLineResult r = ParseCommandLine(Words(c.line), kCwd);
@@ -227,8 +269,9 @@ TEST(CommandLine, HelpAndVersionTexts) {
     EXPECT_EQ(help.out, CommandLineHelp());
     // The help names every option and shows the example.
     for (const char* option : {"--period", "--output", "--record", "--duration", "--no-sidecar", "--measures",
-                               "--trajectories", "--normalize", "--replay", "--recording", "--speed",
-                               "--snapshot", "--help", "--version"})
+                               "--trajectories", "--normalize", "--export-bids", "--bids-dir", "--subject",
+                               "--task", "--session", "--first-run", "--force", "--replay", "--recording",
+                               "--speed", "--snapshot", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_NE(help.out.find("quillPath1_v1 --period 10 --output trial3.txt --record --duration 30"),
               std::string::npos);
