@@ -62,8 +62,9 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
-    // Milliseconds of a monotonic clock (virtual in the headless backend),
-    // with fractions for precise timer scheduling.
+    // Milliseconds of the backend's one clock, with fractions for precise
+    // timer scheduling: counting time suspended (clock.h) in the SDL backend,
+    // virtual in the headless one. Sampling sources read the same clock.
     virtual double NowMs() = 0;
     // Waits until an event is available or the clock reaches deadlineMs
     // (negative: no deadline). Returns true and fills ev when there is one.

@@ -181,6 +181,11 @@ void HeadlessBackend::Busy(double ms) {
     m_clock.JumpTo(m_now);
 }
 
+void HeadlessBackend::Suspend(double ms) {
+    m_clock.Suspend(ms);
+    m_now = m_clock.Now();
+}
+
 std::unique_ptr<SamplingSource> HeadlessBackend::CreateSamplingSource(int followWindow) {
     m_followed = followWindow;
     PublishFollowed();

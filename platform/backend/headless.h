@@ -40,6 +40,10 @@ public:
     // passed meanwhile are late (for tests of late and missed timer ticks).
     // A sampling thread sees the jump too: its deadlines on the way are late.
     void Busy(double ms);
+    // The machine is suspended for `ms`: every thread stops (a sampling
+    // thread in its wait) and the clock, which counts suspended time, moves
+    // on; afterwards deadlines passed meanwhile are late by up to `ms`.
+    void Suspend(double ms);
     // Only the interface thread is busy for `ms` (a long paint, a handler
     // that blocks): sampling threads take their deadlines on time meanwhile.
     void Stall(double ms) { SetNow(m_now + ms); }

@@ -5,11 +5,13 @@
 // which any thread may call.
 //
 // Two implementations, made by Backend::CreateSamplingSource:
-//   SDL/X11   the monotonic clock, a connection to the X server of its own
-//             for the pointer query (the interface's connection is never
+//   SDL/X11   the backend's clock (counting time suspended), a timerfd
+//             for the wait, a connection to the X server of its own for
+//             the pointer query (the interface's connection is never
 //             touched from the sampling thread)
 //   headless  the backend's virtual clock: a wait returns when the test lets
-//             virtual time reach the deadline, so tests stay exact
+//             virtual time reach the deadline, so tests stay exact (also
+//             across a simulated suspend)
 #pragma once
 
 #include <optional>
@@ -27,7 +29,9 @@ public:
     // Milliseconds since 1970-01-01 UTC of the moment `clockMs` of NowMs.
     virtual double UtcMs(double clockMs) = 0;
     // Waits until NowMs() reaches deadlineMs (true) or Wake is called (false).
-    // A Wake that comes while nobody waits ends the next wait at once.
+    // A Wake that comes while nobody waits ends the next wait at once; a
+    // Wake and a deadline that both came end it as a Wake. A deadline that
+    // passed while the machine was suspended ends it when the machine wakes.
     virtual bool WaitUntil(double deadlineMs) = 0;
     virtual void Wake() = 0;
     // The pointer in screen pixels, anywhere on the screen. False once the

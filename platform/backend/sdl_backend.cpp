@@ -9,9 +9,10 @@
 //   3. the backend
 //   4. creation
 //
-// Timing: waits are SDL_WaitEventTimeout for whole milliseconds, then
-// clock_nanosleep to the exact deadline for the last fraction, so 1 ms
-// timer periods keep their rate while an idle process sleeps.
+// Timing: the backend's clock (clock.h, counting suspended time). Waits are
+// SDL_WaitEventTimeout for whole milliseconds, then clock_nanosleep on that
+// clock to the exact deadline for the last fraction, so 1 ms timer periods
+// keep their rate while an idle process sleeps.
 #include <SDL.h>
 
 #include <algorithm>
@@ -25,7 +26,9 @@
 #include <map>
 
 #include "backend.h"
+#include "clock.h"
 #include "sampling_source.h"
+#include "x11_sampling.h"
 #include "../base/keys.h"
 
 namespace backend::detail {
@@ -34,12 +37,7 @@ void InstallLostDisplayHandler(void (*handler)());
 bool QueryPointer(int& x, int& y);
 bool WindowOrigin(SDL_Window* window, int& x, int& y);
 void DescribeWindow(SDL_Window* window, SDL_Window* owner, const WindowRole& role, const char* applicationClass);
-// x11_sampling.cpp: the sampling thread's own connection.
-// `followWindow` is the X window whose place each pointer reading also
-// gives (0: none).
-std::unique_ptr<SamplingSource> CreateX11SamplingSource(const timespec& start, unsigned long followWindow);
 unsigned long XWindowId(SDL_Window* window);  // sdl_x11.cpp; 0 when it has none
-bool SamplingDisplayLost();
 }  // namespace backend::detail
 
 namespace backend {
@@ -169,9 +167,7 @@ namespace {
 
 class SdlBackend : public Backend {
 public:
-    explicit SdlBackend(std::string applicationClass) : m_class(std::move(applicationClass)) {
-        clock_gettime(CLOCK_MONOTONIC, &m_start);
-    }
+    explicit SdlBackend(std::string applicationClass) : m_class(std::move(applicationClass)) {}
     ~SdlBackend() override;
 
     double NowMs() override;
@@ -201,7 +197,7 @@ public:
 
     std::unique_ptr<SamplingSource> CreateSamplingSource(int followWindow) override {
         const Win* w = Find(followWindow);
-        return detail::CreateX11SamplingSource(m_start, w ? detail::XWindowId(w->sdl) : 0);
+        return detail::CreateX11SamplingSource(m_clock, w ? detail::XWindowId(w->sdl) : 0);
     }
     double FrameRateHz() override;
 
@@ -239,7 +235,7 @@ private:
         return it == m_windows.end() ? nullptr : &it->second;
     }
 
-    timespec m_start{};
+    const Clock m_clock;  // shared with the sampling sources made here
     std::map<int, Win> m_windows;  // by SDL window id
     std::map<CursorShape, SDL_Cursor*> m_cursors;
     bool m_quitReported = false;
@@ -255,12 +251,7 @@ SdlBackend::~SdlBackend() {
     if (!g_displayDead) SDL_Quit();  // never touch SDL video again once it is gone
 }
 
-double SdlBackend::NowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec - m_start.tv_sec) * 1000.0 +
-           static_cast<double>(ts.tv_nsec - m_start.tv_nsec) / 1e6;
-}
+double SdlBackend::NowMs() { return m_clock.NowMs(); }
 
 bool SdlBackend::QuitEvent(Event& ev) {
     // A display lost first on the sampling thread's connection ends the
@@ -389,12 +380,8 @@ bool SdlBackend::WaitEvent(double deadlineMs, Event& ev) {
             });
             if (got || QuitEvent(ev)) return true;
         } else {
-            double target = deadlineMs;
-            timespec abs = m_start;
-            long long ns = static_cast<long long>(target * 1e6) + m_start.tv_nsec;
-            abs.tv_sec = m_start.tv_sec + static_cast<time_t>(ns / 1000000000LL);
-            abs.tv_nsec = static_cast<long>(ns % 1000000000LL);
-            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &abs, nullptr);
+            const timespec abs = m_clock.At(deadlineMs);
+            clock_nanosleep(m_clock.Id(), TIMER_ABSTIME, &abs, nullptr);
         }
     }
 }

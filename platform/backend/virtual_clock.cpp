@@ -39,6 +39,14 @@ void VirtualClock::JumpTo(double t) {
     WaitQuiet(lock);
 }
 
+void VirtualClock::Suspend(double ms) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    WaitQuiet(lock);  // a thread busy with its tick ends it before the machine sleeps
+    m_now += std::max(ms, 0.0);
+    m_changed.notify_all();
+    WaitQuiet(lock);
+}
+
 bool VirtualClock::WaitUntil(double deadline) {
     std::unique_lock<std::mutex> lock(m_mutex);
     auto it = m_deadlines.insert(deadline);

@@ -32,6 +32,7 @@ public:
     // Driving side. Both return once every attached thread is quiet.
     void AdvanceTo(double t);
     void JumpTo(double t);
+    void Suspend(double ms);
 
     // Sampling side.
     bool WaitUntil(double deadline);

@@ -319,6 +319,40 @@ TEST_F(RecorderTest, AStallShowsAsALateRunAndASkipNumberedWithinTheFile) {
     EXPECT_EQ(r["SkippedTicks"], Json::parse(R"([{"AfterLine": 11, "Count": 49}])")) << r.dump();
 }
 
+// The machine suspended for a minute during a recording (the clock counts
+// the time suspended): one skip of the suspend's length, and the README's
+// per-line time, StartDateTime + (line - FirstLine + ticks skipped before
+// it) x period, is the moment each line's reading was taken, after the
+// suspend as before it.
+TEST_F(RecorderTest, ASuspendIsOneSkipOfItsLengthAndTheLinesAfterItKeepTheirTimes) {
+    const std::string path = dir + "/suspend.txt";
+    Choose(path);
+    ASSERT_EQ(recorder.Start(), StartResult::Started);
+    Advance(100);          // 50, 100
+    clock.Suspend(60000);  // asleep from 100 to 60100: 150 .. 60050 skipped, 60100 taken on waking
+    recorder.Poll();
+    Advance(100);          // 60150, 60200
+    recorder.Stop(StopReason::RightButton, AfterStop::ReleaseTarget);
+
+    std::vector<SampleValues> taken;
+    recorder.Take(taken);
+    ASSERT_EQ(taken.size(), 5u);
+    const Json r = SidecarOf(path)["Recordings"][0];
+    EXPECT_EQ(r["SkippedTicks"], Json::parse(R"([{"AfterLine": 2, "Count": 1199}])")) << r.dump();
+    EXPECT_TRUE(r["LateRuns"].empty()) << r.dump();
+    const std::optional<int64_t> start = qp::ParseUtc(r["StartDateTime"].get<std::string>());
+    ASSERT_TRUE(start);
+    const int64_t first = r["FirstLine"], period = r["SamplingPeriodMs"];
+    for (int64_t line = first; line < first + 5; ++line) {
+        int64_t skipped = 0;
+        for (const Json& s : r["SkippedTicks"])
+            if (s["AfterLine"].get<int64_t>() < line) skipped += s["Count"].get<int64_t>();
+        const int64_t time = *start + (line - first + skipped) * period;
+        EXPECT_EQ(time, std::llround(recorder.UtcMs(taken[static_cast<size_t>(line - first)].readMs)))
+            << "line " << line;
+    }
+}
+
 // The period in force is written: 0 is taken as 1.
 TEST_F(RecorderTest, TheEntryHasThePeriodInForce) {
     struct Case { int asked; int periodMs; double hz; } cases[] = {{0, 1, 1000.0}, {1, 1, 1000.0}, {20, 20, 50.0}};
