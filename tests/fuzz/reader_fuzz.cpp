@@ -6,6 +6,7 @@
 // and there is no sidecar. Both are written to a folder of the process's own
 // and read the ways the program reads them:
 //   - the measures (--measures), with --period 50 and without it;
+//   - the trajectories (--trajectories), long and normalised;
 //   - the replay (--replay): the recordings loaded, every point scheduled by
 //     the player and drawn with the markers as the snapshot draws them;
 //   - the recorder choosing the file as its target: an existing sidecar is
@@ -34,6 +35,7 @@
 #include "app/measures.h"
 #include "app/review.h"
 #include "app/sidecar.h"
+#include "app/trajectories.h"
 
 namespace {
 
@@ -137,6 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ostringstream out, err;
     qp::RunMeasures(file, 50, out, err);
     qp::RunMeasures(file, std::nullopt, out, err);
+    qp::RunTrajectories(file, 50, std::nullopt, out, err);
+    qp::RunTrajectories(file, std::nullopt, 11, out, err);
     Replay(file);
 
     qp::SidecarJournal journal;
