@@ -1,5 +1,6 @@
 // Hostile recordings given to the program's reading entry points, as a user
-// would give them: `--measures FILE` and `--replay FILE --snapshot PNG`, the
+// would give them: `--measures FILE`, `--trajectories FILE` and `--replay FILE
+// --snapshot PNG`, the
 // real program started for each case. A case ends with the exit status and a
 // message on stderr that names the problem, within the time limit, without
 // a signal or a sanitizer report, and with its input files unchanged; a
@@ -238,7 +239,7 @@ std::vector<Case> Cases() {
 
 // ---- The test ---------------------------------------------------------------
 
-enum class Reading { Measures, Snapshot };
+enum class Reading { Measures, Trajectories, Snapshot };
 
 class HostileInput : public ::testing::TestWithParam<std::tuple<Case, Reading>> {
 protected:
@@ -281,9 +282,9 @@ TEST_P(HostileInput, EndsWithItsExitStatusAndMessage) {
     const std::string sampleBefore = Content(sample, c.sampleKind);
     const std::string sidecarBefore = Content(sidecar, c.sidecarKind);
 
-    std::vector<std::string> args = entry == Reading::Measures
-                                        ? std::vector<std::string>{"--measures", sample}
-                                        : std::vector<std::string>{"--replay", sample, "--snapshot", png};
+    std::vector<std::string> args = entry == Reading::Measures       ? std::vector<std::string>{"--measures", sample}
+                                    : entry == Reading::Trajectories ? std::vector<std::string>{"--trajectories", sample}
+                                    : std::vector<std::string>{"--replay", sample, "--snapshot", png};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Outcome run = RunProgram(args, dir, std::chrono::seconds(120));
 
@@ -303,10 +304,12 @@ TEST_P(HostileInput, EndsWithItsExitStatusAndMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reader, HostileInput, ::testing::Combine(::testing::ValuesIn(Cases()),
-                                             ::testing::Values(Reading::Measures, Reading::Snapshot)),
+                                             ::testing::Values(Reading::Measures, Reading::Trajectories,
+                                                               Reading::Snapshot)),
     [](const auto& info) {
+        const Reading r = std::get<1>(info.param);
         return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == Reading::Measures ? "_measures" : "_snapshot");
+               (r == Reading::Measures ? "_measures" : r == Reading::Trajectories ? "_trajectories" : "_snapshot");
     });
 
 }  // namespace
