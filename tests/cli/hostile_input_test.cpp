@@ -1,10 +1,9 @@
 // Hostile recordings given to the program's reading entry points, as a user
-// would give them: `--measures FILE`, `--trajectories FILE` and `--replay FILE
-// --snapshot PNG`, the
-// real program started for each case. A case ends with the exit status and a
-// message on stderr that names the problem, within the time limit, without
-// a signal or a sanitizer report, and with its input files unchanged; a
-// snapshot refused writes no picture.
+// would give them: `--measures FILE`, `--trajectories FILE` and `--replay
+// FILE --snapshot PNG`, the real program started for each case. A case ends
+// with the exit status and a message on stderr that names the problem,
+// within the time limit, without a signal or a sanitizer report, and with
+// its input files unchanged; a snapshot refused writes no picture.
 //
 // Sections: running the program / the table of cases / the test.
 #include <fcntl.h>
