@@ -3,7 +3,9 @@
 # lines and a sidecar of ours of about MB megabytes (one recording with a
 # late run every other line and markers, written indented as the tool
 # writes), read by --measures of each build given. Prints the largest
-# resident set (from /usr/bin/time -v) and the wall time of each.
+# resident set (from /usr/bin/time -v) and the wall time of each, and for
+# reference those of the same sidecar parsed whole into a JSON tree with the
+# same JSON library (how the sidecar was read before it was read as a stream).
 #   bench/sidecar_memory.sh MB BUILD [BUILD...]     e.g. 60 build old/build
 set -euo pipefail
 mb=$1; shift
@@ -23,12 +25,30 @@ doc = {"SoftwareName": "quillPath1_v1", "SoftwareVersion": "1.0.0.1", "SampleFil
                        "FirstLine": 1, "LineCount": 1000, "StopReason": "right button", "LateRuns": late,
                        "SkippedTicks": [], "ScreenSize": [1920, 1080], "ClientOrigin": [0, 0]}],
        "Markers": []}
-one = len(json.dumps(marker, indent=2)) + 6
-doc["Markers"] = [marker] * ((mb * 1000 * 1000 - len(json.dumps(doc, indent=2))) // one)
+base = len(json.dumps(doc, indent=2))
+doc["Markers"] = [marker] * 1000
+one = (len(json.dumps(doc, indent=2)) - base) / 1000
+doc["Markers"] = [marker] * int((mb * 1000 * 1000 - base) / one)
 text = json.dumps(doc, indent=2) + "\n"
 open(f"{work}/big.json", "w").write(text)
 print(f"sidecar: {len(text) / 1e6:.1f} MB, {len(doc['Markers'])} markers, 500 late runs; sample file: 1000 lines")
 PY
+cat >"$work/tree.cpp" <<'CPP'
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <nlohmann/json.hpp>
+int main(int, char** argv) {
+    std::ifstream in(argv[1], std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::cout << nlohmann::ordered_json::parse(text.str(), nullptr, false).size() << "\n";
+}
+CPP
+g++ -O2 -std=c++20 "$work/tree.cpp" -o "$work/tree"
+/usr/bin/time -v "$work/tree" "$work/big.json" >/dev/null 2>"$work/time"
+echo "reference, the whole tree: max RSS $(($(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time") / 1024)) MiB," \
+     "wall $(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time")"
 for build in "$@"; do
     /usr/bin/time -v "$build/quillPath1_v1" --measures "$work/big.txt" >/dev/null 2>"$work/time" || true
     rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
