@@ -16,9 +16,10 @@ TEST(GridDrawing, MarkersAtTheEndsOfIntAreOffTheSurface) {
     const std::vector<COLORREF> before = box.Snapshot();
     for (POINT far : {POINT{INT_MAX, INT_MAX}, POINT{INT_MIN, INT_MIN}, POINT{INT_MAX, INT_MIN},
                       POINT{INT_MIN, 15}, POINT{20, INT_MAX}})
-        for (int colour : {kMarkerWhite, kMarkerRed, kMarkerGreen, kMarkerBlue}) DrawMarker(box.dc, colour, far);
+        for (MarkerColour colour : {MarkerColour::White, MarkerColour::Red, MarkerColour::Green, MarkerColour::Blue})
+            DrawMarker(box.dc, colour, far);
     EXPECT_EQ(box.Snapshot(), before);
-    DrawMarker(box.dc, kMarkerRed, POINT{20, 15});
+    DrawMarker(box.dc, MarkerColour::Red, POINT{20, 15});
     EXPECT_EQ(box.At(20, 15), RGB(255, 0, 0)) << "a marker on the surface is still drawn";
 }
 

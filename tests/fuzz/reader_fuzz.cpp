@@ -75,13 +75,6 @@ void Write(const std::string& path, std::string_view bytes) {
     out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-int MarkerColorOf(const std::string& colour) {
-    if (colour == "red") return kMarkerRed;
-    if (colour == "green") return kMarkerGreen;
-    if (colour == "blue") return kMarkerBlue;
-    return kMarkerWhite;
-}
-
 // The replay: every point due in order, the player paused and resumed once,
 // then the markers and paths drawn on a surface of the dialog's client size.
 void Replay(const std::string& file) {
@@ -109,7 +102,7 @@ void Replay(const std::string& file) {
     if (!dc.CreateCompatibleDC(nullptr) || !surface.CreateBitmap(1200, 540)) return;
     HBITMAP old = dc.SelectObject(&surface);
     for (const qp::MarkerEntry& m : data->markers)
-        DrawMarker(dc, MarkerColorOf(m.colour), POINT{m.clientPixel[0], m.clientPixel[1]});
+        DrawMarker(dc, MarkerColourNamed(m.colour), POINT{m.clientPixel[0], m.clientPixel[1]});
     std::vector<POINT> pixels;
     for (const qp::ReviewRecording& r : data->recordings) {
         pixels.clear();
