@@ -7,10 +7,13 @@
 #                 run every test (CTest)
 # make bench      build and run the benchmarks (optimised)
 # make tsan       build with ThreadSanitizer and run the tests of threaded code
+# make fuzz       build the reader's fuzz target with clang and libFuzzer and
+#                 run it for SECONDS seconds (60) from the seed corpus
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+SECONDS ?= 60
 
-.PHONY: all deps deps-test build run install uninstall package test bench tsan clean
+.PHONY: all deps deps-test build run install uninstall package test bench tsan fuzz clean
 
 all: build
 
@@ -53,5 +56,17 @@ tsan: deps-test
 	@cmake --build build-tsan -j $(JOBS) --target sample_writer_tests sampling_clock_tests sampler_tests
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L threads -j $(JOBS)
 
+# The reader's fuzz target (tests/fuzz) under ASan and UBSan, in build-fuzz.
+# New inputs go to build-fuzz/corpus, failing ones to build-fuzz/artifacts;
+# copy those into tests/fuzz/regressions/, which make test runs.
+fuzz: deps-test
+	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	    -DCMAKE_CXX_COMPILER=clang++ -DQP_FUZZ=ON -DQP_BUILD_TESTS=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target reader_fuzz
+	@mkdir -p build-fuzz/corpus build-fuzz/artifacts
+	build-fuzz/tests/fuzz/reader_fuzz -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -max_len=16384 -dict=tests/fuzz/reader.dict -artifact_prefix=build-fuzz/artifacts/ \
+	    -print_final_stats=1 build-fuzz/corpus tests/fuzz/corpus
+
 clean:
-	rm -rf build build-test build-tsan
+	rm -rf build build-test build-tsan build-fuzz

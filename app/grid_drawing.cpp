@@ -1,6 +1,13 @@
 #include "app/grid_drawing.h"
 
+#include <algorithm>
+
+POINT ClampToDrawable(POINT p) {
+    return POINT{std::clamp(p.x, -kFarPixel, kFarPixel), std::clamp(p.y, -kFarPixel, kFarPixel)};
+}
+
 void DrawMarker(CDC& dc, MarkerColour colour, POINT center) {
+    center = ClampToDrawable(center);
     CBrush red(RGB(255, 0, 0));
     CBrush green(RGB(0, 255, 0));
     CBrush blue(RGB(0, 0, 255));
@@ -19,6 +26,8 @@ void DrawMarker(CDC& dc, MarkerColour colour, POINT center) {
 void DrawTrailSegment(CDC& dc, POINT from, POINT to) {
     CPen pen(PS_SOLID, kTrailWidth, kTrailColour);
     HPEN oldPen = dc.SelectObject(&pen);
+    from = ClampToDrawable(from);
+    to = ClampToDrawable(to);
     dc.MoveTo(from);
     dc.LineTo(to);
     dc.SelectObject(oldPen);
@@ -28,7 +37,10 @@ void DrawTrail(CDC& dc, const POINT* points, size_t count) {
     if (count < 2) return;
     CPen pen(PS_SOLID, kTrailWidth, kTrailColour);
     HPEN oldPen = dc.SelectObject(&pen);
-    dc.MoveTo(points[0]);
-    for (size_t i = 1; i < count; ++i) dc.LineTo(points[i].x, points[i].y);
+    dc.MoveTo(ClampToDrawable(points[0]));
+    for (size_t i = 1; i < count; ++i) {
+        const POINT p = ClampToDrawable(points[i]);
+        dc.LineTo(p.x, p.y);
+    }
     dc.SelectObject(oldPen);
 }

@@ -12,6 +12,15 @@
 constexpr COLORREF kTrailColour = RGB(0, 120, 120);
 constexpr int kTrailWidth = 2;
 
+// Points from a file may lie anywhere in int's range. Every function here
+// first clamps them to +-kFarPixel (far beyond any surface, with room for
+// the offsets added while drawing), so no sum of coordinates overflows.
+// Samples never reach it (at most 1e6 grid units, 250 million pixels), so
+// no trail changes its direction; a marker beyond it is off the surface
+// either way.
+constexpr int kFarPixel = 1 << 29;
+POINT ClampToDrawable(POINT p);
+
 // A marker: the circle of 20 pixels centred on `center` (its bounding box
 // center - 10 .. center + 10, right and bottom edges excluded), outlined with
 // the context's pen, filled red, green or blue; white keeps the context's own

@@ -5,18 +5,20 @@
 // CSV / RunMeasures.
 #include "app/measures.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <ostream>
 #include <string_view>
+
+#include "app/reader_limits.h"
+#include "platform/file/regular_file.h"
 
 namespace qp {
 
@@ -212,62 +214,118 @@ std::variant<std::vector<RecordingSpan>, std::string> RecordingsFromSidecar(
 
 namespace {
 
-// The bytes of a file: mapped when it is a regular file, else read.
-class FileText {
-public:
-    FileText() = default;
-    FileText(const FileText&) = delete;
-    FileText& operator=(const FileText&) = delete;
-    ~FileText() {
-        if (m_map) ::munmap(m_map, m_size);
-    }
+// A sample line longer than this cannot be one ("-1000000.000000" twice is
+// 31 bytes); it is refused without being kept whole.
+constexpr size_t kLongestSampleLine = 256;
 
-    bool Open(const std::string& path, std::string& error) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) { error = std::strerror(errno); return false; }
-        struct stat st{};
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            error = std::strerror(EISDIR);
-            return false;
-        }
-        if (S_ISREG(st.st_mode) && st.st_size > 0) {
-            void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (map != MAP_FAILED) {
-                m_map = map;
-                m_size = size_t(st.st_size);
-                ::close(fd);
+// A regular file read from its start in pieces of 64 KiB, line by line: the
+// memory of one piece and one line, whatever the file's size.
+class LineReader {
+public:
+    explicit LineReader(int fd) : m_fd(fd) {}
+
+    // The next line without its line feed (its first kLongestSampleLine + 1
+    // bytes at most), valid until the next call; false at the end of the
+    // file or on an error (Error()).
+    bool Next(std::string_view& line) {
+        m_line.clear();
+        for (;;) {
+            if (m_pos == m_end && !Fill()) return false;
+            const char* start = m_buffer.data() + m_pos;
+            const char* feed = static_cast<const char*>(std::memchr(start, '\n', m_end - m_pos));
+            const size_t piece = feed ? size_t(feed - start) : m_end - m_pos;
+            m_line.append(start, std::min(piece, kLongestSampleLine + 1 - std::min(m_line.size(), kLongestSampleLine + 1)));
+            m_pos += piece;
+            if (feed) {
+                ++m_pos;
+                line = m_line;
                 return true;
             }
         }
-        char buffer[1 << 16];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) { error = std::strerror(errno); ::close(fd); return false; }
-            if (n == 0) break;
-            m_copy.append(buffer, size_t(n));
-        }
-        ::close(fd);
-        return true;
     }
-    std::string_view View() const {
-        return m_map ? std::string_view(static_cast<const char*>(m_map), m_size) : std::string_view(m_copy);
-    }
+    int Error() const { return m_error; }
 
 private:
-    void* m_map = nullptr;
-    size_t m_size = 0;
-    std::string m_copy;
+    bool Fill() {
+        ssize_t n;
+        do n = ::read(m_fd, m_buffer.data(), m_buffer.size());
+        while (n < 0 && errno == EINTR);
+        if (n < 0) m_error = errno;
+        m_pos = 0;
+        m_end = n > 0 ? size_t(n) : 0;
+        return n > 0;
+    }
+
+    int m_fd;
+    int m_error = 0;
+    std::array<char, 1 << 16> m_buffer{};
+    size_t m_pos = 0, m_end = 0;
+    std::string m_line;
 };
 
-// "X<TAB>Y" with an optional CR before the line feed; finite numbers only.
-bool ParseSampleLine(const char* begin, const char* end, SamplePoint& p) {
-    if (end > begin && end[-1] == '\r') --end;
-    auto [afterX, ecX] = std::from_chars(begin, end, p.x);
-    if (ecX != std::errc() || afterX == end || *afterX != '\t') return false;
+// What a first pass through the file finds: its whole lines, and whether
+// its last byte ends a line.
+struct FileScan {
+    int64_t lines = 0;
+    bool endsWhole = true;
+    int error = 0;
+};
+
+FileScan ScanLines(int fd) {
+    FileScan scan;
+    std::array<char, 1 << 16> buffer;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) { scan.error = errno; break; }
+        if (n == 0) break;
+        scan.lines += std::count(buffer.data(), buffer.data() + n, '\n');
+        scan.endsWhole = buffer[size_t(n) - 1] == '\n';
+    }
+    return scan;
+}
+
+// Closes a descriptor when it goes out of scope.
+struct FdCloser {
+    int fd;
+    ~FdCloser() { if (fd >= 0) ::close(fd); }
+};
+
+// "X<TAB>Y" with an optional CR at the end. Empty when it is a sample line,
+// else why not.
+std::string ParseSampleLine(std::string_view line, SamplePoint& p) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const char* const end = line.data() + line.size();
+    auto [afterX, ecX] = std::from_chars(line.data(), end, p.x);
+    if (ecX == std::errc::invalid_argument || afterX == end || *afterX != '\t' || line.size() > kLongestSampleLine)
+        return "not a sample line (X<TAB>Y)";
     auto [afterY, ecY] = std::from_chars(afterX + 1, end, p.y);
-    return ecY == std::errc() && afterY == end && std::isfinite(p.x) && std::isfinite(p.y);
+    if (ecY == std::errc::invalid_argument || afterY != end) return "not a sample line (X<TAB>Y)";
+    // Out of a double's range (ecX/ecY: result_out_of_range), not a number,
+    // infinite or beyond the limit: refused by its text.
+    const bool xOk = ecX == std::errc() && std::fabs(p.x) <= kMaxSampleMagnitude;
+    const bool yOk = ecY == std::errc() && std::fabs(p.y) <= kMaxSampleMagnitude;
+    if (xOk && yOk) return {};
+    const std::string_view bad = xOk ? std::string_view(afterX + 1, size_t(end - afterX - 1))
+                                     : std::string_view(line.data(), size_t(afterX - line.data()));
+    return std::string(bad.substr(0, 40)) + " is not a sample value (a finite number from -1e6 to 1e6)";
+}
+
+// Why a recording's times cannot be worked out in range, or empty: its
+// last line's place plus the ticks skipped before it, times its period,
+// must stay within kMaxRecordingMs. Each count is at most 10^12 and the sum
+// is checked as it grows, so nothing here overflows.
+std::string CheckLength(const RecordingSpan& span, size_t number) {
+    if (span.lines == 0) return {};
+    const int64_t last = span.firstLine + span.lines - 1;
+    int64_t ticks = span.lines - 1;
+    for (const SkippedTicks& s : span.skips) {
+        if (s.afterLine >= span.firstLine && s.afterLine < last) ticks += s.count;
+        if (ticks > kMaxRecordingMs) break;
+    }
+    if (ticks <= kMaxRecordingMs / span.periodMs) return {};
+    return "recording " + std::to_string(number) + " lasts more than " + std::to_string(kMaxRecordingMs) +
+           " ms (its lines and skipped ticks times its period)";
 }
 
 }  // namespace
@@ -353,12 +411,19 @@ void AppendRow(std::string& out, size_t recording, const RecordingSpan& span,
 std::variant<std::vector<MarkerEntry>, FileReadError> ReadSampleFile(
     const std::string& file, std::optional<int> periodMs, const EachRecording& each) {
     const std::string shown = ToValidUtf8(file);
-    FileText content;
-    std::string error;
-    if (!content.Open(file, error)) return FileReadError{1, "cannot read " + shown + ": " + error};
-    const std::string_view text = content.View();
-    // Lines end with a line feed; a last piece without one is no line.
-    const int64_t fileLines = std::count(text.begin(), text.end(), '\n');
+    // Only a regular file: a pipe would block, a device never end.
+    const RegularFile opened = OpenRegularFile(file);
+    if (opened.fd < 0)
+        return FileReadError{1, "cannot read " + shown + ": " + RegularFileErrorText(opened.error)};
+    const FdCloser closer{opened.fd};
+    const FileScan scan = ScanLines(opened.fd);
+    if (scan.error) return FileReadError{1, "cannot read " + shown + ": " + std::strerror(scan.error)};
+    // The tool's own files always end with a whole line: a piece after the
+    // last line feed is a line cut short, not something to leave out.
+    if (!scan.endsWhole)
+        return FileReadError{1, shown + ":" + std::to_string(scan.lines + 1) +
+                                    ": the last line has no line end (the file was cut short?)"};
+    const int64_t fileLines = scan.lines;
 
     std::vector<RecordingSpan> spans;
     std::vector<MarkerEntry> markers;
@@ -371,38 +436,52 @@ std::variant<std::vector<MarkerEntry>, FileReadError> ReadSampleFile(
             return FileReadError{1, ToValidUtf8(sidecarPath) + " disagrees with " + shown + ": " + *message};
         spans = std::move(std::get<std::vector<RecordingSpan>>(found));
         markers = std::move(sidecar.doc.markers);
+        for (size_t r = 0; r < spans.size(); ++r)
+            if (std::string tooLong = CheckLength(spans[r], r + 1); !tooLong.empty())
+                return FileReadError{1, ToValidUtf8(sidecarPath) + ": " + tooLong};
         break;
     }
     case SidecarState::Malformed:
     case SidecarState::Unreadable:
+    case SidecarState::TooLarge:
         return FileReadError{1, ToValidUtf8(sidecar.detail)};
     case SidecarState::Missing:
     case SidecarState::Foreign:
         if (!periodMs)
             return FileReadError{2, shown + " has no sidecar of this tool; give the sampling period with --period MS"};
         if (*periodMs < 1) return FileReadError{2, "the period must be at least 1 ms"};
+        if (fileLines == 0) return FileReadError{1, shown + " holds no whole line"};
         spans.push_back({1, fileLines, *periodMs, {}});
         break;
     }
 
-    // One walk through the file: the recordings come in the order of their
-    // lines (the sidecar's entries do not overlap).
+    // The second pass: the recordings come in the order of their lines (the
+    // sidecar's entries do not overlap).
     std::vector<SamplePoint> points;
-    size_t pos = 0;
-    int64_t line = 1;  // the line that starts at pos
-    auto lineEnd = [&] {
-        return size_t(static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos)) -
-                      text.data());
+    std::optional<LineReader> reader;
+    int64_t line = 1;  // the next line the reader gives
+    std::string_view text;
+    auto next = [&]() -> std::optional<FileReadError> {
+        if (reader->Next(text)) return std::nullopt;
+        if (reader->Error()) return FileReadError{1, "cannot read " + shown + ": " + std::strerror(reader->Error())};
+        return FileReadError{1, shown + " became shorter while it was read"};
     };
     for (const RecordingSpan& span : spans) {
-        if (span.firstLine < line) { pos = 0; line = 1; }  // an empty entry may sit at the same line
-        for (; line < span.firstLine; ++line) pos = lineEnd() + 1;
+        // From the start again where an entry of no lines sits before the
+        // line reached.
+        if (!reader || span.firstLine < line) {
+            if (::lseek(opened.fd, 0, SEEK_SET) != 0)
+                return FileReadError{1, "cannot read " + shown + ": " + std::strerror(errno)};
+            reader.emplace(opened.fd);
+            line = 1;
+        }
+        for (; line < span.firstLine; ++line)
+            if (auto failed = next()) return *failed;
         points.resize(size_t(span.lines));
         for (int64_t j = 0; j < span.lines; ++j, ++line) {
-            const size_t end = lineEnd();
-            if (!ParseSampleLine(text.data() + pos, text.data() + end, points[size_t(j)]))
-                return FileReadError{1, shown + ":" + std::to_string(line) + ": not a sample line (X<TAB>Y)"};
-            pos = end + 1;
+            if (auto failed = next()) return *failed;
+            if (std::string why = ParseSampleLine(text, points[size_t(j)]); !why.empty())
+                return FileReadError{1, shown + ":" + std::to_string(line) + ": " + why};
         }
         each(span, points);
     }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "app/reader_limits.h"
+
 namespace qp {
 
 // ---- 1. ReviewData ----------------------------------------------------------
@@ -37,7 +39,11 @@ std::variant<ReviewData, FileReadError> LoadReview(const std::string& file,
 // ---- 2. Grid units to client pixels ------------------------------------------
 
 ClientPixel GridToClient(const SamplePoint& p) {
-    constexpr double kFar = 1e6;  // far beyond any screen, well inside int
+    // The reader refuses values beyond kMaxSampleMagnitude; they are held
+    // there all the same (and NaN, which clamp would keep, goes to the
+    // origin), so every point has a pixel well inside int.
+    constexpr double kFar = kMaxSampleMagnitude;
+    if (std::isnan(p.x) || std::isnan(p.y)) return ClientPixel{933, 261};
     const double x = std::clamp(p.x, -kFar, kFar), y = std::clamp(p.y, -kFar, kFar);
     return ClientPixel{int(std::lround(933.0 + 250.0 * x)), int(std::lround(261.0 - 250.0 * y))};
 }

@@ -80,11 +80,22 @@ std::string FormatUtc(int64_t utcMs) {
 }
 
 std::optional<int64_t> ParseUtc(const std::string& text) {
-    int y, mo, d, h, mi, s, ms, consumed = 0;
-    if (text.size() != 24 ||
-        std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ%n", &y, &mo, &d, &h, &mi, &s,
-                    &ms, &consumed) != 7 ||
-        consumed != 24)
+    // Exactly the form FormatUtc writes: digits where it writes digits, each
+    // field within its range, the day within its month.
+    static constexpr char kForm[] = "dddd-dd-ddTdd:dd:dd.dddZ";
+    if (text.size() != sizeof kForm - 1) return std::nullopt;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (kForm[i] == 'd' ? text[i] < '0' || text[i] > '9' : text[i] != kForm[i]) return std::nullopt;
+    auto field = [&](size_t at, size_t digits) {
+        int v = 0;
+        for (size_t i = at; i < at + digits; ++i) v = v * 10 + (text[i] - '0');
+        return v;
+    };
+    const int y = field(0, 4), mo = field(5, 2), d = field(8, 2);
+    const int h = field(11, 2), mi = field(14, 2), s = field(17, 2), ms = field(20, 3);
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] + (mo == 2 && leap) || h > 23 || mi > 59 || s > 59)
         return std::nullopt;
     struct tm tm{};
     tm.tm_year = y - 1900;
@@ -274,75 +285,7 @@ std::string SidecarToJson(const SidecarDocument& doc) {
     return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-// ---- Load -------------------------------------------------------------------
-
-LoadedSidecar LoadSidecar(const std::string& sidecarPath, const std::string& sampleFileName) {
-    LoadedSidecar out;
-    struct stat st{};
-    if (::stat(sidecarPath.c_str(), &st) != 0) {
-        if (errno == ENOENT) return out;  // Missing
-        out.state = SidecarState::Unreadable;
-        out.detail = ErrnoText(sidecarPath, errno);
-        return out;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        out.state = SidecarState::Foreign;
-        out.detail = sidecarPath + " is not a regular file";
-        return out;
-    }
-    std::ifstream in(sidecarPath, std::ios::binary);
-    std::ostringstream text;
-    if (!in || !(text << in.rdbuf())) {
-        // An empty file also ends up here: rdbuf() of nothing sets failbit.
-        if (in && st.st_size == 0) {
-            out.state = SidecarState::Foreign;
-            out.detail = sidecarPath + " is empty, not JSON";
-            return out;
-        }
-        out.state = SidecarState::Unreadable;
-        out.detail = sidecarPath + ": cannot be read";
-        return out;
-    }
-    const Json j = Json::parse(text.str(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        out.state = SidecarState::Foreign;
-        out.detail = sidecarPath + " is not a JSON object";
-        return out;
-    }
-    const auto name = j.find("SoftwareName");
-    const auto sample = j.find("SampleFile");
-    if (name == j.end() || *name != kSoftwareName) {
-        out.state = SidecarState::Foreign;
-        out.detail = sidecarPath + " belongs to another program";
-        return out;
-    }
-    if (sample == j.end() || *sample != ToValidUtf8(sampleFileName)) {
-        out.state = SidecarState::Foreign;
-        out.detail = sidecarPath + " describes another sample file";
-        return out;
-    }
-    try {
-        SidecarDocument& doc = out.doc;
-        doc.softwareName = kSoftwareName;
-        doc.softwareVersion = j.value("SoftwareVersion", std::string());
-        doc.sampleFile = sample->get<std::string>();
-        if (j.contains("Grid")) {
-            const Json& g = j.at("Grid");
-            doc.grid.clientRect = g.at("ClientRect").get<std::array<int, 4>>();
-            doc.grid.origin = g.at("Origin").get<std::array<int, 2>>();
-            doc.grid.pixelsPerUnit = g.at("PixelsPerUnit").get<int>();
-        }
-        for (const auto& r : j.at("Recordings")) doc.recordings.push_back(RecordingFromJson(r));
-        if (j.contains("Markers"))
-            for (const auto& m : j.at("Markers")) doc.markers.push_back(MarkerFromJson(m));
-        out.state = SidecarState::Ours;
-    } catch (const std::exception& e) {
-        out.state = SidecarState::Malformed;
-        out.doc = SidecarDocument{};
-        out.detail = sidecarPath + ": " + e.what();
-    }
-    return out;
-}
+// ---- Load (LoadSidecar is in sidecar_parse.cpp) ----------------------------------
 
 bool RepairStaleRecording(SidecarDocument& doc, int64_t fileLines) {
     if (doc.recordings.empty()) return false;
@@ -413,6 +356,11 @@ JournalStatus SidecarJournal::Open(const std::string& targetPath,
             RepairStaleRecording(m_doc, lines);
         }
         break;
+    case SidecarState::TooLarge:
+        m_heldMarkers.clear();
+        SetProblem(JournalStatus::Foreign, "The sidecar " + ToValidUtf8(loaded.detail) +
+                                               "; it is left alone and recording goes on without a sidecar.");
+        return m_status;
     case SidecarState::Foreign:
     case SidecarState::Malformed:
     case SidecarState::Unreadable:

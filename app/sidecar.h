@@ -126,6 +126,7 @@ enum class SidecarState {
     Foreign,     // not JSON, or another tool's, or ours for another sample file
     Malformed,   // names us and the sample file, but a field has a wrong shape
     Unreadable,  // exists and cannot be read
+    TooLarge,    // larger than kMaxSidecarBytes: not read at all
 };
 struct LoadedSidecar {
     SidecarState state = SidecarState::Missing;
@@ -133,7 +134,10 @@ struct LoadedSidecar {
     std::string detail;  // what was wrong, for a message
 };
 // Reads the sidecar at sidecarPath and tells whether it is ours for the
-// sample file named sampleFileName (a name without folder).
+// sample file named sampleFileName (a name without folder). Strict and in
+// bounded memory (sidecar_parse.cpp): a known member of the wrong kind,
+// sign or range makes it Malformed, and so does a sidecar of ours that does
+// not parse (our name in its first 4 KiB).
 LoadedSidecar LoadSidecar(const std::string& sidecarPath,
                           const std::string& sampleFileName);
 

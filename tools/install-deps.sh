@@ -4,10 +4,10 @@
 #
 #   tools/install-deps.sh          what building, running, installing and
 #                                  packaging need (make, make run, make package)
-#   tools/install-deps.sh --test   that and what the tests and benchmarks need
-#                                  (make test, make bench), and the BIDS
-#                                  validator (npm package, version below)
-#                                  into build-tools/ of the source tree
+#   tools/install-deps.sh --test   that and what the tests, benchmarks and the
+#                                  fuzzer need (make test, make bench, make fuzz),
+#                                  and the BIDS validator (npm package, version
+#                                  below) into build-tools/ of the source tree
 set -euo pipefail
 
 BUILD_AND_RUN=(
@@ -23,6 +23,7 @@ TESTS=(
   xvfb xauth xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream groff-base man-db
   python3  # the tick bench's statistics
+  clang libclang-rt-14-dev  # make fuzz: clang with libFuzzer and its sanitizer run-time
 )
 # A German locale (decimal comma) for the test that number formatting does
 # not follow the user's locale. The test builds one itself when this is

@@ -564,7 +564,9 @@ void SdlBackend::Present(int window, HBITMAP surface) {
 // Copies what is pending to the windows whose frame time has come (or to
 // all of them).
 void SdlBackend::FlushPending(double now, bool all) {
-    for (auto& [id, w] : m_windows) {
+    // Not a structured binding: clang 14 (the fuzzing build) cannot capture one.
+    for (auto& entry : m_windows) {
+        auto& w = entry.second;
         if (IsRectEmpty(&w.pending) || !w.surface) continue;
         if (!all && now - w.lastCopy < m_frameMs) continue;
         RECT d = w.pending;

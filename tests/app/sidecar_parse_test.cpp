@@ -1,0 +1,182 @@
+// Loading a sidecar strictly: every known member checked for kind, sign and
+// range as written, unknown members skipped, a damaged sidecar of ours told
+// from another program's file, and one over the size limit never read; the
+// recorder then goes on without a sidecar and says so once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/reader_limits.h"
+#include "app/sidecar.h"
+
+namespace {
+
+using namespace qp;
+
+class SidecarParse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qp_sidecar_parse_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        path = dir + "/two.json";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    void Write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
+    std::string Read() const {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string dir, path;
+};
+
+// Our sidecar for two.txt with one recording whose fields are `fields`.
+std::string WithRecording(const std::string& fields, const std::string& markers = "[]") {
+    return R"({"SoftwareName": "quillPath1_v1", "SampleFile": "two.txt", "Recordings": [{)" + fields +
+           R"(}], "Markers": )" + markers + "}";
+}
+const std::string kFields =
+    R"("StartDateTime": "2026-12-17T09:15:02.125Z", "SamplingPeriodMs": 50, "StopReason": "closed", )";
+
+TEST_F(SidecarParse, EveryKnownMemberIsCheckedAsWritten) {
+    const struct {
+        const char* what;
+        std::string text;
+        const char* detail;  // part of the message
+    } cases[] = {
+        {"fraction for a whole number", WithRecording(kFields + R"("FirstLine": 59.9, "LineCount": 1)"),
+         "recording 1: FirstLine must be a whole number from 1 to 1000000000000, not 59.9"},
+        {"whole number written as a decimal", WithRecording(kFields + R"("FirstLine": 20.0, "LineCount": 1)"),
+         "FirstLine must be a whole number"},
+        {"beyond 64 bits", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 18446744073709551616)"),
+         "LineCount must be a whole number"},
+        {"beyond int64", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 9223372036854775808)"),
+         "not 9223372036854775808"},
+        {"wrapped period",
+         WithRecording(R"("StartDateTime": "2026-12-17T09:15:02.125Z", "SamplingPeriodMs": 4294967316, )"
+                       R"("StopReason": "closed", "FirstLine": 1, "LineCount": 1)"),
+         "SamplingPeriodMs must be a whole number from 1 to 2147483647, not 4294967316"},
+        {"negative skip",
+         WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "SkippedTicks": [{"AfterLine": 1, "Count": -4}])"),
+         "recording 1, skipped ticks 1: Count must be a whole number from 0 to 1000000000000, not -4"},
+        {"lateness beyond the limit",
+         WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "LateRuns": [{"FirstLine": 1, "Count": 1, "MaxLateMs": 1e308}])"),
+         "recording 1, late run 1: MaxLateMs must be a number from 0 to 1000000000000000, not 1e308"},
+        {"an empty late run", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "LateRuns": [{}])"),
+         "recording 1, late run 1: FirstLine is missing"},
+        {"text for a number", WithRecording(kFields + R"("FirstLine": "1", "LineCount": 1)"),
+         "FirstLine must be a whole number from 1 to 1000000000000, not text"},
+        {"a required member missing", WithRecording(kFields + R"("FirstLine": 1)"), "recording 1: LineCount is missing"},
+        {"a member twice", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "FirstLine": 2)"),
+         "recording 1: FirstLine appears twice"},
+        {"a time of another form", WithRecording(R"("StartDateTime": "2026-12-17 09:15:02", "SamplingPeriodMs": 50, )"
+                                                 R"("StopReason": "closed", "FirstLine": 1, "LineCount": 1)"),
+         "StartDateTime must be a UTC time"},
+        {"an impossible date", WithRecording(R"("StartDateTime": "2026-02-30T09:15:02.125Z", "SamplingPeriodMs": 50, )"
+                                             R"("StopReason": "closed", "FirstLine": 1, "LineCount": 1)"),
+         "StartDateTime must be a UTC time"},
+        {"a pixel beyond int", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1)",
+                                             R"([{"DateTime": "2026-12-17T09:15:02.125Z", "Colour": "red", )"
+                                             R"("ClientPixel": [2147483648, 0], "Grid": [0, 0]}])"),
+         "marker 1: each value of ClientPixel must be a whole number from -2147483648 to 2147483647, not 2147483648"},
+        {"three numbers for a pixel", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1)",
+                                                    R"([{"DateTime": "2026-12-17T09:15:02.125Z", "Colour": "red", )"
+                                                    R"("ClientPixel": [1, 2, 3], "Grid": [0, 0]}])"),
+         "marker 1: ClientPixel must hold 2 numbers, not 3"},
+        {"an object for an array", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "SkippedTicks": {})"),
+         "SkippedTicks must be an array, not an object"},
+        {"damaged: cut short", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1)").substr(0, 90),
+         "is this tool's sidecar, damaged: parse error"},
+        {"damaged: bytes after the end", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1)") + "\n}x",
+         "is this tool's sidecar, damaged"},
+        {"damaged: bytes after a NUL", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1)") + std::string("\0}", 2),
+         "damaged: bytes after the end of the document"},
+        {"damaged before our name", R"({"Recordings": [}, "SoftwareName" : "quillPath1_v1", "SampleFile": "two.txt"})",
+         "is this tool's sidecar, damaged"},
+    };
+    for (const auto& c : cases) {
+        Write(c.text);
+        const LoadedSidecar loaded = LoadSidecar(path, "two.txt");
+        EXPECT_EQ(loaded.state, SidecarState::Malformed) << c.what << ": " << loaded.detail;
+        EXPECT_NE(loaded.detail.find(c.detail), std::string::npos) << c.what << ": " << loaded.detail;
+        EXPECT_EQ(loaded.detail.rfind(path, 0), 0u) << c.what << ": the message names the sidecar first";
+    }
+}
+
+TEST_F(SidecarParse, AnotherProgramsFileIsForeignWhateverItHolds) {
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"another name before bad members", R"({"SoftwareName": "other", "Recordings": [{"FirstLine": 2.5}]})"},
+        {"bad members before another name", R"({"Recordings": [{"FirstLine": -1}], "SoftwareName": "other"})"},
+        {"our name as a number", R"({"SoftwareName": 1, "SampleFile": "two.txt", "Recordings": []})"},
+        {"our name as an object", R"({"SoftwareName": {"quillPath1_v1": 1}, "SampleFile": "two.txt", "Recordings": []})"},
+        {"ours for another file, damaged", R"({"SoftwareName": "quillPath1_v1", "SampleFile": "two.csv", "Rec)"},
+        {"not JSON", "SoftwareName = quillPath1_v1"},
+        {"damaged before our name, which is beyond the first 4 KiB",
+         "{\"Pad\": \"" + std::string(5000, 'x') + R"(", [, "SoftwareName": "quillPath1_v1", "SampleFile": "two.txt"})"},
+    };
+    for (const auto& c : cases) {
+        Write(c.text);
+        const LoadedSidecar loaded = LoadSidecar(path, "two.txt");
+        EXPECT_EQ(loaded.state, SidecarState::Foreign) << c.what << ": " << loaded.detail;
+    }
+}
+
+TEST_F(SidecarParse, UnknownMembersAreSkippedAndKnownOnesKept) {
+    Write(R"({"Future": {"Deep": [[[1e300, -1, "x"]]], "N": 18446744073709551616},
+             "SoftwareName": "quillPath1_v1", "SoftwareVersion": "9.0", "SampleFile": "two.txt",
+             "X": {"Description": "d", "More": [1, 2]}, "Columns": ["X", "Y", "Z"],
+             "Grid": {"ClientRect": [1, 2, 3, 4], "Origin": [5, 6], "PixelsPerUnit": 7, "Skew": 0.5},
+             "Recordings": [{"StartDateTime": "2026-12-17T09:15:02.125Z", "SamplingPeriodMs": 2147483647,
+                             "SamplingFrequency": 4.656612875245797e-07, "FirstLine": 1000000000000,
+                             "LineCount": 0, "StopReason": "a reason of a later version", "Later": [],
+                             "LateRuns": [{"FirstLine": 3, "Count": 2, "MaxLateMs": 61.5, "Why": "x"}],
+                             "SkippedTicks": [{"AfterLine": 0, "Count": 1000000000000}],
+                             "ScreenSize": [1920, 1080], "ClientOrigin": [-2147483648, 2147483647]}],
+             "Markers": [{"DateTime": "2026-12-17T09:14:58.002Z", "Colour": "mauve",
+                          "ClientPixel": [2147483647, -2147483648], "Grid": [-1000000, 1e6]}]})");
+    const LoadedSidecar loaded = LoadSidecar(path, "two.txt");
+    ASSERT_EQ(loaded.state, SidecarState::Ours) << loaded.detail;
+    SidecarDocument expected;
+    expected.softwareVersion = "9.0";
+    expected.sampleFile = "two.txt";
+    expected.grid = {{1, 2, 3, 4}, {5, 6}, 7};
+    expected.recordings.push_back({"2026-12-17T09:15:02.125Z", 2147483647, 1000000000000, 0,
+                                   "a reason of a later version", {{3, 2, 61.5}}, {{0, 1000000000000}},
+                                   {1920, 1080}, {-2147483648, 2147483647}});
+    expected.markers.push_back({"2026-12-17T09:14:58.002Z", "mauve", {2147483647, -2147483648}, {-1e6, 1e6}});
+    EXPECT_EQ(loaded.doc, expected);
+}
+
+TEST_F(SidecarParse, OverTheSizeLimitIsNotRead) {
+    Write(WithRecording(kFields + R"("FirstLine": 1, "LineCount": 0)"));
+    std::filesystem::resize_file(path, kMaxSidecarBytes + 1);
+    const LoadedSidecar loaded = LoadSidecar(path, "two.txt");
+    EXPECT_EQ(loaded.state, SidecarState::TooLarge);
+    EXPECT_NE(loaded.detail.find("larger than 64 MiB"), std::string::npos) << loaded.detail;
+
+    // The recorder records without it, says so once and leaves it alone.
+    std::ofstream(dir + "/two.txt", std::ios::binary) << "0.1\t0.2\n";
+    const std::string before = Read();
+    SidecarJournal journal;
+    EXPECT_EQ(journal.Open(dir + "/two.txt"), JournalStatus::Foreign);
+    const std::optional<std::string> report = journal.TakeReport();
+    ASSERT_TRUE(report);
+    EXPECT_NE(report->find("larger than 64 MiB"), std::string::npos) << *report;
+    EXPECT_NE(report->find("without a sidecar"), std::string::npos) << *report;
+    journal.BeginRecording({1'797'498'902'125, 50, {1920, 1080}, {0, 0}});
+    journal.EndRecording(StopReason::RightButton, 3);
+    journal.Save();
+    EXPECT_FALSE(journal.TakeReport()) << "said once";
+    EXPECT_TRUE(Read() == before) << "the sidecar was changed";
+}
+
+}  // namespace
