@@ -44,6 +44,7 @@ Shot ShotOfControls(int scale) {
     backend::HeadlessBackend screen(1920 * scale, 1080 * scale, scale);
     Controls c;
     c.Create();
+    AfxPumpUntilIdle();
     Shot shot = TakeShot(screen, c.host);
     c.host.DestroyWindow();
     AfxPumpUntilIdle();

@@ -45,8 +45,9 @@ inline void CollectTextAreas(HWND h, std::vector<RECT>& out) {
     }
 }
 
+// What the screen shows of the window now (run it when everything is painted:
+// in a step of the script, or after AfxPumpUntilIdle).
 inline Shot TakeShot(backend::HeadlessBackend& hb, const CWnd& top) {
-    AfxPumpUntilIdle();
     Shot shot;
     const HWND h = win::Check(top.GetSafeHwnd());
     if (!h) return shot;
