@@ -21,6 +21,7 @@ TESTS=(
   locales
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick openbox
+  x11-xserver-utils  # xrdb: a scaled desktop's Xft.dpi for the end-to-end tests
   desktop-file-utils appstream groff-base man-db
   python3  # the tick bench's statistics
   clang libclang-rt-14-dev  # make fuzz: clang with libFuzzer and its sanitizer run-time

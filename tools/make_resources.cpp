@@ -20,8 +20,11 @@
 
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi.h"
+#include "res/grid_picture.h"
 
 namespace {
+
+constexpr int kGridSize = res::kGridPictureSize;
 
 // ------------------------------------------------- 1. little-endian file writer
 
@@ -63,77 +66,15 @@ void InfoHeader(Bytes& out, int width, int storedHeight, int bitCount, uint32_t 
 
 // ------------------------------------------------------------ 2. the grid bitmap
 
-// Geometry: 250 pixels per unit, origin at pixel 250. Lines are one pixel wide
-// except the axes, which cover 249..251.
-//
-//   pixel            what
-//   0, 25, ... 475   grey 166 (every 0.1 unit)
-//   125, 375         black (the half units)
-//   249..251         black axes
-constexpr int kGridSize = 500;
-constexpr int kGridStep = 25;
-constexpr int kOrigin = 250;
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kGrey = RGB(166, 166, 166);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-
-COLORREF GridLineColour(int at) {
-    if (at >= kOrigin - 1 && at <= kOrigin + 1) return kBlack;
-    if (at == kOrigin - 5 * kGridStep || at == kOrigin + 5 * kGridStep) return kBlack;
-    if (at % kGridStep == 0) return kGrey;
-    return kWhite;
-}
-
-// The darker of the two lines through a pixel wins (the axes cross everything).
-COLORREF GridPixel(int x, int y) {
-    const COLORREF a = GridLineColour(x);
-    const COLORREF b = GridLineColour(y);
-    if (a == kBlack || b == kBlack) return kBlack;
-    if (a == kGrey || b == kGrey) return kGrey;
-    return kWhite;
-}
-
-// The axis labels, drawn in black with the dialog face over the lines (in
-// transparent mode, so the lines inside a text cell stay where no glyph is). Each keeps a gap of 3 pixels to
-// the axes and to the picture's edges, so that a minus sign does not read as
-// part of a line.
-struct Label {
-    int x, y;
-    UINT align;
-    const char* text;
-};
-constexpr int kGap = 3;
-constexpr int kNear = kOrigin + 1 + 1 + kGap;  // first pixel past the axis, plus the gap
-constexpr Label kLabels[] = {
-    {kGap, kNear, TA_LEFT | TA_TOP, "-1.0"},                 // left end of the horizontal axis
-    {kGridSize - kGap, kNear, TA_RIGHT | TA_TOP, "1.0"},     // right end
-    {kNear, kGap, TA_LEFT | TA_TOP, "1.0"},                  // top of the vertical axis
-    {kNear, kGridSize - kGap, TA_LEFT | TA_BOTTOM, "-1.0"},  // bottom
-    {kNear, kNear, TA_LEFT | TA_TOP, "0"},                   // below and right of the origin
-};
-
+// The grid as the program draws it at scale 1 (res/grid_picture.cpp).
 std::vector<COLORREF> DrawGrid() {
-    std::vector<COLORREF> pixels(static_cast<size_t>(kGridSize) * kGridSize);
-    for (int y = 0; y < kGridSize; ++y)
-        for (int x = 0; x < kGridSize; ++x) pixels[static_cast<size_t>(y) * kGridSize + x] = GridPixel(x, y);
-
     CBitmap bitmap;
-    bitmap.CreateFromPixels(kGridSize, kGridSize, pixels.data());
+    bitmap.CreateBitmap(kGridSize, kGridSize);
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
-    CFont font;
-    font.CreatePointFont(90, "MS Shell Dlg", &dc);  // the dialog face, 12 pixels
     HBITMAP oldBitmap = dc.SelectObject(&bitmap);
-    HFONT oldFont = dc.SelectObject(&font);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(kBlack);
-    for (const Label& label : kLabels) {
-        dc.SetTextAlign(label.align);
-        dc.TextOut(label.x, label.y, CString(label.text));
-    }
-    dc.SelectObject(oldFont);
+    res::DrawGridPicture(dc);
     dc.SelectObject(oldBitmap);
-
     const HBITMAP drawn = bitmap;
     return drawn->bits;
 }

@@ -17,6 +17,13 @@ struct HWND__;
 
 namespace backend {
 
+// Scale: the display may have `Scale()` device pixels per logical pixel in
+// each direction (a desktop set to 200 %: 2). Everything this interface
+// takes and gives is in logical pixels (window rectangles, the screen's
+// size, the cursor, input), except where it says device pixels; surfaces
+// hold device pixels (their scale is the backend's). Input arrives in device
+// pixels and is divided by the scale here, once, rounded down.
+
 // Input as the backend reports it, in screen pixels.
 struct Event {
     enum class Type {
@@ -34,7 +41,8 @@ struct Event {
     };
     Type type = Type::None;
     int window = 0;         // backend window id (0: none / the screen)
-    POINT screen{};         // cursor in screen pixels
+    POINT screen{};         // cursor in screen pixels (logical)
+    POINT device{};         // the same in device pixels of the screen
     int button = 0;         // 1 left, 2 middle, 3 right
     int clicks = 1;         // 2 for a double click
     UINT vkey = 0;          // virtual key (VK_*, or 'A'..'Z', '0'..'9')
@@ -99,8 +107,19 @@ public:
     virtual void Present(int window, HBITMAP surface) = 0;
     virtual void RaiseWindow(int window) = 0;
 
+    // Device pixels per logical pixel, 1 to 4; fixed for the backend's life.
+    virtual int Scale() const { return 1; }
+    // The window's top-left corner in device pixels of the screen, where the
+    // backend last knew it (a window manager may put a window at a device
+    // pixel that is no whole logical one).
+    virtual POINT DeviceOrigin(int window) = 0;
+
     // Screen and pointer.
     virtual SIZE ScreenSize() = 0;
+    virtual SIZE DeviceScreenSize() {
+        const SIZE s = ScreenSize();
+        return SIZE{s.cx * Scale(), s.cy * Scale()};
+    }
     virtual POINT CursorPos() = 0;      // anywhere on the screen
     virtual void SetCursorPos(POINT p) = 0;
     virtual void SetCursorShape(CursorShape shape) = 0;
@@ -133,6 +152,8 @@ Backend* Installed();      // null when none is installed
 // be opened. `windowClass` is the X11 class of every window (WM_CLASS), by
 // which desktops match windows to their desktop entry; null leaves SDL's
 // own choice, the executable's name.
+// The display's scale is chosen as ChooseScale (scale.h) says, from the
+// environment and the root window's Xft.dpi resource.
 Backend* CreateSdlBackend(std::string& error, const char* windowClass = nullptr);
 
 // Signals SIGINT, SIGTERM and SIGHUP turn into a Quit event of the backend

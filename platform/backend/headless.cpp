@@ -7,8 +7,8 @@
 
 namespace backend {
 
-HeadlessBackend::HeadlessBackend(int screenWidth, int screenHeight)
-    : m_width(screenWidth), m_height(screenHeight) {
+HeadlessBackend::HeadlessBackend(int screenWidth, int screenHeight, int scale)
+    : m_width(screenWidth), m_height(screenHeight), m_scale(gdi::ClampScale(scale)) {
     m_previous = Installed();
     Install(this);
 }
@@ -28,6 +28,15 @@ void HeadlessBackend::Advance(double ms) {
 
 // ------------------------------------------------------------------- input
 
+POINT HeadlessBackend::Logical(POINT device) const {
+    auto down = [&](LONG v) { return static_cast<LONG>(v / m_scale - (v % m_scale != 0 && v < 0)); };
+    return POINT{down(device.x), down(device.y)};
+}
+
+RECT HeadlessBackend::Device(RECT r) const {
+    return RECT{r.left * m_scale, r.top * m_scale, r.right * m_scale, r.bottom * m_scale};
+}
+
 void HeadlessBackend::Push(Event ev) {
     ev.timeMs = static_cast<std::uint64_t>(m_now);
     m_events.push_back(std::move(ev));
@@ -38,14 +47,16 @@ void HeadlessBackend::MoveCursor(POINT screen) {
     m_clock.SetPointer(screen);
     Event ev;
     ev.type = Event::Type::MouseMove;
-    ev.screen = screen;
+    ev.device = screen;
+    ev.screen = Logical(screen);
     Push(ev);
 }
 
 void HeadlessBackend::MouseDown(int button) {
     Event ev;
     ev.type = Event::Type::MouseDown;
-    ev.screen = m_cursor;
+    ev.device = m_cursor;
+    ev.screen = Logical(m_cursor);
     ev.button = button;
     Push(ev);
 }
@@ -53,7 +64,8 @@ void HeadlessBackend::MouseDown(int button) {
 void HeadlessBackend::MouseUp(int button) {
     Event ev;
     ev.type = Event::Type::MouseUp;
-    ev.screen = m_cursor;
+    ev.device = m_cursor;
+    ev.screen = Logical(m_cursor);
     ev.button = button;
     Push(ev);
 }
@@ -123,11 +135,12 @@ void HeadlessBackend::MoveByWindowManager(int window, POINT topLeft, bool announ
     Event ev;
     ev.type = Event::Type::Moved;
     ev.window = window;
-    ev.screen = topLeft;
+    ev.device = topLeft;
+    ev.screen = Logical(topLeft);
     Push(ev);
 }
 
-void HeadlessBackend::SetCursorPos(POINT p) { MoveCursor(p); }
+void HeadlessBackend::SetCursorPos(POINT p) { MoveCursor(POINT{p.x * m_scale, p.y * m_scale}); }
 
 // -------------------------------------------------------------- events, clock
 
@@ -202,7 +215,8 @@ void HeadlessBackend::PublishFollowed() {
 
 // ----------------------------------------------------------------- windows
 
-int HeadlessBackend::CreateWindow(const char* title, RECT screenRect, HBITMAP surface, const WindowRole& role) {
+int HeadlessBackend::CreateWindow(const char* title, RECT logicalRect, HBITMAP surface, const WindowRole& role) {
+    const RECT screenRect = Device(logicalRect);
     int id = m_nextId++;
     Window& w = m_windows[id];
     w.role = role;
@@ -223,10 +237,17 @@ void HeadlessBackend::DestroyWindow(int window) {
     if (window == m_followed) PublishFollowed();
 }
 
-void HeadlessBackend::MoveWindow(int window, RECT screenRect, HBITMAP surface) {
+// A window the window manager put at a device pixel between two logical
+// ones stays there while the window system asks for the logical place it
+// already has.
+void HeadlessBackend::MoveWindow(int window, RECT logicalRect, HBITMAP surface) {
     auto it = m_windows.find(window);
     if (it == m_windows.end()) return;
     Window& w = it->second;
+    RECT screenRect = Device(logicalRect);
+    const POINT now = Logical(POINT{w.rect.left, w.rect.top});
+    if (now.x == logicalRect.left && now.y == logicalRect.top)
+        OffsetRect(&screenRect, w.rect.left - screenRect.left, w.rect.top - screenRect.top);
     int oldW = w.rect.right - w.rect.left, oldH = w.rect.bottom - w.rect.top;
     int newW = screenRect.right - screenRect.left, newH = screenRect.bottom - screenRect.top;
     w.rect = screenRect;
@@ -241,8 +262,14 @@ bool HeadlessBackend::PollPlace(int window, POINT& topLeft) {
     if (it == m_windows.end()) return false;
     Window& w = it->second;
     if (w.known.x == w.rect.left && w.known.y == w.rect.top) return false;
-    w.known = topLeft = POINT{w.rect.left, w.rect.top};
+    w.known = POINT{w.rect.left, w.rect.top};
+    topLeft = Logical(w.known);
     return true;
+}
+
+POINT HeadlessBackend::DeviceOrigin(int window) {
+    auto it = m_windows.find(window);
+    return it == m_windows.end() ? POINT{} : POINT{it->second.rect.left, it->second.rect.top};
 }
 
 void HeadlessBackend::ShowWindow(int window, bool show) {

@@ -11,6 +11,11 @@
 // When the loop waits and no input is queued: if an Advance target is pending,
 // the clock jumps to the next deadline (timer) or the target; otherwise the
 // next step runs. With no steps left, a Quit event ends every loop.
+//
+// A scaled display: HeadlessBackend hb(3840, 2160, 2) is a screen of 3840 x
+// 2160 device pixels at scale 2. What the test injects and reads (input,
+// cursor, window rectangles, pixels) is in device pixels of the screen, as a
+// real display has them; the window system above sees logical pixels.
 #pragma once
 
 #include <deque>
@@ -26,7 +31,7 @@ namespace backend {
 
 class HeadlessBackend : public Backend {
 public:
-    explicit HeadlessBackend(int screenWidth = 1920, int screenHeight = 1080);
+    explicit HeadlessBackend(int screenWidth = 1920, int screenHeight = 1080, int scale = 1);
     ~HeadlessBackend() override;  // uninstalls itself
 
     // --- script
@@ -50,7 +55,7 @@ public:
     // The display goes away for sampling threads: their pointer queries fail.
     void LoseSamplingDisplay() { m_clock.LoseDisplay(); }
 
-    // --- input (screen pixels); each queues events
+    // --- input (device pixels of the screen); each queues events
     void MoveCursor(POINT screen);
     void MouseDown(int button);  // at the current cursor position
     void MouseUp(int button);
@@ -67,7 +72,7 @@ public:
     // `announce`: with a Moved event; without, only PollPlace tells.
     void MoveByWindowManager(int window, POINT topLeft, bool announce = true);
 
-    // --- reading the screen
+    // --- reading the screen (device pixels)
     POINT CursorPosition() const { return m_cursor; }
     CursorShape Cursor() const { return m_shape; }
     bool MouseCaptured() const { return m_captured; }
@@ -94,8 +99,11 @@ public:
     void SetIcon(int window, const gdi::BitmapObject* image) override;
     void Present(int window, HBITMAP surface) override;
     void RaiseWindow(int window) override;
-    SIZE ScreenSize() override { return SIZE{m_width, m_height}; }
-    POINT CursorPos() override { return m_cursor; }
+    int Scale() const override { return m_scale; }
+    POINT DeviceOrigin(int window) override;
+    SIZE ScreenSize() override { return SIZE{m_width / m_scale, m_height / m_scale}; }
+    SIZE DeviceScreenSize() override { return SIZE{m_width, m_height}; }
+    POINT CursorPos() override { return Logical(m_cursor); }
     void SetCursorPos(POINT p) override;
     void SetCursorShape(CursorShape shape) override { m_shape = shape; }
     void CaptureMouse(bool capture) override { m_captured = capture; }
@@ -110,7 +118,7 @@ public:
 private:
     struct Window {
         std::string title;
-        RECT rect{};
+        RECT rect{};  // device pixels
         HBITMAP surface = nullptr;
         bool visible = true;
         int z = 0;
@@ -120,9 +128,12 @@ private:
         POINT known{};  // the top-left the window system was last told of
     };
     void Push(Event ev);
+    POINT Logical(POINT device) const;  // rounded down
+    RECT Device(RECT logical) const;
     void SetNow(double t);  // lets sampling threads take their deadlines on the way
 
-    int m_width, m_height;
+    int m_width, m_height;  // device pixels
+    int m_scale;
     double m_now = 0;
     double m_advanceTarget = -1;
     POINT m_cursor{};

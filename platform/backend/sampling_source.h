@@ -34,7 +34,9 @@ public:
     // passed while the machine was suspended ends it when the machine wakes.
     virtual bool WaitUntil(double deadlineMs) = 0;
     virtual void Wake() = 0;
-    // The pointer in screen pixels, anywhere on the screen. False once the
+    // The pointer in device pixels of the screen, anywhere on it (on a
+    // scaled display there are Backend::Scale() of them per logical pixel,
+    // each way; windowOrigin is in device pixels too). False once the
     // display is gone; it then stays gone. A source made to follow a window
     // also sets `windowOrigin` to that window's top-left on the screen as it
     // was at the same moment (so a window dragged by the window manager,

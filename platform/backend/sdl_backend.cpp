@@ -9,6 +9,12 @@
 //   3. the backend
 //   4. creation
 //
+// Scale: SDL and the X server deal in device pixels. Window places and sizes
+// are kept in device pixels here and multiplied from (or divided into) the
+// logical pixels of the interface at its edge; input is divided once, in
+// Translate. A window the window manager put at a device pixel between two
+// logical ones is left there: its logical place is that rounded down.
+//
 // Timing: the backend's clock (clock.h, counting suspended time). Waits are
 // SDL_WaitEventTimeout for whole milliseconds, then clock_nanosleep on that
 // clock to the exact deadline for the last fraction, so 1 ms timer periods
@@ -18,17 +24,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <csetjmp>
 #include <csignal>
 #include <ctime>
 #include <deque>
+#include <vector>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "backend.h"
 #include "clock.h"
 #include "sampling_source.h"
 #include "x11_sampling.h"
+#include "scale.h"
 #include "../base/keys.h"
 
 namespace backend::detail {
@@ -36,6 +47,7 @@ namespace backend::detail {
 void InstallLostDisplayHandler(void (*handler)());
 bool QueryPointer(int& x, int& y);
 bool WindowOrigin(SDL_Window* window, int& x, int& y);
+std::optional<std::string> XftDpi();
 void DescribeWindow(SDL_Window* window, SDL_Window* owner, const WindowRole& role, const char* applicationClass);
 unsigned long XWindowId(SDL_Window* window);  // sdl_x11.cpp; 0 when it has none
 }  // namespace backend::detail
@@ -167,7 +179,7 @@ namespace {
 
 class SdlBackend : public Backend {
 public:
-    explicit SdlBackend(std::string applicationClass) : m_class(std::move(applicationClass)) {}
+    SdlBackend(std::string applicationClass, int scale) : m_class(std::move(applicationClass)), m_scale(scale) {}
     ~SdlBackend() override;
 
     double NowMs() override;
@@ -184,7 +196,13 @@ public:
     void Present(int window, HBITMAP surface) override;
     void RaiseWindow(int window) override;
 
+    int Scale() const override { return m_scale; }
+    POINT DeviceOrigin(int window) override {
+        const Win* w = Find(window);
+        return w ? w->pos : POINT{};
+    }
     SIZE ScreenSize() override;
+    SIZE DeviceScreenSize() override;
     POINT CursorPos() override;
     void SetCursorPos(POINT p) override;
     void SetCursorShape(CursorShape shape) override;
@@ -205,7 +223,7 @@ private:
     struct Win {
         SDL_Window* sdl = nullptr;
         HBITMAP surface = nullptr;
-        POINT pos{};                  // where the window is, or was last asked to go
+        POINT pos{};                  // where the window is, or was last asked to go (device)
         WindowRole role;
         bool popup = false;
         bool visible = false;
@@ -219,7 +237,7 @@ private:
     double m_frameMs = 1000.0 / 60.0;
     static constexpr double kPumpMs = 0.5;
     double m_lastPump = -1e9;
-    POINT m_cursor{};             // the pointer as last seen
+    POINT m_cursor{};             // the pointer as last seen (device)
     bool m_serverPointer = false;  // the X server has answered a pointer query
     void FlushPending(double now, bool all);
 public:
@@ -234,6 +252,14 @@ private:
         auto it = m_windows.find(id);
         return it == m_windows.end() ? nullptr : &it->second;
     }
+    const Win* Find(int id) const {
+        auto it = m_windows.find(id);
+        return it == m_windows.end() ? nullptr : &it->second;
+    }
+    // Device pixels to logical ones (rounded down), and back.
+    LONG Logical(LONG v) const { return static_cast<LONG>(v / m_scale - (v % m_scale != 0 && v < 0)); }
+    POINT Logical(POINT p) const { return POINT{Logical(p.x), Logical(p.y)}; }
+    POINT Device(POINT p) const { return POINT{p.x * m_scale, p.y * m_scale}; }
 
     const Clock m_clock;  // shared with the sampling sources made here
     std::map<int, Win> m_windows;  // by SDL window id
@@ -241,6 +267,7 @@ private:
     bool m_quitReported = false;
     bool m_textInput = false;
     std::string m_class;  // WM_CLASS of every window
+    int m_scale = 1;
 };
 
 SdlBackend::~SdlBackend() {
@@ -270,12 +297,13 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& ev) {
         Win* w = Find(static_cast<int>(windowId));
         ev.window = w ? static_cast<int>(windowId) : 0;
         if (w) {
-            ev.screen = POINT{w->pos.x + x, w->pos.y + y};
+            ev.device = POINT{w->pos.x + x, w->pos.y + y};
         } else {
             int gx = 0, gy = 0;
             SDL_GetGlobalMouseState(&gx, &gy);
-            ev.screen = POINT{gx, gy};
+            ev.device = POINT{gx, gy};
         }
+        ev.screen = Logical(ev.device);
     };
     switch (e.type) {
         case SDL_MOUSEMOTION: {
@@ -285,7 +313,8 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& ev) {
             at(e.motion.windowID, e.motion.x, e.motion.y);
             int gx = 0, gy = 0;
             if (!detail::QueryPointer(gx, gy)) SDL_GetGlobalMouseState(&gx, &gy);
-            ev.screen = POINT{gx, gy};
+            ev.device = POINT{gx, gy};
+            ev.screen = Logical(ev.device);
             ev.modifiers = Modifiers(SDL_GetModState());
             return true;
         }
@@ -326,7 +355,8 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& ev) {
                     if (detail::WindowOrigin(w->sdl, x, y)) p = POINT{x, y};
                     if (!Placed(*w, p)) return false;
                     ev.type = Event::Type::Moved;
-                    ev.screen = p;
+                    ev.device = p;
+                    ev.screen = Logical(p);
                     return true;
                 }
                 default: return false;
@@ -418,15 +448,16 @@ int SdlBackend::CreateWindow(const char* title, RECT r, HBITMAP surface, const W
         Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
         if (popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP;
         if (role.kind == WindowKind::Dialog) flags |= SDL_WINDOW_SKIP_TASKBAR;
-        int w = std::max<int>(1, r.right - r.left), h = std::max<int>(1, r.bottom - r.top);
-        SDL_Window* sdl = SDL_CreateWindow(title ? title : "", r.left, r.top, w, h, flags);
+        int w = std::max<int>(1, r.right - r.left) * m_scale, h = std::max<int>(1, r.bottom - r.top) * m_scale;
+        const POINT at = Device(POINT{r.left, r.top});
+        SDL_Window* sdl = SDL_CreateWindow(title ? title : "", at.x, at.y, w, h, flags);
         detail::InstallLostDisplayHandler(OnLostDisplay);  // again, in case SDL put its own in place
         if (!sdl) return 0;
         int id = static_cast<int>(SDL_GetWindowID(sdl));
         Win& win = m_windows[id];
         win.sdl = sdl;
         win.surface = surface;
-        win.pos = POINT{r.left, r.top};
+        win.pos = at;
         win.role = role;
         win.popup = popup;
         return id;
@@ -448,13 +479,15 @@ void SdlBackend::MoveWindow(int window, RECT r, HBITMAP surface) {
     Guarded([&] {
         int cw = 0, ch = 0;
         SDL_GetWindowSize(w->sdl, &cw, &ch);
-        int nw = std::max<int>(1, r.right - r.left), nh = std::max<int>(1, r.bottom - r.top);
+        int nw = std::max<int>(1, r.right - r.left) * m_scale, nh = std::max<int>(1, r.bottom - r.top) * m_scale;
         if (cw != nw || ch != nh) SDL_SetWindowSize(w->sdl, nw, nh);
-        if (w->pos.x != r.left || w->pos.y != r.top) {
-            w->pos = POINT{r.left, r.top};
+        // The logical place it already has leaves the device place alone.
+        const POINT now = Logical(w->pos);
+        if (now.x != r.left || now.y != r.top) {
+            w->pos = Device(POINT{r.left, r.top});
             w->requested.push_back(w->pos);
             if (w->requested.size() > 64) w->requested.pop_front();
-            SDL_SetWindowPosition(w->sdl, r.left, r.top);
+            SDL_SetWindowPosition(w->sdl, w->pos.x, w->pos.y);
         }
     });
 }
@@ -467,7 +500,7 @@ bool SdlBackend::PollPlace(int window, POINT& topLeft) {
     return Guarded(false, [&] {
         int x = 0, y = 0;
         if (!detail::WindowOrigin(w->sdl, x, y) || !Placed(*w, POINT{x, y})) return false;
-        topLeft = w->pos;
+        topLeft = Logical(w->pos);
         return true;
     });
 }
@@ -600,12 +633,17 @@ double SdlBackend::FrameRateHz() {
     });
 }
 
-SIZE SdlBackend::ScreenSize() {
-    return Guarded(SIZE{1920, 1080}, [&] {
+SIZE SdlBackend::DeviceScreenSize() {
+    return Guarded(SIZE{1920 * m_scale, 1080 * m_scale}, [&] {
         SDL_Rect r;
-        if (SDL_GetDisplayBounds(0, &r) != 0) return SIZE{1920, 1080};
+        if (SDL_GetDisplayBounds(0, &r) != 0) return SIZE{1920 * m_scale, 1080 * m_scale};
         return SIZE{r.w, r.h};
     });
+}
+
+SIZE SdlBackend::ScreenSize() {
+    const SIZE d = DeviceScreenSize();
+    return SIZE{d.cx / m_scale, d.cy / m_scale};
 }
 
 // Once the display is gone the pointer stays where it was last seen: a tick
@@ -623,11 +661,12 @@ POINT SdlBackend::CursorPos() {
         }
         return POINT{x, y};
     });
-    return m_cursor;
+    return Logical(m_cursor);
 }
 
 void SdlBackend::SetCursorPos(POINT p) {
-    Guarded([&] { SDL_WarpMouseGlobal(p.x, p.y); });
+    const POINT d = Device(p);
+    Guarded([&] { SDL_WarpMouseGlobal(d.x, d.y); });
 }
 
 void SdlBackend::SetCursorShape(CursorShape shape) {
@@ -705,7 +744,12 @@ Backend* CreateSdlBackend(std::string& error, const char* windowClass) {
         return nullptr;
     }
     detail::InstallLostDisplayHandler(OnLostDisplay);
-    auto* b = new SdlBackend(windowClass && *windowClass ? windowClass : program_invocation_short_name);
+    ScaleSources sources = ScaleSourcesFromEnvironment();
+    sources.xftDpi = detail::XftDpi();
+    std::vector<std::string> complaints;
+    const int scale = ChooseScale(sources, complaints);
+    for (const std::string& line : complaints) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
+    auto* b = new SdlBackend(windowClass && *windowClass ? windowClass : program_invocation_short_name, scale);
     b->SetFrameRate();
     SDL_StopTextInput();  // SDL starts with text input on; it follows the focus
     return b;

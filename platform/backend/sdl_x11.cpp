@@ -7,19 +7,24 @@
 //   a window's role        WM_CLASS, WM_TRANSIENT_FOR, _NET_WM_WINDOW_TYPE and
 //                          _NET_WM_STATE, set before the window is mapped
 //   a window's place       asked of the X server on our own connection
+//   the display's dpi      the Xft.dpi resource of the root window
 #include "backend.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -125,6 +130,26 @@ bool WindowOrigin(SDL_Window* sdl, int& x, int& y) {
     if (!display || !XWindowOf(sdl, sdlDisplay, window)) return false;
     Window child;
     return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0;
+}
+
+// The Xft.dpi resource as desktops (and xrdb) set it: the root window's
+// RESOURCE_MANAGER property, read when our connection was opened. Nothing
+// when there is no such resource.
+std::optional<std::string> XftDpi() {
+    Display* display = OwnDisplay();
+    if (!display) return std::nullopt;
+    const char* resources = XResourceManagerString(display);
+    if (!resources) return std::nullopt;
+    XrmInitialize();
+    XrmDatabase db = XrmGetStringDatabase(resources);
+    if (!db) return std::nullopt;
+    std::optional<std::string> dpi;
+    char* type = nullptr;
+    XrmValue value{};
+    if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+        dpi = std::string(value.addr, strnlen(value.addr, value.size));
+    XrmDestroyDatabase(db);
+    return dpi;
 }
 
 // Tells the window manager what the window is. Must run while the window is

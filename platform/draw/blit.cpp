@@ -4,9 +4,13 @@
 // Pixel rules:
 //   ScrollDC  source = the scroll rectangle (what the context can read);
 //             every pixel lands at +(dx, dy) and is kept only inside the clip
-//             rectangle; pixels nothing lands on keep their content
+//             rectangle; pixels nothing lands on keep their content. At
+//             scale s the move is s * (dx, dy) device pixels.
 //   BitBlt    clipped on the source (its bitmap and clip) and on the
-//             destination; SRCPAINT stores dest | src
+//             destination; SRCPAINT stores dest | src. Between bitmaps of
+//             the same scale device pixels are copied one to one; otherwise
+//             each destination pixel takes the source pixel under its
+//             top-left corner (nearest below).
 
 #include <cstring>
 #include <vector>
@@ -34,6 +38,42 @@ RECT Uncovered(const RECT& area, const RECT& covered) {
 
 }  // namespace
 
+namespace gdi {
+
+// Copies the logical block `to` of d from logical (xSrc, ySrc) of s, where
+// the two scales differ: each device pixel of the destination takes the
+// source device pixel at the same logical spot (rounded down). The bitmaps
+// differ (a bitmap has one scale), so nothing overlaps.
+static BOOL BlitScaled(const Canvas& d, const Canvas& s, RECT to, int xSrc, int ySrc, DWORD rop) {
+    RECT target = d.ToTarget(to);
+    if (!IntersectRect(&target, &target, &d.clip)) return TRUE;
+    // Destination device pixel t -> source device pixel:
+    //   s.org + xSrc * ss + floor((t - d.org - x * ds) * ss / ds)
+    auto sourceOf = [](int t, LONG dOrg, LONG x, int ds, LONG sOrg, int xs, int ss) {
+        return static_cast<int>(sOrg + int64_t{xs} * ss + FloorDiv((int64_t{t} - dOrg - int64_t{x} * ds) * ss, ds));
+    };
+    std::vector<int> columns(static_cast<size_t>(target.right - target.left));
+    for (int tx = target.left; tx < target.right; ++tx)
+        columns[tx - target.left] = sourceOf(tx, d.org.x, to.left, d.scale, s.org.x, xSrc, s.scale);
+    RECT touched{};
+    for (int ty = target.top; ty < target.bottom; ++ty) {
+        const int sy = sourceOf(ty, d.org.y, to.top, d.scale, s.org.y, ySrc, s.scale);
+        if (sy < s.clip.top || sy >= s.clip.bottom) continue;
+        const COLORREF* in = s.bmp->row(sy);
+        COLORREF* out = d.bmp->row(ty);
+        for (int tx = target.left; tx < target.right; ++tx) {
+            const int sx = columns[tx - target.left];
+            if (sx < s.clip.left || sx >= s.clip.right) continue;
+            WritePixel(out[tx], in[sx], rop == SRCCOPY ? Rop::Copy : Rop::Or);
+            Include(touched, tx, ty);
+        }
+    }
+    MarkDirty(d.bmp, touched);
+    return TRUE;
+}
+
+}  // namespace gdi
+
 BOOL CDC::ScrollDC(int dx, int dy, LPCRECT scroll, LPCRECT clip, void* /*updateRgn*/, LPRECT update) {
     if (!m_hDC) return FALSE;
     const Canvas c = gdi::CanvasOf(m_hDC);
@@ -44,6 +84,8 @@ BOOL CDC::ScrollDC(int dx, int dy, LPCRECT scroll, LPCRECT clip, void* /*updateR
     RECT limit = clip ? c.ToTarget(*clip) : c.clip;
     IntersectRect(&limit, &limit, &c.clip);
     IntersectRect(&source, &source, &c.clip);
+    dx *= c.scale;
+    dy *= c.scale;
     RECT dest = source;
     OffsetRect(&dest, dx, dy);
     IntersectRect(&dest, &dest, &limit);
@@ -52,7 +94,7 @@ BOOL CDC::ScrollDC(int dx, int dy, LPCRECT scroll, LPCRECT clip, void* /*updateR
         RECT area;
         if (IntersectRect(&area, scroll ? &source : &limit, &limit)) {
             *update = Uncovered(area, dest);
-            if (!IsRectEmpty(update)) OffsetRect(update, -c.org.x, -c.org.y);
+            if (!IsRectEmpty(update)) *update = c.ToLogical(*update);
         }
     }
     if (IsRectEmpty(&dest)) return TRUE;
@@ -75,11 +117,13 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
     const Canvas s = gdi::CanvasOf(src->m_hDC);
     if (d.Empty() || s.Empty() || width <= 0 || height <= 0) return TRUE;
 
+    if (s.scale != d.scale) return gdi::BlitScaled(d, s, RECT{x, y, x + width, y + height}, xSrc, ySrc, rop);
+
     // Source block in its target pixels, clipped there, then moved onto the
     // destination and clipped again.
     RECT from = s.ToTarget(RECT{xSrc, ySrc, xSrc + width, ySrc + height});
-    const int offX = x + d.org.x - (xSrc + s.org.x);
-    const int offY = y + d.org.y - (ySrc + s.org.y);
+    const int offX = x * d.scale + d.org.x - (xSrc * s.scale + s.org.x);
+    const int offY = y * d.scale + d.org.y - (ySrc * s.scale + s.org.y);
     if (!IntersectRect(&from, &from, &s.clip)) return TRUE;
     RECT to = from;
     OffsetRect(&to, offX, offY);

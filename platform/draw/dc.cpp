@@ -21,6 +21,7 @@ Canvas CanvasOf(const DeviceContext* dc) {
     if (!dc || !dc->target) return c;
     c.bmp = dc->target;
     c.org = dc->origin;
+    c.scale = c.bmp->scale;
     const RECT bounds{0, 0, c.bmp->width, c.bmp->height};
     IntersectRect(&c.clip, &dc->clip, &bounds);
     return c;
@@ -60,21 +61,22 @@ HDC CreateWindowDC(HBITMAP surface, POINT origin, RECT clip) {
     auto* dc = new DeviceContext;
     dc->memory = false;
     dc->target = surface;
-    dc->origin = origin;
-    dc->clip = clip;
+    const int s = surface ? surface->scale : 1;
+    dc->origin = POINT{origin.x * s, origin.y * s};
+    dc->clip = RECT{clip.left * s, clip.top * s, clip.right * s, clip.bottom * s};
     SelectDefaults(dc);
     return dc;
 }
 
 }  // namespace gdi
 
-HDC CreateCompatibleDC(HDC /*reference*/) {
+HDC CreateCompatibleDC(HDC reference) {
     auto* dc = new DeviceContext;
     dc->memory = true;
-    dc->defaultBitmap = gdi::StockDefaultBitmap();
+    dc->defaultBitmap = gdi::StockDefaultBitmap(reference && reference->target ? reference->target->scale : 1);
     dc->bitmap = dc->target = dc->defaultBitmap;
     gdi::Retain(dc->bitmap);
-    dc->clip = RECT{0, 0, 1, 1};
+    dc->clip = RECT{0, 0, dc->bitmap->width, dc->bitmap->height};
     gdi::SelectDefaults(dc);
     return dc;
 }
@@ -160,6 +162,8 @@ HDC CDC::Detach() {
 BOOL CDC::CreateCompatibleDC(CDC* reference) {
     return Attach(::CreateCompatibleDC(reference ? reference->m_hDC : nullptr));
 }
+
+int CDC::GetScale() const { return m_hDC && m_hDC->target ? m_hDC->target->scale : 1; }
 
 BOOL CDC::DeleteDC() {
     if (!m_hDC) return FALSE;

@@ -5,8 +5,9 @@
 //   memory context  target = the selected bitmap, origin (0,0), clip = whole bitmap
 //   window context  target = the top-level window's surface (not selected, not
 //                   owned); origin = the client area's offset in that surface;
-//                   clip = the visible client area (or the paint region), in
-//                   surface pixels
+//                   clip = the visible client area (or the paint region)
+// Origin and clip are device pixels of the target; the target's scale says
+// how many there are per logical pixel.
 #pragma once
 
 #include "gdi.h"
@@ -33,15 +34,16 @@ struct DeviceContext {
 
 namespace gdi {
 
-// A window context on a surface it does not own. The caller deletes it with
-// DeleteDC when done; the surface is left as it is.
+// A window context on a surface it does not own, with origin and clip in
+// logical pixels of the surface. The caller deletes it with DeleteDC when
+// done; the surface is left as it is.
 HDC CreateWindowDC(HBITMAP surface, POINT origin, RECT clip);
 
 // Stock objects (never freed).
 HPEN StockBlackPen();
 HBRUSH StockWhiteBrush();
 HBRUSH StockNullBrush();
-HBITMAP StockDefaultBitmap();  // a fresh 1x1 bitmap per memory context
+HBITMAP StockDefaultBitmap(int scale = 1);  // a fresh 1x1 bitmap per memory context
 
 // Union `r` (target pixels) into the bitmap's dirty rectangle.
 void MarkDirty(HBITMAP bitmap, const RECT& r);

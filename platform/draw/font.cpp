@@ -295,8 +295,32 @@ void FontFace::SetMetrics(const LOGFONT& lf) {
     if (aveCharWidth <= 0) aveCharWidth = std::max(1, emPixels / 2);
 }
 
-FontFace* FontFace::Of(HFONT font) {
+FontFace* FontFace::Of(HFONT font, int scale) {
     if (!font) return nullptr;
+    scale = ClampScale(scale);
+    if (scale > 1) {
+        FontFace*& slot = font->scaledFaces[scale - 2];
+        if (slot) return slot;
+        const FontFace* logical = Of(font);
+        auto* ff = new FontFace;
+        slot = ff;
+        ff->m_family = logical->m_family;
+        ff->m_weight = logical->m_weight;
+        ff->m_slant = logical->m_slant;
+        ff->quadrant = logical->quadrant;
+        ff->emPixels = logical->emPixels * scale;
+        if (logical->m_primary) {
+            const PrimaryMatch& m =
+                MatchPrimary(ff->m_family, ff->m_weight, ff->m_slant, IsDialogFaceName(font->lf.lfFaceName));
+            const bool embolden = ff->m_weight >= FC_WEIGHT_BOLD && m.weight < FC_WEIGHT_DEMIBOLD;
+            const bool oblique = ff->m_slant != FC_SLANT_ROMAN && m.slant == FC_SLANT_ROMAN;
+            ff->m_primary = OpenFace(m.file, m.index, ff->emPixels, embolden, oblique);
+        }
+        LOGFONT lf = font->lf;
+        lf.lfHeight = -ff->emPixels;
+        ff->SetMetrics(lf);
+        return ff;
+    }
     if (font->face) return font->face;
     const LOGFONT& lf = font->lf;
     auto* ff = new FontFace;
@@ -350,6 +374,9 @@ const Glyph& FontFace::NotdefGlyph() {
     return m_primary ? m_primary->GlyphAt(0) : none;
 }
 
-FontObject::~FontObject() { delete face; }
+FontObject::~FontObject() {
+    delete face;
+    for (FontFace* f : scaledFaces) delete f;
+}
 
 }  // namespace gdi

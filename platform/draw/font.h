@@ -34,7 +34,10 @@ class SizedFace;
 class FontFace {
 public:
     // The faces of a font, made on first use and kept in the font object.
-    static FontFace* Of(HFONT font);
+    // At a scale above 1: the same faces at `scale` times the em size, for
+    // drawing on a bitmap of that scale. Text is measured and laid out with
+    // the scale-1 faces (logical pixels) and inked with the glyphs of these.
+    static FontFace* Of(HFONT font, int scale = 1);
 
     struct Resolved {
         SizedFace* face = nullptr;

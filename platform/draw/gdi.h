@@ -8,6 +8,14 @@
 //   4. CDC: drawing context
 //   5. free functions: system colours, fonts, rectangles
 //
+// Scale: a bitmap holds `scale` device pixels per logical pixel in each
+// direction (1 to 4; a window's surface on a scaled display, a snapshot made
+// larger). Callers draw in logical pixels; a context on such a bitmap
+// multiplies every coordinate, pen width and font size by the scale and
+// rasterises there, so lines, shapes and text are drawn at the device
+// resolution, not enlarged afterwards. At scale 1 logical and device pixels
+// are the same.
+//
 // Pixel rules kept by the implementation:
 //   LineTo          draws from the current position up to, not including, the end
 //   rectangles      right and bottom edges are excluded (fills, ellipse boxes)
@@ -174,18 +182,29 @@ struct FontObject : Object {
     ~FontObject() override;
     LOGFONT lf{};
     FontFace* face = nullptr;  // created on first use, owned
+    // The same font rasterised at scales 2 to 4 (for bitmaps of that scale),
+    // each made on first use, owned.
+    FontFace* scaledFaces[3] = {};
 };
 
 struct BitmapObject : Object {
     BitmapObject() : Object(ObjKind::Bitmap) {}
-    int width = 0;
+    int width = 0;   // device pixels
     int height = 0;
+    int scale = 1;   // device pixels per logical pixel, 1 to 4
     std::vector<COLORREF> bits;  // row-major, width * height
     // Union of everything drawn since the owner last cleared it (used by
     // backends to present only what changed). Empty when nothing changed.
     RECT dirty{};
     COLORREF* row(int y) { return bits.data() + static_cast<size_t>(y) * width; }
+    const COLORREF* row(int y) const { return bits.data() + static_cast<size_t>(y) * width; }
+    int LogicalWidth() const { return width / scale; }
+    int LogicalHeight() const { return height / scale; }
 };
+
+constexpr int kMaxScale = 4;
+// A scale from 1 to kMaxScale (anything else becomes the nearest of them).
+inline int ClampScale(int scale) { return scale < 1 ? 1 : scale > kMaxScale ? kMaxScale : scale; }
 
 }  // namespace gdi
 
@@ -254,12 +273,14 @@ public:
 
 class CBitmap : public CGdiObject {
 public:
-    // Pixels undefined until drawn (they start at 0, black).
+    // Sizes are logical. Pixels undefined until drawn (they start at 0,
+    // black). A compatible bitmap takes the scale of the context's bitmap.
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
-    BOOL CreateBitmap(int width, int height);
-    // From 32-bit COLORREF pixels, row-major.
+    // `scale` device pixels per logical pixel.
+    BOOL CreateBitmap(int width, int height, int scale = 1);
+    // From 32-bit COLORREF pixels, row-major, at scale 1.
     BOOL CreateFromPixels(int width, int height, const COLORREF* pixels);
-    SIZE GetSize() const;
+    SIZE GetSize() const;  // logical
     operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
 };
 
@@ -280,9 +301,12 @@ public:
     BOOL Attach(HDC h);
     HDC Detach();
 
-    // A memory context holding the defaults: a 1-by-1 bitmap, a white brush,
-    // a black one-pixel pen and the system font.
+    // A memory context holding the defaults: a 1-by-1 bitmap (at the scale of
+    // the reference's bitmap; 1 without a reference), a white brush, a black
+    // one-pixel pen and the system font.
     BOOL CreateCompatibleDC(CDC* reference);
+    // Device pixels per logical pixel of the bitmap the context draws on.
+    int GetScale() const;
     BOOL DeleteDC();
 
     // Make an object current; returns the displaced one of the same kind.
@@ -317,7 +341,7 @@ public:
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF c);
     void FillRect(LPCRECT r, CBrush* brush);
     COLORREF SetPixel(int x, int y, COLORREF c);
-    COLORREF GetPixel(int x, int y) const;
+    COLORREF GetPixel(int x, int y) const;  // the top-left device pixel of (x, y)
     BOOL DrawEdge(LPRECT r, UINT edge, UINT flags);
     void Draw3dRect(LPCRECT r, COLORREF topLeft, COLORREF bottomRight);
     void DrawFocusRect(LPCRECT r);  // dotted, xor
@@ -330,6 +354,9 @@ public:
     int DrawText(const CString& text, LPRECT r, UINT format);
 
     BOOL ScrollDC(int dx, int dy, LPCRECT scroll, LPCRECT clip, void* updateRgn, LPRECT update);
+    // Between bitmaps of different scales each destination pixel takes the
+    // source pixel under it: a scale-1 picture on a scale-2 bitmap is
+    // enlarged by whole pixels.
     BOOL BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop);
 
     BOOL DrawIcon(int x, int y, HICON icon);

@@ -109,12 +109,12 @@ HBRUSH StockNullBrush() {
     return brush;
 }
 
-HBITMAP StockDefaultBitmap() {
+HBITMAP StockDefaultBitmap(int scale) {
     auto* bmp = new BitmapObject;
     bmp->stock = true;  // until its context goes (DeleteDC)
-    bmp->width = 1;
-    bmp->height = 1;
-    bmp->bits.assign(1, 0);
+    bmp->scale = ClampScale(scale);
+    bmp->width = bmp->height = bmp->scale;
+    bmp->bits.assign(static_cast<size_t>(bmp->scale) * bmp->scale, 0);
     return bmp;
 }
 
@@ -222,21 +222,23 @@ BOOL CFont::GetLogFont(LOGFONT* lf) const {
 
 namespace {
 
-HBITMAP NewBitmap(int width, int height) {
+// Logical size; the pixels are `scale` times as many in each direction.
+HBITMAP NewBitmap(int width, int height, int scale = 1) {
     auto* bmp = new gdi::BitmapObject;
-    bmp->width = std::max(width, 0);
-    bmp->height = std::max(height, 0);
+    bmp->scale = gdi::ClampScale(scale);
+    bmp->width = std::max(width, 0) * bmp->scale;
+    bmp->height = std::max(height, 0) * bmp->scale;
     bmp->bits.assign(static_cast<size_t>(bmp->width) * bmp->height, 0);
     return bmp;
 }
 
 }  // namespace
 
-BOOL CBitmap::CreateCompatibleBitmap(CDC* /*dc*/, int width, int height) {
-    return Attach(NewBitmap(width, height));
+BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
+    return Attach(NewBitmap(width, height, dc ? dc->GetScale() : 1));
 }
 
-BOOL CBitmap::CreateBitmap(int width, int height) { return Attach(NewBitmap(width, height)); }
+BOOL CBitmap::CreateBitmap(int width, int height, int scale) { return Attach(NewBitmap(width, height, scale)); }
 
 BOOL CBitmap::CreateFromPixels(int width, int height, const COLORREF* pixels) {
     HBITMAP bmp = NewBitmap(width, height);
@@ -249,5 +251,5 @@ BOOL CBitmap::CreateFromPixels(int width, int height, const COLORREF* pixels) {
 SIZE CBitmap::GetSize() const {
     if (!m_hObject) return SIZE{};
     const auto* bmp = static_cast<HBITMAP>(m_hObject);
-    return SIZE{bmp->width, bmp->height};
+    return SIZE{bmp->LogicalWidth(), bmp->LogicalHeight()};
 }

@@ -49,12 +49,16 @@ BOOL CDC::DrawIconEx(int x, int y, HICON icon, int cx, int cy) {
     if (!m_hDC || !icon) return FALSE;
     if (cx <= 0) cx = kIconSize;
     if (cy <= 0) cy = kIconSize;
-    const gdi::BitmapObject* img = gdi::IconImage(icon, std::max(cx, cy));
-    if (!img) return FALSE;
+    // At scale s the picture is s times as large in device pixels: the
+    // image of that size is taken, not a smaller one enlarged.
     const gdi::Canvas c = gdi::CanvasOf(m_hDC);
+    const gdi::BitmapObject* img = gdi::IconImage(icon, std::max(cx, cy) * c.scale);
+    if (!img) return FALSE;
     RECT box = c.ToTarget(RECT{x, y, x + cx, y + cy});
     RECT visible;
     if (c.Empty() || !IntersectRect(&visible, &box, &c.clip)) return TRUE;
+    cx = box.right - box.left;
+    cy = box.bottom - box.top;
 
     const int sw = img->width, sh = img->height;
     for (int ty = visible.top; ty < visible.bottom; ++ty) {

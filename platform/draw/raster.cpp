@@ -7,13 +7,27 @@
 //   3. fills and pixels
 //   4. edges and frames
 //
-// Pixel rules:
+// Pixel rules (at scale 1; "pixel" is a device pixel):
 //   LineTo        start pixel drawn, end pixel left out, any direction
 //   wide pens     a w-by-w square centred on every pixel of the thin line
 //   Ellipse       box excludes right and bottom; a pixel belongs to the
 //                 figure when its centre lies in the ellipse inscribed in
 //                 the box; outline = figure pixels with a 4-neighbour outside
 //   rectangles    right and bottom edges excluded everywhere
+//
+// At scale s (s device pixels per logical pixel):
+//   fills, frames, edges, pixels   every logical pixel is its s-by-s block,
+//                 so the picture is the scale-1 one with each pixel enlarged
+//   LineTo        the line is walked between the top-left device pixels of
+//                 its end points, and each step draws the pen's square of
+//                 s * w device pixels, placed as the logical pixel's block
+//                 would be; the last s - 1 steps are left out, so that the
+//                 end pixel's block stays out. Horizontal and vertical lines
+//                 come out as the scale-1 ones enlarged; slanted ones step
+//                 by one device pixel.
+//   Ellipse       the figure of the box of s times the size; the outline is
+//                 s device pixels thick (a pixel is outline when a pixel up
+//                 to s away in a 4-direction is outside)
 
 #include <cmath>
 #include <cstdint>
@@ -52,9 +66,9 @@ int64_t CeilDiv(Wide a, Wide b) {
 // in closed form first, so a line reaching far off the surface costs only
 // what is drawn. Returns false when no pixel is visible.
 template <class Plot>
-bool WalkLine(int x0, int y0, int x1, int y1, const RECT& range, Plot plot) {
-    const int64_t dx = int64_t{x1} - x0;
-    const int64_t dy = int64_t{y1} - y0;
+bool WalkLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const RECT& range, Plot plot, int64_t leaveOut = 0) {
+    const int64_t dx = x1 - x0;
+    const int64_t dy = y1 - y0;
     const bool xMajor = std::llabs(dx) >= std::llabs(dy);
     const int64_t D = xMajor ? std::llabs(dx) : std::llabs(dy);
     const int64_t d = xMajor ? std::llabs(dy) : std::llabs(dx);
@@ -69,7 +83,7 @@ bool WalkLine(int x0, int y0, int x1, int y1, const RECT& range, Plot plot) {
     const int64_t minHi = xMajor ? range.bottom : range.right;
 
     // Steps whose major coordinate is inside the range.
-    int64_t lo = 0, hi = D;
+    int64_t lo = 0, hi = D - leaveOut;
     if (sMaj > 0) {
         lo = std::max(lo, majLo - maj0);
         hi = std::min(hi, majHi - maj0);
@@ -105,17 +119,19 @@ bool WalkLine(int x0, int y0, int x1, int y1, const RECT& range, Plot plot) {
 void DrawLine(const Canvas& c, const gdi::PenObject* pen, POINT from, POINT to) {
     if (c.Empty() || !pen || pen->style == PS_NULL) return;
     const COLORREF color = pen->color;
-    const int x0 = from.x + c.org.x, y0 = from.y + c.org.y;
-    const int x1 = to.x + c.org.x, y1 = to.y + c.org.y;
+    const int s = c.scale;
+    const int64_t x0 = int64_t{from.x} * s + c.org.x, y0 = int64_t{from.y} * s + c.org.y;
+    const int64_t x1 = int64_t{to.x} * s + c.org.x, y1 = int64_t{to.y} * s + c.org.y;
     RECT box{};
-    if (pen->width <= 1) {
+    if (pen->width <= 1 && s == 1) {
         WalkLine(x0, y0, x1, y1, c.clip, [&](int x, int y) {
             gdi::WritePixel(c.bmp->row(y)[x], color, Rop::Copy);
             gdi::Include(box, x, y);
         });
     } else {
-        // Square brush: pixels p - h1 .. p + h2 around each line pixel p.
-        const int w = pen->width, h1 = w / 2, h2 = w - 1 - w / 2;
+        // Square brush: pixels p - h1 .. p + h2 around each line pixel p,
+        // in device pixels: the logical square's blocks.
+        const int w = std::max(pen->width, 1), h1 = (w / 2) * s, h2 = (w - 1 - w / 2) * s + s - 1;
         const RECT grown{c.clip.left - h2, c.clip.top - h2, c.clip.right + h1, c.clip.bottom + h1};
         WalkLine(x0, y0, x1, y1, grown, [&](int x, int y) {
             RECT sq{x - h1, y - h1, x + h2 + 1, y + h2 + 1};
@@ -123,7 +139,7 @@ void DrawLine(const Canvas& c, const gdi::PenObject* pen, POINT from, POINT to) 
             for (int row = sq.top; row < sq.bottom; ++row)
                 gdi::WriteRun(c.bmp->row(row) + sq.left, sq.right - sq.left, color, Rop::Copy);
             UnionRect(&box, &box, &sq);
-        });
+        }, s - 1);
     }
     gdi::MarkDirty(c.bmp, box);
 }
@@ -200,6 +216,7 @@ BOOL CDC::Ellipse(int l, int t, int r, int b) {
     const bool outline = pen && pen->style != PS_NULL;
     const bool fill = brush && !brush->null;
     const std::vector<Span> spans = EllipseSpans(w, h);
+    const int thick = c.scale;  // outline thickness
     for (int j = 0; j < h; ++j) {
         const Span s = spans[j];
         if (s.first >= s.last) continue;
@@ -207,17 +224,19 @@ BOOL CDC::Ellipse(int l, int t, int r, int b) {
             if (fill) FigureRun(c, box.left, box.top, j, s.first, s.last, brush->color);
             continue;
         }
-        // Outline pixels: the ends of the run, and those with no figure pixel
-        // straight above or below. The rest of the run is brush.
+        // Outline pixels: `thick` at each end of the run, and those with a
+        // pixel outside the figure up to `thick` straight above or below. The rest
+        // of the run is brush.
+        auto isEdge = [&](int i) {
+            if (i < s.first + thick || i >= s.last - thick) return true;
+            for (int k = 1; k <= thick; ++k)
+                if (!InSpan(spans, i, j - k) || !InSpan(spans, i, j + k)) return true;
+            return false;
+        };
         for (int i = s.first; i < s.last;) {
-            const bool edge = i == s.first || i == s.last - 1 || !InSpan(spans, i, j - 1) ||
-                              !InSpan(spans, i, j + 1);
+            const bool edge = isEdge(i);
             int k = i + 1;
-            while (k < s.last) {
-                const bool e = k == s.last - 1 || !InSpan(spans, k, j - 1) || !InSpan(spans, k, j + 1);
-                if (e != edge) break;
-                ++k;
-            }
+            while (k < s.last && isEdge(k) == edge) ++k;
             if (edge) FigureRun(c, box.left, box.top, j, i, k, pen->color);
             else if (fill) FigureRun(c, box.left, box.top, j, i, k, brush->color);
             i = k;
@@ -236,7 +255,7 @@ BOOL CDC::Rectangle(int l, int t, int r, int b) {
     if (c.Empty() || IsRectEmpty(&box)) return TRUE;
     const gdi::PenObject* pen = m_hDC->pen;
     const gdi::BrushObject* brush = m_hDC->brush;
-    int pw = (pen && pen->style != PS_NULL) ? std::max(pen->width, 1) : 0;
+    int pw = (pen && pen->style != PS_NULL) ? std::max(pen->width, 1) * c.scale : 0;
     RECT inner{box.left + pw, box.top + pw, box.right - pw, box.bottom - pw};
     if (brush && !brush->null && !IsRectEmpty(&inner)) gdi::FillTarget(c, inner, brush->color);
     if (pw > 0) {
@@ -275,38 +294,40 @@ void CDC::FillRect(LPCRECT r, CBrush* brush) {
     gdi::FillTarget(cv, cv.ToTarget(*r), b->color);
 }
 
+// A pixel is its block of device pixels; it counts as inside when the
+// block's top-left device pixel is.
 COLORREF CDC::SetPixel(int x, int y, COLORREF c) {
     if (!m_hDC) return CLR_INVALID;
     const Canvas cv = gdi::CanvasOf(m_hDC);
-    const int tx = x + cv.org.x, ty = y + cv.org.y;
-    if (cv.Empty() || !cv.Inside(tx, ty)) return CLR_INVALID;
-    gdi::WritePixel(cv.bmp->row(ty)[tx], c & 0xFFFFFF, Rop::Copy);
-    gdi::MarkDirty(cv.bmp, RECT{tx, ty, tx + 1, ty + 1});
+    const POINT t = cv.ToTarget(POINT{x, y});
+    if (cv.Empty() || !cv.Inside(t.x, t.y)) return CLR_INVALID;
+    gdi::FillTarget(cv, RECT{t.x, t.y, t.x + cv.scale, t.y + cv.scale}, c & 0xFFFFFF);
     return c & 0xFFFFFF;
 }
 
 COLORREF CDC::GetPixel(int x, int y) const {
     if (!m_hDC) return CLR_INVALID;
     const Canvas cv = gdi::CanvasOf(m_hDC);
-    const int tx = x + cv.org.x, ty = y + cv.org.y;
-    if (cv.Empty() || !cv.Inside(tx, ty)) return CLR_INVALID;
-    return cv.bmp->row(ty)[tx];
+    const POINT t = cv.ToTarget(POINT{x, y});
+    if (cv.Empty() || !cv.Inside(t.x, t.y)) return CLR_INVALID;
+    return cv.bmp->row(t.y)[t.x];
 }
 
 // ----------------------------------------------------- 4. edges and frames
 
 namespace {
 
-// One ring of a 3-D frame on the sides in `flags`:
+// One ring of a 3-D frame on the sides in `flags`, r in logical pixels:
 //   top-left colour      top row without its last pixel, left column without its last
 //   bottom-right colour  bottom row and right column, full length
 // so the top-right and bottom-left corners take the bottom-right colour.
 void Ring(const Canvas& c, const RECT& r, COLORREF tl, COLORREF br, UINT flags) {
     if (IsRectEmpty(&r)) return;
-    if (flags & BF_TOP) gdi::FillTarget(c, RECT{r.left, r.top, r.right - 1, r.top + 1}, tl);
-    if (flags & BF_LEFT) gdi::FillTarget(c, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, tl);
-    if (flags & BF_BOTTOM) gdi::FillTarget(c, RECT{r.left, r.bottom - 1, r.right, r.bottom}, br);
-    if (flags & BF_RIGHT) gdi::FillTarget(c, RECT{r.right - 1, r.top, r.right, r.bottom}, br);
+    auto fill = [&](RECT part, COLORREF color) { gdi::FillTarget(c, c.ToTarget(part), color); };
+    if (flags & BF_TOP) fill(RECT{r.left, r.top, r.right - 1, r.top + 1}, tl);
+    if (flags & BF_LEFT) fill(RECT{r.left, r.top, r.left + 1, r.bottom - 1}, tl);
+    if (flags & BF_BOTTOM) fill(RECT{r.left, r.bottom - 1, r.right, r.bottom}, br);
+    if (flags & BF_RIGHT) fill(RECT{r.right - 1, r.top, r.right, r.bottom}, br);
 }
 
 }  // namespace
@@ -318,7 +339,7 @@ BOOL CDC::DrawEdge(LPRECT r, UINT edge, UINT flags) {
     if (!m_hDC || !r) return FALSE;
     const Canvas c = gdi::CanvasOf(m_hDC);
     if (c.Empty()) return TRUE;
-    RECT box = c.ToTarget(*r);
+    RECT box = *r;
     if (edge & BDR_RAISEDOUTER)
         Ring(c, box, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW), flags);
     else if (edge & BDR_SUNKENOUTER)
@@ -336,7 +357,7 @@ BOOL CDC::DrawEdge(LPRECT r, UINT edge, UINT flags) {
 void CDC::Draw3dRect(LPCRECT r, COLORREF topLeft, COLORREF bottomRight) {
     if (!m_hDC || !r) return;
     const Canvas c = gdi::CanvasOf(m_hDC);
-    Ring(c, c.ToTarget(*r), topLeft & 0xFFFFFF, bottomRight & 0xFFFFFF, BF_RECT);
+    Ring(c, *r, topLeft & 0xFFFFFF, bottomRight & 0xFFFFFF, BF_RECT);
     m_hDC->bkColor = bottomRight & 0xFFFFFF;
 }
 
@@ -345,13 +366,16 @@ void CDC::Draw3dRect(LPCRECT r, COLORREF topLeft, COLORREF bottomRight) {
 void CDC::DrawFocusRect(LPCRECT r) {
     if (!m_hDC || !r) return;
     const Canvas c = gdi::CanvasOf(m_hDC);
-    const RECT box = c.ToTarget(*r);
+    const RECT box = *r;
     if (c.Empty() || IsRectEmpty(&box)) return;
     RECT touched{};
     auto dot = [&](int x, int y) {
-        if (((x - c.org.x + y - c.org.y) & 1) != 0 || !c.Inside(x, y)) return;
-        gdi::WritePixel(c.bmp->row(y)[x], 0xFFFFFF, Rop::Xor);
-        gdi::Include(touched, x, y);
+        if (((x + y) & 1) != 0) return;
+        RECT block = c.ToTarget(RECT{x, y, x + 1, y + 1});
+        if (!IntersectRect(&block, &block, &c.clip)) return;
+        for (int ty = block.top; ty < block.bottom; ++ty)
+            gdi::WriteRun(c.bmp->row(ty) + block.left, block.right - block.left, 0xFFFFFF, Rop::Xor);
+        UnionRect(&touched, &touched, &block);
     };
     for (int x = box.left; x < box.right; ++x) {
         dot(x, box.top);

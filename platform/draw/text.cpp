@@ -13,6 +13,12 @@
 //   q = 1: (X + v,     Y - u - 1)   q = 3: (X - v - 1, Y + u)
 // so alignment works in the turned frame: the reference point is the same
 // spot of the turned text (e.g. its baseline centre).
+//
+// Scale: text is measured and laid out in logical pixels with the font's
+// scale-1 faces (so measuring never depends on where the text is drawn);
+// on a bitmap of scale s the frame is in device pixels, every position of
+// the layout (pen positions, baseline, cell, underline) is multiplied by s,
+// and the glyphs come from the faces rasterised at s times the size.
 
 #include <vector>
 
@@ -69,6 +75,7 @@ inline COLORREF Blend(COLORREF dst, COLORREF src, unsigned a) {
 
 // One line of text ready to draw: the characters' glyphs and pen positions.
 struct Run {
+    std::vector<char32_t> chars;
     std::vector<const Glyph*> glyphs;
     std::vector<int> pens;         // u of each glyph's pen position
     std::vector<bool> underlined;  // '&' prefix marks
@@ -82,6 +89,7 @@ Run Shape(FontFace* ff, const std::u32string& text, const std::vector<bool>* mar
     for (size_t i = 0; i < text.size(); ++i) {
         if (IsControl(text[i])) continue;
         const Glyph& g = ff->GlyphOf(text[i]);
+        run.chars.push_back(text[i]);
         run.glyphs.push_back(&g);
         run.pens.push_back(run.width);
         run.underlined.push_back(marks && (*marks)[i]);
@@ -92,15 +100,20 @@ Run Shape(FontFace* ff, const std::u32string& text, const std::vector<bool>* mar
 
 // Blends the glyph coverage in the text colour and draws the underlines and
 // strike-outs; callers have filled the background. `clip` is target pixels
-// within the canvas. Returns the target rectangle touched.
-RECT DrawRun(const Canvas& c, const RECT& clip, FontFace* ff, const LOGFONT& lf, const Run& run,
-             const Frame& f, int u0, int baseline, COLORREF color) {
+// within the canvas; u0 and baseline are logical, the frame is in target
+// pixels. Returns the target rectangle touched.
+RECT DrawRun(const Canvas& c, const RECT& clip, HFONT font, const Run& run, const Frame& f, int u0, int baseline,
+             COLORREF color) {
+    const int s = c.scale;
+    FontFace* ff = FontFace::Of(font);
+    FontFace* ink = FontFace::Of(font, s);
+    const LOGFONT& lf = font->lf;
     RECT touched{};
     for (size_t k = 0; k < run.glyphs.size(); ++k) {
-        const Glyph& g = *run.glyphs[k];
+        const Glyph& g = s == 1 ? *run.glyphs[k] : ink->GlyphOf(run.chars[k]);
         if (g.width == 0 || g.height == 0) continue;
-        const int gu = u0 + run.pens[k] + g.left;
-        const int gv = baseline - g.top;
+        const int gu = (u0 + run.pens[k]) * s + g.left;
+        const int gv = baseline * s - g.top;
         RECT box = f.MapRect(gu, gv, gu + g.width, gv + g.height);
         if (!IntersectRect(&box, &box, &clip)) continue;
         UnionRect(&touched, &touched, &box);
@@ -118,7 +131,7 @@ RECT DrawRun(const Canvas& c, const RECT& clip, FontFace* ff, const LOGFONT& lf,
     // Lines along the text: the font's underline and strike-out, and the
     // underline under each '&'-marked character.
     auto line = [&](int ua, int ub, int v) {
-        RECT r = f.MapRect(ua, v, ub, v + ff->lineThickness);
+        RECT r = f.MapRect(ua * s, v * s, ub * s, (v + ff->lineThickness) * s);
         if (!IntersectRect(&r, &r, &clip)) return;
         for (int y = r.top; y < r.bottom; ++y) gdi::WriteRun(c.bmp->row(y) + r.left, r.right - r.left, color, gdi::Rop::Copy);
         UnionRect(&touched, &touched, &r);
@@ -137,15 +150,16 @@ RECT DrawRun(const Canvas& c, const RECT& clip, FontFace* ff, const LOGFONT& lf,
 void PaintRun(const DeviceContext* dc, const Canvas& c, const RECT& clip, FontFace* ff, const Run& run,
               const Frame& f, int u0, int baseline) {
     RECT touched{};
+    const int s = c.scale;
     if (dc->bkMode == OPAQUE && run.width > 0) {
-        RECT cell = f.MapRect(u0, baseline - ff->ascent, u0 + run.width, baseline + ff->descent);
+        RECT cell = f.MapRect(u0 * s, (baseline - ff->ascent) * s, (u0 + run.width) * s, (baseline + ff->descent) * s);
         if (IntersectRect(&cell, &cell, &clip)) {
             for (int y = cell.top; y < cell.bottom; ++y)
                 gdi::WriteRun(c.bmp->row(y) + cell.left, cell.right - cell.left, dc->bkColor, gdi::Rop::Copy);
             touched = cell;
         }
     }
-    const RECT ink = DrawRun(c, clip, ff, dc->font->lf, run, f, u0, baseline, dc->textColor);
+    const RECT ink = DrawRun(c, clip, dc->font, run, f, u0, baseline, dc->textColor);
     UnionRect(&touched, &touched, &ink);
     gdi::MarkDirty(c.bmp, touched);
 }
@@ -176,7 +190,8 @@ BOOL CDC::TextOut(int x, int y, const char* text, int length) {
     if ((align & TA_BASELINE) == TA_BASELINE) baseline = 0;
     else if (align & TA_BOTTOM) baseline = -ff->descent;
 
-    const Frame f{x + c.org.x, y + c.org.y, ff->quadrant};
+    const POINT at = c.ToTarget(POINT{x, y});
+    const Frame f{at.x, at.y, ff->quadrant};
     PaintRun(m_hDC, c, c.clip, ff, run, f, u0, baseline);
     return TRUE;
 }
@@ -339,7 +354,8 @@ int CDC::DrawText(const CString& text, LPRECT r, UINT format) {
         int left = r->left;
         if (format & DT_CENTER) left = r->left + (r->right - r->left - runs[i].width) / 2;
         else if (format & DT_RIGHT) left = r->right - runs[i].width;
-        const Frame f{left + c.org.x, top + static_cast<int>(i) * ff->height + c.org.y, 0};
+        const POINT at = c.ToTarget(POINT{left, top + static_cast<int>(i) * ff->height});
+        const Frame f{at.x, at.y, 0};
         PaintRun(m_hDC, c, clip, ff, runs[i], f, 0, ff->ascent);
     }
     return total;

@@ -95,23 +95,32 @@ bool IconSample(UINT icon, double x, double y, Rgb& out) {
     }
 }
 
-// Draws the icon with 4x4 samples per pixel over a known background colour.
+// Draws the icon with 4x4 samples per device pixel over a known background
+// colour: on a scaled display its edges are as fine as the device's pixels.
 void DrawMessageIcon(CDC& dc, int left, int top, UINT icon, COLORREF background) {
     const Rgb bg = ToRgb(background);
-    for (int py = 0; py < kIconSize; ++py) {
-        for (int px = 0; px < kIconSize; ++px) {
+    const int scale = dc.GetScale(), n = kIconSize * scale;
+    CBitmap picture;
+    if (!picture.CreateBitmap(kIconSize, kIconSize, scale)) return;
+    const HBITMAP bits = picture;
+    for (int py = 0; py < n; ++py) {
+        for (int px = 0; px < n; ++px) {
             Rgb sum{0, 0, 0};
             for (int s = 0; s < 16; ++s) {
                 Rgb c = bg;
-                IconSample(icon, px + (s % 4 + 0.5) / 4, py + (s / 4 + 0.5) / 4, c);
+                IconSample(icon, (px + (s % 4 + 0.5) / 4) / scale, (py + (s / 4 + 0.5) / 4) / scale, c);
                 sum.r += c.r;
                 sum.g += c.g;
                 sum.b += c.b;
             }
-            dc.SetPixel(left + px, top + py,
-                        RGB(int(sum.r / 16 + 0.5), int(sum.g / 16 + 0.5), int(sum.b / 16 + 0.5)));
+            bits->row(py)[px] = RGB(int(sum.r / 16 + 0.5), int(sum.g / 16 + 0.5), int(sum.b / 16 + 0.5));
         }
     }
+    CDC memory;
+    memory.CreateCompatibleDC(&dc);
+    HBITMAP oldPicture = memory.SelectObject(&picture);
+    dc.BitBlt(left, top, kIconSize, kIconSize, &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(oldPicture);
     if (icon == MB_ICONQUESTION) {
         CFont font;
         font.CreateFont(-24, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Shell Dlg");

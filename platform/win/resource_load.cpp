@@ -229,10 +229,23 @@ HBITMAP LoadBitmapResource(UINT id) {
     return image ? LoadBitmapFromMemory(image->data, image->size) : nullptr;
 }
 
-BOOL LoadBitmapInto(CBitmap& bitmap, UINT id) {
+BOOL LoadBitmapInto(CBitmap& bitmap, UINT id, int scale) {
     if (bitmap.GetSafeHandle() != nullptr) return FALSE;
     HBITMAP loaded = LoadBitmapResource(id);
-    return loaded != nullptr && bitmap.Attach(loaded);
+    if (!loaded) return FALSE;
+    const win::ImageResource* image = win::FindBitmapResource(id);
+    scale = gdi::ClampScale(scale);
+    if (scale == 1 || !image->draw) return bitmap.Attach(loaded);
+    // The file image gives the size; the drawing gives the pixels.
+    const int width = loaded->width, height = loaded->height;
+    DeleteObject(loaded);
+    if (!bitmap.CreateBitmap(width, height, scale)) return FALSE;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    HBITMAP old = dc.SelectObject(&bitmap);
+    image->draw(dc);
+    dc.SelectObject(old);
+    return TRUE;
 }
 
 HICON AfxLoadIcon(UINT id) {

@@ -23,8 +23,11 @@ HBITMAP LoadBitmapResource(UINT id);
 HBITMAP LoadBitmapFromMemory(const unsigned char* data, size_t size);
 
 // Bitmap resource `id` into `bitmap`, which must not hold an object yet
-// (CBitmap::LoadBitmap). FALSE when it cannot be loaded.
-BOOL LoadBitmapInto(CBitmap& bitmap, UINT id);
+// (CBitmap::LoadBitmap), at `scale` device pixels per logical pixel: drawn
+// at that scale when the resource can draw itself, else the file image at
+// scale 1 (a context of a larger scale enlarges it by whole pixels). FALSE
+// when it cannot be loaded.
+BOOL LoadBitmapInto(CBitmap& bitmap, UINT id, int scale = 1);
 
 // Icon resource `id` (declared with the window system as well). Icons are
 // shared: each id is read once and its ICONOBJ lives as long as the process;

@@ -9,6 +9,8 @@
 #include "../base/cstring.h"
 #include "../base/types.h"
 
+class CDC;
+
 namespace win {
 
 enum class ControlKind {
@@ -52,10 +54,15 @@ struct StringResource {
 };
 
 // A picture as the bytes of its file (.bmp for bitmaps, .ico for icons).
+// A bitmap that is a drawing (lines, text) may also come as the code that
+// draws it: `draw` paints the whole picture in logical pixels on a context
+// of the file image's size, so that on a scaled display it is made at that
+// scale (its text rasterised there) instead of the file image enlarged.
 struct ImageResource {
     UINT id;
     const unsigned char* data;
     size_t size;
+    void (*draw)(CDC& dc) = nullptr;
 };
 
 // How dialog units become client pixels: `dluX` units across are `pixelsX`

@@ -1,7 +1,9 @@
 // A clock and pointer source for a sampling thread of the window's own
 // (platform/backend/sampling_source.h) that follows the window's top-level
 // window: each pointer reading also tells where that window is at the same
-// moment, a move the window manager has not told of yet included.
+// moment, a move the window manager has not told of yet included. Its
+// readings are in logical pixels, as the window system's are (device pixels
+// divided by the display's scale, rounded down).
 #pragma once
 
 #include <memory>

@@ -28,9 +28,11 @@ using Picture = std::vector<std::string>;
 
 class PixelBox {
 public:
-    PixelBox(int width, int height, COLORREF back = kBack) {
+    // width and height are logical; the bitmap holds `scale` device pixels
+    // per logical pixel, and Width, Height, At and pictures are in device pixels.
+    PixelBox(int width, int height, COLORREF back = kBack, int scale = 1) {
         dc.CreateCompatibleDC(nullptr);
-        bmp.CreateBitmap(width, height);
+        bmp.CreateBitmap(width, height, scale);
         oldBitmap = dc.SelectObject(&bmp);
         Fill(back);
         Bits()->dirty = RECT{};

@@ -1,6 +1,10 @@
 # Driving the real program under Xvfb, for the end-to-end tests and the bench
 # scripts (sourced after xvfb_lib.sh).
 
+# SCALE: the display's scale the program runs at (1 unless the script sets
+# it); client points given to scr are logical and become device pixels.
+SCALE=${SCALE:-1}
+
 # start_app BINARY [ARG...]: starts it with the arguments, waits for its window, sets APP_PID, CX, CY
 # (the client area's top-left on the screen). A program that ends before its
 # window shows (a display that is not ready yet) is started once more.
@@ -20,7 +24,7 @@ start_app() {
         if [[ -n "$win" ]]; then
             sleep 1  # placed, centred and painted
             read -r wx wy < <(window_origin "$win")
-            CX=$((wx + 1)); CY=$((wy + 31))
+            CX=$((wx + 1 * SCALE)); CY=$((wy + 31 * SCALE))
             return 0
         fi
         if kill -0 "$APP_PID" 2>/dev/null; then
@@ -32,7 +36,7 @@ start_app() {
     done
     return 1
 }
-scr() { echo "$((CX + $1)) $((CY + $2))"; }
+scr() { echo "$((CX + $1 * SCALE)) $((CY + $2 * SCALE))"; }
 
 # set_period MS: types the period into edit 1001.
 set_period() {

@@ -1,13 +1,16 @@
 # Shared helpers for scripts that run the real program under Xvfb.
-# start_xvfb: starts Xvfb 1920x1080x24 on a free display, exports DISPLAY,
-# and stops it when the script exits.
+# start_xvfb [SCREEN [DPI]]: starts Xvfb (1920x1080x24 unless SCREEN says
+# otherwise) on a free display, exports DISPLAY, and stops it when the script
+# exits. With DPI, the root window's Xft.dpi resource is set to it with xrdb,
+# as a desktop scaled to DPI / 96 does. The server does not reset when its
+# last client goes (-noreset), so the resource stays between programs.
 
 start_xvfb() {
     # Xvfb picks a free display itself (and clears locks of servers that died)
     # and writes its number to the given descriptor.
-    local numfile n
+    local numfile n screen=${1:-1920x1080x24} dpi=${2:-}
     numfile=$(mktemp /tmp/qp_xvfb_XXXXXX)
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 1 100); do
         n=$(tr -dc '0-9' <"$numfile")
@@ -15,6 +18,9 @@ start_xvfb() {
             rm -f "$numfile"
             export DISPLAY=":$n"
             trap 'stop_xvfb' EXIT
+            if [[ -n "$dpi" ]]; then
+                echo "Xft.dpi: $dpi" | xrdb -nocpp -merge - || { echo "xrdb failed" >&2; return 1; }
+            fi
             return 0
         fi
         kill -0 "$XVFB_PID" 2>/dev/null || break

@@ -12,6 +12,7 @@
 
 #include "platform/draw/icon.h"
 #include "platform/win/resource_load.h"
+#include "res/grid_picture.h"
 
 namespace {
 
@@ -161,6 +162,43 @@ TEST_F(GridBitmap, LabelsSitAtTheEndsOfTheAxes) {
     EXPECT_GT(left.Width(), right.Width());
     EXPECT_GT(bottom.Width(), top.Width());
     EXPECT_LT(zero.Width(), right.Width());
+}
+
+// The embedded file is the drawing at scale 1; at scale 2 the drawing's
+// lines are those of the file enlarged, and its labels are text rasterised
+// at that scale, not the file's labels enlarged.
+TEST_F(GridBitmap, IsTheDrawingAtScaleOneAndIsDrawnSharpAtScaleTwo) {
+    ASSERT_NE(grid_.GetSafeHandle(), nullptr);
+    CBitmap one;
+    ASSERT_TRUE(LoadBitmapInto(one, 129, 1));
+    EXPECT_EQ(static_cast<HBITMAP>(one)->bits, static_cast<HBITMAP>(grid_)->bits) << "the file image at scale 1";
+    CBitmap drawn;
+    drawn.CreateBitmap(500, 500);
+    {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        HBITMAP old = dc.SelectObject(&drawn);
+        res::DrawGridPicture(dc);
+        dc.SelectObject(old);
+    }
+    EXPECT_EQ(static_cast<HBITMAP>(drawn)->bits, static_cast<HBITMAP>(grid_)->bits)
+        << "res/grid129.bmp is not the drawing: regenerate it with make_resources";
+
+    CBitmap two;
+    ASSERT_TRUE(LoadBitmapInto(two, 129, 2));
+    EXPECT_EQ(two.GetSize().cx, 500);
+    const HBITMAP big = two;
+    ASSERT_EQ(big->width, 1000);
+    ASSERT_EQ(big->scale, 2);
+    int wrong = 0, labelDiffers = 0;
+    for (int y = 0; y < 1000; ++y)
+        for (int x = 0; x < 1000; ++x) {
+            const bool same = big->row(y)[x] == At(x / 2, y / 2);
+            if (InLabel(x / 2, y / 2)) labelDiffers += !same;
+            else wrong += !same;
+        }
+    EXPECT_EQ(wrong, 0) << "lines not at twice their places and widths";
+    EXPECT_GT(labelDiffers, 100) << "the labels are the scale-1 ones enlarged";
 }
 
 TEST(BitmapResource, LoadsIntoACBitmap) {

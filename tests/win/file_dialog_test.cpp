@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "win/dialog_test_util.h"
+#include "win/scale_shots.h"
 #include "locale_env.h"
 
 namespace {
@@ -162,4 +163,41 @@ TEST_F(FileDialogTest, CancelChoosesNothingAndTheCurrentFolderStays) {
     ASSERT_NE(getcwd(after, sizeof after), nullptr);
     EXPECT_STREQ(before, after);
     EXPECT_EQ(dlg.GetFileName(), "");
+}
+
+// At scale 2 the save dialog is the scale-1 one with its frames, edges and
+// backgrounds enlarged and its texts sharp, twice the size on the screen;
+// clicks and typing work in device pixels as a user's do: a full path typed
+// and confirmed chooses the target.
+TEST_F(FileDialogTest, AtScaleTwoIsTheScaleOneDialogWithSharpTextAndTakesAFullPath) {
+    auto shotAt = [&](int scale, const std::string& typed) {
+        backend::HeadlessBackend screen(1920 * scale, 1080 * scale, scale);
+        CFileDialog box{FALSE, "txt", "*.txt", kFlags, kFilter};
+        box.GetOFN().nFilterIndex = 2;
+        box.GetOFN().strInitialDir = root;
+        Shot shot;
+        screen.Step([&] { shot = TakeShot(screen, *Dialog()); });
+        screen.Step([&] {
+            // A click on the name box, in device pixels, then the path.
+            const CRect name = [&] {
+                CRect r;
+                Dialog()->GetDlgItem(kName)->GetWindowRect(&r);
+                return r;
+            }();
+            screen.Click(POINT{(name.left + 4) * scale + 1, (name.top + name.bottom) / 2 * scale + 1});
+            Dialog()->GetDlgItem(kName)->SetWindowText("");
+            screen.Type(typed);
+            screen.Key(VK_RETURN);
+        });
+        EXPECT_EQ(box.DoModal(), IDOK) << "scale " << scale;
+        EXPECT_EQ(box.GetPathName(), CString(typed)) << "scale " << scale;
+        return shot;
+    };
+    const Shot one = shotAt(1, root + "/sub/one.txt");
+    const Shot two = shotAt(2, root + "/sub/two.txt");
+    ASSERT_GT(one.width, 0);
+    EXPECT_EQ(two.width, 2 * one.width);
+    EXPECT_EQ(two.height, 2 * one.height);
+    EXPECT_TRUE(SameGeometry(one, two));
+    EXPECT_TRUE(SharpText(one, two));
 }

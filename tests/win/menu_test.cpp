@@ -1,5 +1,6 @@
 // The system menu (entries, what the tool appends, choosing by keys and by
 // mouse, dismissing) and the caption: close box, Alt+F4, dragging.
+#include "win/scale_shots.h"
 #include "win/window_test_util.h"
 
 namespace {
@@ -180,3 +181,43 @@ TEST_F(CaptionTest, MoveFromTheMenuFollowsArrowKeysAndEscapeUndoes) {
 }
 
 }  // namespace
+
+// At scale 2 the menu is the scale-1 menu (border, separator, the highlight
+// of the first entry) enlarged, with its entries' texts sharp.
+TEST(SystemMenu, AtScaleTwoIsTheScaleOneMenuWithSharpText) {
+    auto shotAt = [](int scale) {
+        backend::HeadlessBackend screen(1920 * scale, 1080 * scale, scale);
+        Probe w{"w", nullptr};
+        EXPECT_TRUE(w.Create(kTopStyle, RECT{100, 100, 500, 400}));
+        CMenu* menu = w.GetSystemMenu(FALSE);
+        menu->AppendMenu(MF_SEPARATOR);
+        menu->AppendMenu(MF_STRING, IDM_ABOUT, "quillPath1_v1 \xEC\xA0\x95\xEB\xB3\xB4(&A)...");
+        w.SetFocus();
+        AfxPumpUntilIdle();
+        Shot shot;
+        screen.Step([&] { screen.Key(VK_DOWN); });
+        screen.Step([&] {
+            CWnd* popup = CWnd::FromHandle(win::KeyboardGrab());
+            ASSERT_NE(popup, nullptr);
+            shot = TakeShot(screen, *popup);
+            // The entries' texts: Move, Close (24 each), a separator of 9,
+            // the about entry, inside the 1-pixel border.
+            CRect client;
+            popup->GetClientRect(&client);
+            for (int top : {0, 24, 57}) shot.textAreas.push_back(RECT{1 + 4, 1 + top + 2, 1 + client.right - 4, 1 + top + 22});
+            screen.Key(VK_ESCAPE);
+        });
+        screen.Key(VK_SPACE, backend::kAltModifier);
+        AfxPumpUntilIdle();
+        w.DestroyWindow();
+        AfxPumpUntilIdle();
+        return shot;
+    };
+    win::ResetQuit();
+    const Shot one = shotAt(1);
+    const Shot two = shotAt(2);
+    ASSERT_GT(one.width, 0);
+    EXPECT_TRUE(SameGeometry(one, two));
+    EXPECT_TRUE(SharpText(one, two));
+    win::ResetQuit();
+}

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "win/dialog_test_util.h"
+#include "win/scale_shots.h"
 
 namespace {
 
@@ -222,3 +223,30 @@ TEST_F(MsgBoxOwnerTest, MessageBoxOverABusyOwnerGivesTheActivationBack) {
 }
 
 }  // namespace
+
+// At scale 2 the box is the scale-1 box with every frame, edge and
+// background enlarged; its text and its icon are drawn at the device's
+// resolution.
+TEST_F(MsgBoxTest, AtScaleTwoIsTheScaleOneBoxWithSharpTextAndIcon) {
+    auto shotAt = [](int scale) {
+        backend::HeadlessBackend screen(1920 * scale, 1080 * scale, scale);
+        Shot shot;
+        screen.Step([&] {
+            CWnd* box = ActiveTopLevel();
+            ASSERT_NE(box, nullptr);
+            shot = TakeShot(screen, *box);
+            // The icon, 32 pixels at the top left of the client area.
+            RECT icon = win::ClientInSurface(box->m_hWnd);
+            icon = RECT{icon.left + 20, icon.top + 20, icon.left + 52, icon.top + 52};
+            shot.textAreas.push_back(icon);
+            screen.Key(VK_ESCAPE);
+        });
+        EXPECT_EQ(MessageBoxOwned(nullptr, "Overwrite trial3.txt? 덮어쓸까요?", "Save", MB_OKCANCEL | MB_ICONQUESTION),
+                  IDCANCEL);
+        return shot;
+    };
+    const Shot one = shotAt(1);
+    const Shot two = shotAt(2);
+    EXPECT_TRUE(SameGeometry(one, two));
+    EXPECT_TRUE(SharpText(one, two));
+}

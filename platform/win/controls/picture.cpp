@@ -1,7 +1,8 @@
 // Bitmap and icon pictures from the program's resources. A bitmap picture
 // takes the bitmap's size, an icon picture the standard icon size. Both let
-// the mouse through.
+// the mouse through. A bitmap is made at the display's scale.
 #include "platform/win/controls/controls.h"
+#include "platform/win/display.h"
 #include "platform/win/resource_load.h"
 
 namespace {
@@ -22,7 +23,7 @@ BOOL CPicture::Create(DWORD style, UINT resourceId, const RECT& rect, CWnd* pare
     m_dwKind = style & SS_TYPEMASK;
     CRect place(rect);
     if (m_dwKind == SS_BITMAP) {
-        if (LoadBitmapInto(m_bitmap, resourceId)) {
+        if (LoadBitmapInto(m_bitmap, resourceId, win::DisplayScale())) {
             SIZE size = m_bitmap.GetSize();
             place.right = place.left + size.cx;
             place.bottom = place.top + size.cy;

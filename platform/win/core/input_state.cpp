@@ -14,6 +14,7 @@ struct InputState {
     UINT modifiers = 0;  // MK_SHIFT | MK_CONTROL | kAltModifier
     std::set<UINT> keysDown;
     POINT cursorPos{};
+    POINT cursorDevicePos{};
 };
 
 InputState& State() {
@@ -28,7 +29,10 @@ UINT ButtonBit(int button) { return button == 1 ? MK_LBUTTON : button == 3 ? MK_
 bool NoteInput(const backend::Event& ev) {
     using T = backend::Event::Type;
     InputState& s = State();
-    if (ev.type == T::MouseMove || ev.type == T::MouseDown || ev.type == T::MouseUp) s.cursorPos = ev.screen;
+    if (ev.type == T::MouseMove || ev.type == T::MouseDown || ev.type == T::MouseUp) {
+        s.cursorPos = ev.screen;
+        s.cursorDevicePos = ev.device;
+    }
     if (ev.type != T::None && ev.type != T::Quit && ev.type != T::Expose && ev.type != T::Moved)
         s.modifiers = ev.modifiers;
     if (ev.type == T::MouseDown) s.buttons |= ButtonBit(ev.button);
@@ -46,6 +50,7 @@ bool NoteInput(const backend::Event& ev) {
 }
 
 POINT LastCursorPos() { return State().cursorPos; }
+POINT LastCursorDevicePos() { return State().cursorDevicePos; }
 
 UINT ButtonsHeld() { return State().buttons; }
 

@@ -13,6 +13,7 @@ namespace win {
 // take it for Alt and close).
 bool NoteInput(const backend::Event& ev);
 POINT LastCursorPos();
+POINT LastCursorDevicePos();  // the same in device pixels of the screen
 UINT ButtonsHeld();  // MK_LBUTTON | MK_RBUTTON
 
 }  // namespace win

@@ -335,9 +335,12 @@ void PresentAll() {
     }
 }
 
+// The surface has the display's scale: the window's logical size times the
+// scale in device pixels.
 void ResizeSurface(HWND h) {
     gdi::BitmapObject* s = h->surface.get();
-    int w = h->rect.right - h->rect.left, ht = h->rect.bottom - h->rect.top;
+    s->scale = gdi::ClampScale(backend::Current().Scale());
+    const int w = (h->rect.right - h->rect.left) * s->scale, ht = (h->rect.bottom - h->rect.top) * s->scale;
     s->width = w;
     s->height = ht;
     s->bits.assign(static_cast<size_t>(w) * ht, GetSysColor(COLOR_BTNFACE));

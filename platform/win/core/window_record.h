@@ -7,6 +7,9 @@
 //   client   (0,0) at the top-left of the client area
 //   surface  pixels of the top-level window's surface (the whole window,
 //            frame and caption included); children are rectangles of it
+// All of them are logical pixels. On a scaled display (backend::Backend::
+// Scale) the surface holds scale x scale device pixels for each; only the
+// drawing contexts and the backend deal in device pixels.
 #pragma once
 
 #include <memory>

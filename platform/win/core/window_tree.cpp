@@ -162,7 +162,7 @@ RECT VisibleClientInSurface(HWND h) {
     }
     HWND top = TopLevelOf(h);
     if (top && top->surface) {
-        RECT all{0, 0, top->surface->width, top->surface->height};
+        RECT all{0, 0, top->surface->LogicalWidth(), top->surface->LogicalHeight()};
         if (!IntersectRect(&r, &r, &all)) return RECT{};
     }
     return r;
