@@ -33,7 +33,7 @@ BOOL CquillPath1_v1App::InitInstance() {
     return FALSE;
 }
 
-INT_PTR CquillPath1_v1App::RunMainDialog(CquillPath1_v1Dlg& dlg) {
+INT_PTR CquillPath1_v1App::RunMainDialog(CDialog& dlg) {
     m_pMainWnd = &dlg;
     const INT_PTR result = dlg.DoModal();
     m_pMainWnd = nullptr;

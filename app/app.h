@@ -7,7 +7,7 @@
 #include "app/review.h"
 #include "platform/win/application.h"
 
-class CquillPath1_v1Dlg;
+class CDialog;
 
 class CquillPath1_v1App : public CWinAppEx {
 public:
@@ -15,7 +15,7 @@ public:
     BOOL InitInstance() override;
     // Runs `dlg` modally as the main window: the owner of every dialog and
     // message box opened while it is up, which are modal over it.
-    INT_PTR RunMainDialog(CquillPath1_v1Dlg& dlg);
+    INT_PTR RunMainDialog(CDialog& dlg);
 
     // The command line's options, given by main before the application
     // starts (defaults when the program had none).

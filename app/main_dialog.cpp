@@ -18,20 +18,14 @@
 #include <cstdio>
 #include <string>
 
-#include "app/about_dialog.h"
-#include "app/grid_drawing.h"
 #include "app/grid_units.h"
 #include "platform/base/platform_text.h"
 #include "platform/backend/backend.h"
 #include "platform/win/application.h"
-#include "platform/win/data_exchange.h"
 #include "platform/win/file_dialog.h"
-#include "platform/win/menu.h"
 #include "platform/win/message_box.h"
-#include "platform/win/paint_dc.h"
 #include "platform/win/sampling.h"
 #include "res/resource_ids.h"
-#include "scope/oscope_ctrl.h"
 
 namespace {
 
@@ -59,7 +53,6 @@ void ToStderr(const char* prefix, const CString& text) {
 }  // namespace
 
 CquillPath1_v1Dlg::CquillPath1_v1Dlg(CWnd* parent) : CDialog(IDD_QUILLPATH1_V1_DIALOG, parent) {
-    m_hAppIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : AfxLoadIcon(IDR_MAINFRAME);
     m_recorder.AddListener(this);
 }
 
@@ -70,10 +63,7 @@ CquillPath1_v1Dlg::~CquillPath1_v1Dlg() {
 
 void CquillPath1_v1Dlg::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
-    DDX_Text(dx, IDC_EDIT_PERIOD, m_nPlotPeriod);
-    DDX_Text(dx, IDC_EDIT_CURSOR_X, m_dCursorX);
-    DDX_Text(dx, IDC_EDIT_CURSOR_Y, m_dCursorY);
-    DDX_Text(dx, IDC_EDIT_TARGET, m_strTargetLocation);
+    m_view.Exchange(dx);
 }
 
 BEGIN_MESSAGE_MAP(CquillPath1_v1Dlg, CDialog)
@@ -100,26 +90,13 @@ END_MESSAGE_MAP()
 
 BOOL CquillPath1_v1Dlg::OnInitDialog() {
     CDialog::OnInitDialog();
-
-    // The about entry at the end of the system menu.
-    if (CMenu* sysMenu = GetSystemMenu(FALSE)) {
-        CString about;
-        if (AfxLoadString(IDS_ABOUTBOX, about) && !about.IsEmpty()) {
-            sysMenu->AppendMenu(MF_SEPARATOR);
-            sysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
-        }
-    }
-
-    SetIcon(m_hAppIcon, TRUE);
-    SetIcon(m_hAppIcon, FALSE);
-
-    CreateScope();
+    m_view.Create();
 
     // The sampling thread's pointer readings follow the dialog's own window.
     m_recorder.UseSource(win::CreateSamplingSource(*this));
     m_recorder.FollowWindow([this] { return Place(); });
     // The hand-over keeps no more than the chart keeps of its history.
-    if (m_pScope) m_recorder.SetHandOverLimit(static_cast<size_t>(std::max(m_pScope->m_nHistoryLimit, 1)));
+    m_recorder.SetHandOverLimit(m_view.ChartHistory());
     m_recorder.ApplyPeriod(Recorder::kDefaultPeriodMs);
     ApplyCommandLine();
     return TRUE;
@@ -132,8 +109,8 @@ void CquillPath1_v1Dlg::ApplyCommandLine() {
     m_recorder.SetSidecarEnabled(m_options.sidecar);
     m_bUnattended = m_options.record;
     if (m_options.periodMs) {
-        m_nPlotPeriod = m_nAppliedPeriod = static_cast<UINT>(*m_options.periodMs);
-        m_recorder.ApplyPeriod(m_nPlotPeriod);
+        m_view.m_nPlotPeriod = m_nAppliedPeriod = static_cast<UINT>(*m_options.periodMs);
+        m_recorder.ApplyPeriod(m_nAppliedPeriod);
         UpdateData(FALSE);
     }
     if (m_options.output) PostMessage(kOpenCommandLineTarget);
@@ -142,9 +119,9 @@ void CquillPath1_v1Dlg::ApplyCommandLine() {
 // With --record the recording starts as soon as the target is open.
 void CquillPath1_v1Dlg::OpenCommandLineTarget() {
     if (!m_options.output) return;
-    m_strTargetLocation = m_options.output->c_str();
+    m_view.m_strTargetLocation = m_options.output->c_str();
     UpdateData(FALSE);
-    OpenTarget(m_strTargetLocation);
+    OpenTarget(m_view.m_strTargetLocation);
     if (!m_options.record || m_recorder.State() != RecorderState::TargetReady) return;
     SetCursor(LoadCursor(nullptr, IDC_CROSS));
     StartOptions start;
@@ -152,70 +129,24 @@ void CquillPath1_v1Dlg::OpenCommandLineTarget() {
     m_recorder.Start(start);
 }
 
-// The chart over the placeholder frame 1000, configured for X (red) and Y
-// (green) in grid units.
-void CquillPath1_v1Dlg::CreateScope() {
-    CWnd* placeholder = GetDlgItem(IDC_SCOPE);
-    if (!placeholder) return;
-    placeholder->GetWindowRect(&m_rectScope);
-    ScreenToClient(&m_rectScope);
-
-    m_pScope = new COScopeCtrl();
-    m_pScope->Create(WS_CHILD | WS_VISIBLE, m_rectScope, this, IDC_SCOPE);
-
-    m_pScope->SetRange(-1.0, 1.0);
-    m_pScope->SetYAxisTexts("Value", "", "");
-    m_pScope->SetXAxisTexts("Time", "", "");
-    m_pScope->SetLegendText("X", 0);
-    m_pScope->SetLegendText("Y", 1);
-
-    const COLORREF colours[2] = {RGB(255, 0, 0), RGB(0, 255, 0)};
-    for (int i = 0; i < 2; ++i) {
-        m_pScope->m_pChannels[i].crColor = colours[i];
-        m_pScope->m_pChannels[i].penTrace.DeleteObject();
-        m_pScope->m_pChannels[i].penTrace.CreatePen(PS_SOLID, 0, colours[i]);
-    }
-    m_pScope->RebuildGrid(true);
-}
-
 // ------------------------------------------------- painting, system commands
 
 void CquillPath1_v1Dlg::OnSysCommand(UINT nID, LPARAM lParam) {
-    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
-        CAboutDlg about;
-        about.DoModal();
-    } else {
-        CDialog::OnSysCommand(nID, lParam);
-    }
+    if (!m_view.SystemCommand(nID)) CDialog::OnSysCommand(nID, lParam);
 }
 
 void CquillPath1_v1Dlg::OnPaint() {
-    if (!IsIconic()) {
-        CDialog::OnPaint();
-        return;
-    }
-    CPaintDC dc(this);
-    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
-
-    const int cxIcon = GetSystemMetrics(SM_CXICON);
-    const int cyIcon = GetSystemMetrics(SM_CYICON);
-    CRect rect;
-    GetClientRect(&rect);
-    // Signed division truncating toward zero: a 0-wide client gives -15, not -16.
-    const int x = (rect.Width() - cxIcon + 1) / 2;
-    const int y = (rect.Height() - cyIcon + 1) / 2;
-    dc.DrawIcon(x, y, m_hAppIcon);
+    if (!m_view.PaintIconic()) CDialog::OnPaint();
 }
 
-HCURSOR CquillPath1_v1Dlg::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_hAppIcon); }
+HCURSOR CquillPath1_v1Dlg::OnQueryDragIcon() { return m_view.DragIcon(); }
 
 void CquillPath1_v1Dlg::OnDestroy() {
     // The lines up to this moment are written; the chart gets them too.
     if (m_recorder.State() == RecorderState::Recording) m_recorder.Stop(QuitReason(), AfterStop::KeepTarget);
     FeedChart();
     CDialog::OnDestroy();
-    delete m_pScope;
-    m_pScope = nullptr;
+    m_view.Destroy();
 }
 
 void CquillPath1_v1Dlg::OnClickedGoOrigin() {}
@@ -225,8 +156,8 @@ void CquillPath1_v1Dlg::OnClickedGoOrigin() {}
 void CquillPath1_v1Dlg::OnClickedApplySettings() {
     // A refused period has been reported; the period in force stays.
     UpdateData(TRUE);
-    m_recorder.ApplyPeriod(m_nPlotPeriod);
-    m_nAppliedPeriod = m_nPlotPeriod;
+    m_recorder.ApplyPeriod(m_view.m_nPlotPeriod);
+    m_nAppliedPeriod = m_view.m_nPlotPeriod;
 
     CFileDialog dialog(FALSE, "txt", "*.txt", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR,
                        "All Files (*.*)|*.*|Text Files (*.txt)|*.txt|");
@@ -234,9 +165,9 @@ void CquillPath1_v1Dlg::OnClickedApplySettings() {
     if (dialog.DoModal() != IDOK) return;
 
     // The Linux separator; at the root this gives "//name", which works.
-    m_strTargetLocation = dialog.GetFolderPath() + "/" + dialog.GetFileName();
+    m_view.m_strTargetLocation = dialog.GetFolderPath() + "/" + dialog.GetFileName();
     UpdateData(FALSE);
-    OpenTarget(m_strTargetLocation);
+    OpenTarget(m_view.m_strTargetLocation);
 }
 
 // The recorder opens the target (a recording running goes on into it);
@@ -249,7 +180,7 @@ void CquillPath1_v1Dlg::OpenTarget(const CString& path) {
     if (choice.oldClose) failures = choice.oldClose->Message();
     if (choice.open) {
         if (recording) SetCursor(LoadCursor(nullptr, IDC_ARROW));
-        m_strTargetLocation.Empty();
+        m_view.m_strTargetLocation.Empty();
         UpdateData(FALSE);
         if (!failures.IsEmpty()) failures += "\n\n";
         failures += choice.open->Message();
@@ -263,7 +194,7 @@ void CquillPath1_v1Dlg::OnRButtonDown(UINT nFlags, CPoint point) {
         return;
     }
     SetCapture();
-    m_ptTrail = point;
+    m_view.StartTrail(point);
     if (m_recorder.State() == RecorderState::TargetReady) {
         SetCursor(LoadCursor(nullptr, IDC_CROSS));
         m_recorder.Start();
@@ -301,28 +232,18 @@ void CquillPath1_v1Dlg::FeedChart() {
     // and it holds as many as the chart's history: the chart ends as if it
     // had taken them all.
     m_recorder.Take(m_vTaken);
-    if (!m_pScope || m_vTaken.empty()) return;
-    // One scroll and one repaint for all of them, the picture as if each had
-    // come alone.
-    m_vChartValues.clear();
-    for (const SampleValues& v : m_vTaken) {
-        m_vChartValues.push_back(v.x);
-        m_vChartValues.push_back(v.y);
-    }
-    m_pScope->AddSamplesBatch(m_vChartValues.data(), static_cast<int>(m_vTaken.size()), true, true, true);
+    m_view.AddToChart(m_vTaken);
 }
 
 void CquillPath1_v1Dlg::OnMouseMove(UINT nFlags, CPoint point) {
-    m_dCursorX = GridX(point.x);
-    m_dCursorY = GridY(point.y);
-    m_nPlotPeriod = m_nAppliedPeriod;
+    m_view.m_dCursorX = GridX(point.x);
+    m_view.m_dCursorY = GridY(point.y);
+    m_view.m_nPlotPeriod = m_nAppliedPeriod;
     if (m_recorder.State() != RecorderState::NoTarget) UpdateData(FALSE);
 
     if (m_recorder.State() == RecorderState::Recording) {
         SetCursor(LoadCursor(nullptr, IDC_CROSS));
-        CClientDC dc(this);
-        DrawTrailSegment(dc, m_ptTrail, point);
-        m_ptTrail = point;
+        m_view.ExtendTrail(point);
         CDialog::OnMouseMove(nFlags, point);
     }
 }
@@ -460,8 +381,7 @@ void CquillPath1_v1Dlg::OnClickedMarkerGreen() { m_markerColour = MarkerColour::
 void CquillPath1_v1Dlg::OnClickedMarkerBlue() { m_markerColour = MarkerColour::Blue; }
 
 void CquillPath1_v1Dlg::OnLButtonDown(UINT nFlags, CPoint point) {
-    CClientDC dc(this);
-    DrawMarker(dc, m_markerColour, point);
+    m_view.DrawMarker(m_markerColour, point);
     m_recorder.PlaceMarker(m_markerColour, point);
     CDialog::OnLButtonDown(nFlags, point);
 }

@@ -1,7 +1,8 @@
 // The main dialog: grid picture, chart, period, cursor readout, target file.
-// It shows and forwards input; the recording itself is the recorder's
-// (recorder.h), which the dialog drives with the right button, the apply
-// button, the colour buttons and the command line.
+// It shows (through its view, recording_view.h, which the replay shares)
+// and forwards input; the recording itself is the recorder's (recorder.h),
+// which the dialog drives with the right button, the apply button, the
+// colour buttons and the command line.
 #pragma once
 
 #include <vector>
@@ -9,17 +10,17 @@
 #include "app/command_line.h"
 #include "app/marker_colour.h"
 #include "app/recorder.h"
+#include "app/recording_view.h"
 #include "platform/win/dialog.h"
-
-class COScopeCtrl;
 
 class CquillPath1_v1Dlg : public CDialog, private RecorderListener {
 public:
     explicit CquillPath1_v1Dlg(CWnd* parent = nullptr);
     ~CquillPath1_v1Dlg() override;
 
-    // The recording this dialog drives.
+    // The recording this dialog drives, and what it shows of it.
     Recorder& Recording() { return m_recorder; }
+    RecordingView& View() { return m_view; }
 
     // The command line's recording options; called before the dialog runs.
     // With --record the tool runs unattended: it starts recording at once,
@@ -32,14 +33,9 @@ public:
     // target still open. A failure goes to stderr in one line; false then.
     bool CloseTargetAtExit();
 
-    // What the controls show (data exchange) and the chart.
-    HICON m_hAppIcon;
-    COScopeCtrl* m_pScope = nullptr;
-    UINT m_nPlotPeriod = 50;     // the period edit
-    UINT m_nAppliedPeriod = 50;  // the period edit's value when last applied
-    double m_dCursorX = 0.0;
-    double m_dCursorY = 0.0;
-    CString m_strTargetLocation;
+    // The period edit's value when last applied (the edit shows it again
+    // when the mouse moves).
+    UINT m_nAppliedPeriod = 50;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -66,11 +62,7 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 
-    RECT m_rectScope{};
-    POINT m_ptTrail{};
-
 private:
-    void CreateScope();
     void ApplyCommandLine();
     void OpenCommandLineTarget();
     void OpenTarget(const CString& path);
@@ -90,6 +82,6 @@ private:
     bool m_bUnattended = false;
     bool m_bUnattendedFailed = false;
     std::vector<SampleValues> m_vTaken;  // reused by FeedChart
-    std::vector<double> m_vChartValues;  // the same, x and y side by side for the chart
+    RecordingView m_view{*this};
     Recorder m_recorder;
 };

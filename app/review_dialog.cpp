@@ -1,14 +1,14 @@
-// The main dialog in review mode.
+// The replay dialog.
 //
-// Sections: construction and start; the replay's timer and the right button;
-// drawing (markers, paths, chart, readout); the snapshot.
+// Sections: construction, start and the frame; the replay's timer, the right
+// button and the markers; drawing (markers, paths, chart, readout); the
+// snapshot.
 #include "app/review_dialog.h"
 
 #include <cmath>
 #include <optional>
 #include <ostream>
 
-#include "app/grid_drawing.h"
 #include "platform/backend/headless.h"
 #include "platform/file/replace_file.h"
 #include "platform/win/paint_dc.h"
@@ -31,16 +31,34 @@ double Now() { return static_cast<double>(GetTickCount()); }
 // --------------------------------------------------- construction and start
 
 CReviewDlg::CReviewDlg(const qp::ReviewData& data, double speed, Pace pace)
-    : m_data(data), m_pace(pace), m_player(data.recordings, speed) {}
+    : CDialog(IDD_QUILLPATH1_V1_DIALOG), m_data(data), m_pace(pace), m_player(data.recordings, speed) {}
+
+void CReviewDlg::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    m_view.Exchange(dx);
+}
+
+BEGIN_MESSAGE_MAP(CReviewDlg, CDialog)
+    ON_WM_SYSCOMMAND()
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_RBUTTONDOWN()
+    ON_BN_CLICKED(IDC_MARKER_RED, OnClickedMarkerRed)
+    ON_BN_CLICKED(IDC_MARKER_GREEN, OnClickedMarkerGreen)
+    ON_BN_CLICKED(IDC_MARKER_BLUE, OnClickedMarkerBlue)
+END_MESSAGE_MAP()
 
 BOOL CReviewDlg::OnInitDialog() {
-    CquillPath1_v1Dlg::OnInitDialog();
+    CDialog::OnInitDialog();
+    m_view.Create();
     // Nothing here records: the controls that would are off.
     for (int id : {IDC_APPLY_SETTINGS, IDC_EDIT_PERIOD})
         if (CWnd* item = GetDlgItem(id)) item->EnableWindow(FALSE);
-    m_strTargetLocation = m_data.file.c_str();
-    if (!m_data.recordings.empty())
-        m_nPlotPeriod = m_nAppliedPeriod = static_cast<UINT>(m_data.recordings.front().periodMs);
+    m_view.m_strTargetLocation = m_data.file.c_str();
+    if (!m_data.recordings.empty()) m_view.m_nPlotPeriod = static_cast<UINT>(m_data.recordings.front().periodMs);
     UpdateData(FALSE);
     // The first tick comes after the first paint: markers drawn before it
     // would be painted over.
@@ -48,11 +66,26 @@ BOOL CReviewDlg::OnInitDialog() {
     return TRUE;
 }
 
-// ----------------------------------------- the replay's timer, right button
+void CReviewDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+    if (!m_view.SystemCommand(nID)) CDialog::OnSysCommand(nID, lParam);
+}
+
+void CReviewDlg::OnPaint() {
+    if (!m_view.PaintIconic()) CDialog::OnPaint();
+}
+
+HCURSOR CReviewDlg::OnQueryDragIcon() { return m_view.DragIcon(); }
+
+void CReviewDlg::OnDestroy() {
+    CDialog::OnDestroy();
+    m_view.Destroy();
+}
+
+// ------------------------- the replay's timer, the right button, the markers
 
 void CReviewDlg::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent != kReviewTimer) {
-        CquillPath1_v1Dlg::OnTimer(nIDEvent);
+        CDialog::OnTimer(nIDEvent);
         return;
     }
     const double now = Now();
@@ -89,27 +122,27 @@ void CReviewDlg::OnRButtonDown(UINT nFlags, CPoint point) {
     CDialog::OnRButtonDown(nFlags, point);
 }
 
-// The readout shows the replayed values, not the mouse.
-void CReviewDlg::OnMouseMove(UINT nFlags, CPoint point) { CDialog::OnMouseMove(nFlags, point); }
+// A left click puts a marker on the grid, as in the main dialog; nothing
+// keeps it.
+void CReviewDlg::OnLButtonDown(UINT nFlags, CPoint point) {
+    m_view.DrawMarker(m_markerColour, point);
+    CDialog::OnLButtonDown(nFlags, point);
+}
 
 // ------------------------------------------- markers, paths, chart, readout
 
 void CReviewDlg::DrawMarkers() {
-    CClientDC dc(this);
     for (const qp::MarkerEntry& m : m_data.markers)
-        DrawMarker(dc, MarkerColourNamed(m.colour), POINT{m.clientPixel[0], m.clientPixel[1]});
+        m_view.DrawMarker(MarkerColourNamed(m.colour), POINT{m.clientPixel[0], m.clientPixel[1]});
 }
 
 void CReviewDlg::Show(const std::vector<qp::ReviewStep>& steps) {
     if (steps.empty()) return;
-    {
-        CClientDC dc(this);
-        for (const qp::ReviewStep& s : steps) {
-            const POINT p = PixelOf(m_data.recordings[s.recording].points[s.point]);
-            // A recording's path starts at its first point.
-            if (s.point > 0) DrawTrailSegment(dc, m_ptTrail, p);
-            m_ptTrail = p;
-        }
+    for (const qp::ReviewStep& s : steps) {
+        const POINT p = PixelOf(m_data.recordings[s.recording].points[s.point]);
+        // A recording's path starts at its first point.
+        if (s.point > 0) m_view.ExtendTrail(p);
+        else m_view.StartTrail(p);
     }
     Feed(steps);
 }
@@ -118,14 +151,13 @@ void CReviewDlg::Feed(const std::vector<qp::ReviewStep>& steps) {
     if (steps.empty()) return;
     for (const qp::ReviewStep& s : steps) {
         const qp::SamplePoint& p = m_data.recordings[s.recording].points[s.point];
-        double values[2] = {p.x, p.y};
-        if (m_pScope) m_pScope->AddSamples(values, true, true, true);
+        m_view.AddToChart(p.x, p.y);
     }
     const qp::ReviewStep& last = steps.back();
     const qp::ReviewRecording& recording = m_data.recordings[last.recording];
-    m_dCursorX = recording.points[last.point].x;
-    m_dCursorY = recording.points[last.point].y;
-    m_nPlotPeriod = m_nAppliedPeriod = static_cast<UINT>(recording.periodMs);
+    m_view.m_dCursorX = recording.points[last.point].x;
+    m_view.m_dCursorY = recording.points[last.point].y;
+    m_view.m_nPlotPeriod = static_cast<UINT>(recording.periodMs);
     UpdateData(FALSE);
 }
 
@@ -136,19 +168,18 @@ void CReviewDlg::FeedAll() {
     // The chart keeps and shows no more than its history: older points would
     // only be scrolled out again. A few more than it keeps leave the same
     // picture and the same histories as all of them.
-    const size_t keep = m_pScope ? size_t(m_pScope->m_nHistoryLimit) + 2 : all.size();
+    const size_t keep = m_view.m_pScope ? m_view.ChartHistory() + 2 : all.size();
     if (all.size() > keep) all.erase(all.begin(), all.end() - std::ptrdiff_t(keep));
     Feed(all);
 }
 
 void CReviewDlg::DrawMarkersAndPaths() {
     DrawMarkers();
-    CClientDC dc(this);
     std::vector<POINT> pixels;
     for (const qp::ReviewRecording& r : m_data.recordings) {
         pixels.clear();
         for (const qp::SamplePoint& p : r.points) pixels.push_back(PixelOf(p));
-        DrawTrail(dc, pixels.data(), pixels.size());
+        m_view.DrawTrail(pixels);
     }
 }
 

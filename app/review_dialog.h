@@ -1,29 +1,33 @@
-// The main dialog in review mode: the recordings of a file played back through
-// the window that made them, and the snapshot of a whole replay as a PNG
-// without a display.
+// The replay dialog: the recordings of a file played back in the window that
+// made them (the same template, the same view), and the snapshot of a whole
+// replay as a PNG without a display.
 //
-// In review mode the dialog shows the sidecar's markers as a left click
-// draws them, draws each recording's path as the live trail draws it, feeds
-// the chart the recorded X and Y at the recorded pace times the speed, and
-// shows the current values in the readout edits and the file in the target
-// edit. The apply button and the period edit are disabled (the period edit
-// shows the period of the recording playing); the right button pauses and
-// resumes; at the end the paths stay until the dialog ends (Escape, "Close").
+// The dialog shows the sidecar's markers as a left click draws them, draws
+// each recording's path as the live trail draws it, feeds the chart the
+// recorded X and Y at the recorded pace times the speed, and shows the
+// current values in the readout edits and the file in the target edit. The
+// apply button and the period edit are disabled (the period edit shows the
+// period of the recording playing); the right button pauses and resumes; at
+// the end the paths stay until the dialog ends (Escape, "Close"). It shows
+// all this through the view it shares with the main dialog
+// (recording_view.h), from handlers of its own: it does not derive from the
+// main dialog, so a change to that dialog's handlers cannot change it.
 #pragma once
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "app/main_dialog.h"
+#include "app/marker_colour.h"
+#include "app/recording_view.h"
 #include "app/review.h"
 #include "platform/draw/png.h"
 #include "platform/file/replace_file.h"
-#include "platform/win/application.h"
+#include "platform/win/dialog.h"
 
 constexpr UINT_PTR kReviewTimer = 1017;  // the replay's timer, re-armed for each due point
 
-class CReviewDlg : public CquillPath1_v1Dlg {
+class CReviewDlg : public CDialog {
 public:
     enum class Pace {
         Recorded,   // point by point, at the recorded pace times the speed
@@ -32,6 +36,7 @@ public:
     CReviewDlg(const qp::ReviewData& data, double speed, Pace pace = Pace::Recorded);
 
     const qp::ReviewPlayer& Player() const { return m_player; }
+    RecordingView& View() { return m_view; }
 
     // Feeds every point to the chart and shows the last values in the readout.
     void FeedAll();
@@ -41,10 +46,20 @@ public:
     gdi::PngStatus EncodeClientPng(std::vector<unsigned char>& png);
 
 protected:
+    void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
+    void OnSysCommand(UINT nID, LPARAM lParam) override;
+    void OnPaint() override;
+    HCURSOR OnQueryDragIcon() override;
     void OnTimer(UINT_PTR nIDEvent) override;
+    void OnDestroy() override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
     void OnRButtonDown(UINT nFlags, CPoint point) override;
-    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnClickedMarkerRed() { m_markerColour = MarkerColour::Red; }
+    void OnClickedMarkerGreen() { m_markerColour = MarkerColour::Green; }
+    void OnClickedMarkerBlue() { m_markerColour = MarkerColour::Blue; }
+
+    DECLARE_MESSAGE_MAP()
 
 private:
     void DrawMarkers();
@@ -57,6 +72,8 @@ private:
     const qp::ReviewData& m_data;
     Pace m_pace;
     qp::ReviewPlayer m_player;
+    RecordingView m_view{*this};
+    MarkerColour m_markerColour = MarkerColour::White;
 };
 
 // Draws the whole replay at once in the dialog on the headless backend and

@@ -43,6 +43,7 @@
 #include <string_view>
 
 #include "app/late_ticks.h"
+#include "app/sample_values.h"
 #include "platform/backend/sampling_source.h"
 #include "platform/base/types.h"
 #include "platform/file/sample_writer.h"
@@ -61,14 +62,6 @@ struct SamplingRecord {
     std::vector<qp::SkippedTicks> skips;  // in file lines (afterLine firstLine - 1: before the first)
     SamplingEnd end = SamplingEnd::Running;
     SampleWriter::Error error;    // the writer's error when a write failed
-};
-
-// One written line's values, and when its pointer reading was taken (backend
-// clock; the catch-up lines of a late tick share the reading of that tick).
-struct SampleValues {
-    double x = 0, y = 0;
-    double readMs = 0;
-    bool operator==(const SampleValues&) const = default;
 };
 
 // How a recording runs: deadlines at anchorMs + k * periodMs, the first one

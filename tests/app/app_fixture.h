@@ -1,7 +1,7 @@
-// A headless screen with the tool's application object and its real main
-// dialog, run as the program runs it (the main window, owner of the dialogs
-// and message boxes it opens), and helpers to drive it by control id and by
-// client pixel.
+// A headless screen with the tool's application object and one of its real
+// dialogs (the main dialog, or the replay), run as the program runs it (the
+// main window, owner of the dialogs and message boxes it opens), and helpers
+// to drive it by control id and by client pixel.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/app.h"
@@ -21,13 +22,15 @@
 #include "platform/win/core/for_toolkit.h"
 #include "scope/oscope_ctrl.h"
 
-class MainDialogTest : public ::testing::Test {
+template <class Dialog>
+class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         win::ResetQuit();
         char tmpl[] = "/tmp/qp_app_XXXXXX";
         dir = mkdtemp(tmpl);
-        dlg = std::make_unique<CquillPath1_v1Dlg>();
+        // A dialog that needs more to be made is made by the test.
+        if constexpr (std::is_default_constructible_v<Dialog>) dlg = std::make_unique<Dialog>();
     }
     void TearDown() override {
         dlg.reset();
@@ -150,5 +153,7 @@ protected:
     backend::HeadlessBackend hb;
     CquillPath1_v1App app;  // installs the tool's resources, as at program start
     std::string dir;
-    std::unique_ptr<CquillPath1_v1Dlg> dlg;
+    std::unique_ptr<Dialog> dlg;
 };
+
+using MainDialogTest = DialogTest<CquillPath1_v1Dlg>;

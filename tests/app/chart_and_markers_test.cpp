@@ -17,7 +17,7 @@ POINT ChartToDialog(COScopeCtrl* scope, CWnd* dlg, int x, int y) {
 
 TEST_F(MainDialogTest, TheChartStartsConfiguredForXAndYInGridUnits) {
     hb.Step([this] {
-        COScopeCtrl* scope = dlg->m_pScope;
+        COScopeCtrl* scope = dlg->View().m_pScope;
         ASSERT_NE(scope, nullptr);
         EXPECT_EQ(scope->GetDlgCtrlID(), IDC_SCOPE);
         CRect wr;
@@ -61,7 +61,7 @@ TEST_F(MainDialogTest, RecordedSamplesScrollAcrossTheChartAsTheyAreWritten) {
     hb.Step([this] { RightClickAt(1058, 386); });
     hb.Step([this] { hb.Advance(50 * 40); });
     hb.Step([this] {
-        COScopeCtrl* scope = dlg->m_pScope;
+        COScopeCtrl* scope = dlg->View().m_pScope;
         const RECT& plot = scope->m_rectPlot;
         const int height = plot.bottom - plot.top;
         const int yx = scope->ValueToY(scope->m_pChannels[0], 0.5);
@@ -80,12 +80,12 @@ TEST_F(MainDialogTest, RecordedSamplesScrollAcrossTheChartAsTheyAreWritten) {
     });
     // Stopped: the chart stands still; a new recording continues it.
     hb.Step([this] { hb.Advance(500); });
-    hb.Step([this] { EXPECT_EQ(dlg->m_pScope->m_pChannels[0].lstHistory.GetCount(), 41); });
+    hb.Step([this] { EXPECT_EQ(dlg->View().m_pScope->m_pChannels[0].lstHistory.GetCount(), 41); });
     ChooseTarget(path, true);
     hb.Step([this] { RightClickAt(1058, 386); });
     hb.Step([this] { hb.Advance(100); });
     hb.Step([this] {
-        COScopeCtrl* scope = dlg->m_pScope;
+        COScopeCtrl* scope = dlg->View().m_pScope;
         EXPECT_EQ(scope->m_pChannels[0].lstHistory.GetCount(), 43) << "nothing cleared";
         EXPECT_EQ(scope->m_pChannels[0].lstHistory.GetTail(), 0.5);
         EXPECT_EQ(scope->m_pChannels[1].lstHistory.GetTail(), -0.5);
@@ -104,7 +104,7 @@ TEST_F(MainDialogTest, ValuesBeyondTheRangeAreCutAtThePlotEdgesButKeptInTheFile)
     hb.Step([this] { MoveTo(0, 0); });  // X -3.732, Y 1.044
     hb.Step([this] { hb.Advance(50 * 10); });
     hb.Step([this] {
-        COScopeCtrl* scope = dlg->m_pScope;
+        COScopeCtrl* scope = dlg->View().m_pScope;
         const RECT& plot = scope->m_rectPlot;
         CRect client;
         scope->GetClientRect(&client);
@@ -172,7 +172,7 @@ TEST_F(MainDialogTest, ClicksOnEditsButtonsAndTheChartDrawNoMarker) {
         {"cursor X edit", [](CquillPath1_v1Dlg& d) { return d.GetDlgItem(IDC_EDIT_CURSOR_X); }},
         {"period edit", [](CquillPath1_v1Dlg& d) { return d.GetDlgItem(IDC_EDIT_PERIOD); }},
         {"marker button", [](CquillPath1_v1Dlg& d) { return d.GetDlgItem(IDC_MARKER_GREEN); }},
-        {"chart", [](CquillPath1_v1Dlg& d) { return static_cast<CWnd*>(d.m_pScope); }},
+        {"chart", [](CquillPath1_v1Dlg& d) { return static_cast<CWnd*>(d.View().m_pScope); }},
     };
     struct Probe {
         POINT at{};
@@ -231,7 +231,7 @@ TEST_F(MainDialogTest, ASystemColourChangeRepaintsTheChartAndKeepsItsTraces) {
     hb.Step([this] { hb.Advance(50 * 10); });
     hb.Step([&] { SetSysColors(1, &index, &newFace); });
     hb.Step([&] {
-        COScopeCtrl* scope = dlg->m_pScope;
+        COScopeCtrl* scope = dlg->View().m_pScope;
         const RECT& plot = scope->m_rectPlot;
         // The strip left of the numbers takes the new face colour.
         EXPECT_EQ(scope->m_dcGrid.GetPixel(2, plot.top + 40), newFace);

@@ -44,7 +44,7 @@ protected:
             hb.Key(VK_ESCAPE);
         });
     }
-    int ChartCount() const { return dlg->m_pScope->m_pChannels[0].lstHistory.GetCount(); }
+    int ChartCount() const { return dlg->View().m_pScope->m_pChannels[0].lstHistory.GetCount(); }
 };
 
 // The interface thread stalls (a long handler, a blocked paint): the sampler
@@ -56,7 +56,7 @@ TEST_F(SamplingTest, AStalledInterfaceNeitherStopsTicksNorGrowsTheHandOver) {
     int limit = 0;
     hb.Step([&] {
         MoveTo(1058, 136);
-        limit = dlg->m_pScope->m_nHistoryLimit;
+        limit = dlg->View().m_pScope->m_nHistoryLimit;
         const int before = ChartCount();
         hb.Stall(5000);  // the interface does nothing for 5 s
         const SamplingRecord r = dlg->Recording().LastRecording().sampling;
@@ -73,7 +73,7 @@ TEST_F(SamplingTest, AStalledInterfaceNeitherStopsTicksNorGrowsTheHandOver) {
     std::vector<double> xs;
     hb.Step([this] { RightClickAt(683, 511); });
     hb.Step([&] {
-        xs = History(*dlg->m_pScope, 0);
+        xs = History(*dlg->View().m_pScope, 0);
         hb.Key(VK_ESCAPE);
     });
     RunAndDestroy();
@@ -97,8 +97,8 @@ TEST_F(SamplingTest, TheChartGetsExactlyTheWrittenValues) {
     std::vector<double> xs, ys;
     hb.Step([this] { RightClickAt(933, 261); });  // stopping hands the last values over too
     hb.Step([&] {
-        xs = History(*dlg->m_pScope, 0);
-        ys = History(*dlg->m_pScope, 1);
+        xs = History(*dlg->View().m_pScope, 0);
+        ys = History(*dlg->View().m_pScope, 1);
         hb.Key(VK_ESCAPE);
     });
     RunAndDestroy();

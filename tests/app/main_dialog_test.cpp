@@ -43,7 +43,7 @@ TEST_F(MainDialogTest, EnterWhileTypingThePeriodEndsTheTool) {
     hb.Step([this] { TypeInto(IDC_EDIT_PERIOD, "75"); });
     hb.Step([this] { hb.Key(VK_RETURN); });
     EXPECT_EQ(Run(), IDOK);
-    EXPECT_EQ(dlg->m_nPlotPeriod, 75u) << "OK reads the edits out";
+    EXPECT_EQ(dlg->View().m_nPlotPeriod, 75u) << "OK reads the edits out";
     EXPECT_EQ(dlg->m_nAppliedPeriod, 50u) << "only button 1002 applies the period";
 }
 
@@ -56,7 +56,7 @@ TEST_F(MainDialogTest, PeriodTextsAreReadAsTheCLibraryReadsThem) {
         hb.Step([this, c] { TypeInto(IDC_EDIT_PERIOD, c.text); });
         hb.Step([this] { ClickItem(IDOK); });
         EXPECT_EQ(Run(), IDOK) << c.text;
-        EXPECT_EQ(dlg->m_nPlotPeriod, c.value) << c.text;
+        EXPECT_EQ(dlg->View().m_nPlotPeriod, c.value) << c.text;
     }
 }
 

@@ -181,7 +181,7 @@ TEST_F(MainDialogTest, AFullDiskStopsTheRecordingAndARightPressResumesWhenThereI
     hb.Step([this] { RightClickAt(933, 261); });
     int fed = 0;
     hb.Step([&] {
-        fed = dlg->m_pScope->m_pChannels[0].lstHistory.GetCount() - 1;  // less the initial 0.0
+        fed = dlg->View().m_pScope->m_pChannels[0].lstHistory.GetCount() - 1;  // less the initial 0.0
         hb.Key(VK_ESCAPE);
     });
     RunAndDestroy();

@@ -149,7 +149,7 @@ TEST_F(MainDialogTest, TheReadoutShowsThePositionWhileATargetIsChosen) {
     hb.Step([this] { MoveTo(1058, 136); });
     hb.Step([this] {
         EXPECT_EQ(Text(IDC_EDIT_CURSOR_X), "0") << "no target: computed, not shown";
-        EXPECT_EQ(dlg->m_dCursorX, 0.5);
+        EXPECT_EQ(dlg->View().m_dCursorX, 0.5);
     });
     ChooseTarget(dir + "/r.txt");
     hb.Step([this] { MoveTo(933, 261); });

@@ -188,16 +188,16 @@ TEST_F(ReviewFile, ASnapshotReplacesAnOldPictureOnlyWhole) {
 
 // ---- the dialog in review mode ----------------------------------------------------
 
-class ReviewDialogTest : public MainDialogTest {
+class ReviewDialogTest : public DialogTest<CReviewDlg> {
 protected:
     void Open(double speed = 1.0) {
         dlg = std::make_unique<CReviewDlg>(data, speed);
-        review = static_cast<CReviewDlg*>(dlg.get());
+        review = dlg.get();
     }
     // Values the chart has been given (its first, 0.0, left out).
     std::vector<double> ChartValues(int channel) const {
         std::vector<double> values;
-        const auto& history = dlg->m_pScope->m_pChannels[channel].lstHistory;
+        const auto& history = dlg->View().m_pScope->m_pChannels[channel].lstHistory;
         POSITION pos = history.GetHeadPosition();
         if (pos) history.GetNext(pos);
         while (pos) values.push_back(history.GetNext(pos));
@@ -306,6 +306,23 @@ TEST_F(ReviewDialogTest, PlaysEveryRecordingInTurnAndLeavesThePathsDrawn) {
     EXPECT_EQ(RunAndDestroy(), IDOK);
 }
 
+// The colour buttons and a left click put a marker on the grid, as in the
+// main dialog, while the replay goes on.
+TEST_F(ReviewDialogTest, ALeftClickPutsAMarkerOfTheChosenColour) {
+    data.file = "/lab/one.txt";
+    data.recordings = {Recording(1, 10, Leg({-0.5, 0}, {-0.5, 0.5}, 10))};
+    Open();
+    hb.Step([this] { ClickItem(IDC_MARKER_BLUE); });
+    hb.Step([this] { hb.Click(Screen(1100, 400)); });
+    hb.Step([this] {
+        EXPECT_EQ(ClientPixel(1100 + 5, 400 + 5), RGB(0, 0, 255));
+        EXPECT_EQ(ClientPixel(1100, 400 - 10), RGB(0, 0, 0)) << "the outline";
+        EXPECT_EQ(Active(), dlg.get()) << "no message box";
+        hb.Key(VK_ESCAPE);
+    });
+    EXPECT_EQ(RunAndDestroy(), IDCANCEL);
+}
+
 TEST_F(ReviewDialogTest, TheSnapshotsChartIsTheOneTheReplayEndsWith) {
     // More points than the chart keeps: the snapshot gives it only the newest.
     std::vector<qp::SamplePoint> points;
@@ -320,7 +337,7 @@ TEST_F(ReviewDialogTest, TheSnapshotsChartIsTheOneTheReplayEndsWith) {
     auto chartOf = [this] {
         Chart c{ChartValues(0), ChartValues(1), {}};
         CRect r;
-        dlg->m_pScope->GetWindowRect(&r);
+        dlg->View().m_pScope->GetWindowRect(&r);
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x) c.pixels.push_back(hb.ScreenPixel(x, y));
         return c;
@@ -336,7 +353,7 @@ TEST_F(ReviewDialogTest, TheSnapshotsChartIsTheOneTheReplayEndsWith) {
     RunAndDestroy();
 
     dlg = std::make_unique<CReviewDlg>(data, 1.0, CReviewDlg::Pace::AllAtOnce);
-    review = static_cast<CReviewDlg*>(dlg.get());
+    review = dlg.get();
     hb.Step([&] { review->FeedAll(); });
     hb.Step([&] {
         drawn = chartOf();
