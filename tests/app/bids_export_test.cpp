@@ -310,7 +310,7 @@ TEST_F(BidsExportFile, RefusalsLeaveTheDatasetAsItWas) {
         {"a sidecar that disagrees", "0\t0\n", false, std::nullopt, std::nullopt, 1, "the file holds 1 lines"},
         {"no sidecar, no period", std::nullopt, true, std::nullopt, std::nullopt, 2, "--period"},
         {"a recording beyond the file's", std::nullopt, false, 3, std::nullopt, 2, "recording 3 is not in"},
-        {"no line at all", "", true, std::nullopt, 20, 1, "no recording with lines"},
+        {"no line at all", "", true, std::nullopt, 20, 1, "holds no whole line"},
     };
     for (const bool existing : {false, true}) {
         for (const auto& c : cases) {
