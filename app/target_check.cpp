@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/sidecar.h"
+#include "app/sidecar_document.h"
 
 namespace qp {
 
@@ -92,7 +92,7 @@ bool IsSidecarOfThisTool(const std::string& path) {
 
 std::optional<std::string> RefuseSidecarAsTarget(const std::string& path) {
     if (!IsSidecarOfThisTool(path)) return std::nullopt;
-    return ToValidUtf8(path) + " is a sidecar of quillPath1_v1 (the description of a recording), not a sample file; "
+    return ToValidUtf8(path) + " is a sidecar of " + kSoftwareName + " (the description of a recording), not a sample file; "
                                "it is left as it is.";
 }
 

@@ -10,7 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/grid_units.h"
-#include "app/sidecar.h"
+#include "app/sidecar_document.h"
+#include "app/utc_time.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/sidecar.h"
+#include "app/sidecar_document.h"
 
 namespace {
 
