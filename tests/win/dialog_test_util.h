@@ -23,9 +23,6 @@
 // raised by handlers), with no main window.
 class HeadlessTest : public ::testing::Test {
 protected:
-    void SetUp() override { win::ResetQuit(); }
-    void TearDown() override { win::ResetQuit(); }
-
     backend::HeadlessBackend hb;
     CWinApp app{"quillPath1_v1"};
 };
