@@ -34,6 +34,14 @@ inline POINT CenterOf(const CWnd* wnd) {
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
+// The centre of a top-level window's close box in screen pixels.
+inline POINT CloseBoxCentre(const CWnd* wnd) {
+    const RECT box = win::CloseBoxRect(wnd->m_hWnd);  // in window coordinates
+    CRect w;
+    wnd->GetWindowRect(&w);
+    return POINT{w.left + (box.left + box.right) / 2, w.top + (box.top + box.bottom) / 2};
+}
+
 // A control's window rectangle in its parent's client pixels.
 inline CRect RectInParent(const CWnd* ctrl) {
     CRect r;
@@ -72,8 +80,8 @@ inline std::pair<int, int> SelectionOf(CWnd* edit) {
     return {LOWORD(static_cast<std::uintptr_t>(r)), HIWORD(static_cast<std::uintptr_t>(r))};
 }
 
-// Template 102 with the data exchange of the tool's main dialog, and a
-// counter for button 1006.
+// The main dialog's template with the data exchange of the tool's main
+// dialog, and a counter for its origin button.
 class ExchangeDlg : public CDialog {
 public:
     explicit ExchangeDlg(CWnd* parent = nullptr) : CDialog(102, parent) {}
