@@ -5,7 +5,8 @@
 # make package    ... and make the Debian package build/*.deb
 # make test       install what the tests need too, build with sanitizers and
 #                 run every test (CTest)
-# make bench      build and run the benchmarks (optimised)
+# make bench      build the optimised program with the benchmarks in
+#                 build-bench/ and run the benchmarks
 # make tsan       build with ThreadSanitizer and run the tests of threaded code
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -42,10 +43,12 @@ test: deps-test
 	@cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
+# A folder of its own: build/ is configured without the tests and benchmarks,
+# so sharing it would rebuild everything after each switch.
 bench: deps-test
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQP_BUILD_TESTS=ON >/dev/null
-	@cmake --build build -j $(JOBS)
-	@for b in build/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQP_BUILD_TESTS=ON >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
 # Tests labelled "threads" (code with a thread of its own) under ThreadSanitizer.
 tsan: deps-test
@@ -54,4 +57,4 @@ tsan: deps-test
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L threads -j $(JOBS)
 
 clean:
-	rm -rf build build-test build-tsan
+	rm -rf build build-test build-tsan build-bench
