@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "app/utc_time.h"
-#include "platform/file/atomic_write.h"
 #include "platform/file/line_count.h"
+#include "platform/file/replace_file.h"
 
 namespace qp {
 
@@ -151,13 +151,12 @@ void SidecarJournal::AddMarker(int64_t utcMs, MarkerColour colour, int clientX, 
 JournalStatus SidecarJournal::Save() {
     if (!m_enabled || m_status == JournalStatus::NoTarget || m_status == JournalStatus::Foreign)
         return m_status;
-    std::string error;
-    if (WriteFileAtomically(m_sidecarPath, SidecarToJson(m_doc), &error)) {
-        m_status = JournalStatus::Ok;
-    } else {
+    if (const file::ReplaceResult error = file::ReplaceFile(m_sidecarPath, SidecarToJson(m_doc))) {
         SetProblem(JournalStatus::Unwritable,
                    "The sidecar " + ToValidUtf8(m_sidecarPath) + " cannot be written (" +
-                       ToValidUtf8(error) + "); recording goes on without it.");
+                       ToValidUtf8(error->Message()) + "); recording goes on without it.");
+    } else {
+        m_status = JournalStatus::Ok;
     }
     return m_status;
 }

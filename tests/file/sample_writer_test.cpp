@@ -174,7 +174,7 @@ TEST_F(WriterTest, CheckRefusesWhatOpenWouldAndChangesNothing) {
     auto listing = [&] {
         std::string out;
         for (const auto& e : std::filesystem::directory_iterator(dir))
-            out += e.path().filename().string() + "=" + (e.is_regular_file() ? Read(e.path().string()) : "?") + ";";
+            out += e.path().filename().string() + "=" + (e.is_regular_file() ? ReadFile(e.path().string()) : "?") + ";";
         return out;
     };
     SampleWriter holder;
