@@ -5,7 +5,8 @@
 # make package    ... and make the Debian package build/*.deb
 # make test       install what the tests need too, build with sanitizers and
 #                 run every test (CTest)
-# make bench      build and run the benchmarks (optimised)
+# make bench      build the optimised program with the benchmarks in
+#                 build-bench/ and run the benchmarks
 # make tsan       build with ThreadSanitizer and run the tests of threaded code
 # make fuzz       build the reader's fuzz target with clang and libFuzzer and
 #                 run it for SECONDS seconds (60) from the seed corpus
@@ -45,10 +46,12 @@ test: deps-test
 	@cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
+# A folder of its own: build/ is configured without the tests and benchmarks,
+# so sharing it would rebuild everything after each switch.
 bench: deps-test
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQP_BUILD_TESTS=ON >/dev/null
-	@cmake --build build -j $(JOBS)
-	@for b in build/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQP_BUILD_TESTS=ON >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
 # Tests labelled "threads" (code with a thread of its own) under ThreadSanitizer.
 tsan: deps-test
@@ -69,4 +72,4 @@ fuzz: deps-test
 	    -print_final_stats=1 build-fuzz/corpus tests/fuzz/corpus
 
 clean:
-	rm -rf build build-test build-tsan build-fuzz
+	rm -rf build build-test build-tsan build-fuzz build-bench

@@ -2,9 +2,10 @@
 
 #include "app/main_dialog.h"
 #include "app/review_dialog.h"
+#include "app/version.h"
 #include "res/resources.h"
 
-CquillPath1_v1App::CquillPath1_v1App() : CWinAppEx(TRUE, "quillPath1_v1") {
+CquillPath1_v1App::CquillPath1_v1App() : CWinAppEx(TRUE, QP_PROGRAM_NAME) {
     // Dialogs, the icon, the grid bitmap and the strings come from this table.
     win::UseResources(&res::Table());
 }

@@ -21,7 +21,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/measures.h"
-#include "app/sidecar.h"
+#include "app/sample_reader.h"
+#include "app/sidecar_document.h"
+#include "app/utc_time.h"
+#include "app/version.h"
 #include "platform/file/replace_file.h"
 
 namespace qp {
@@ -375,38 +378,29 @@ struct Failure {
     std::string message;
 };
 
-// Reads the file through the measures' reader; the motion rows are made
+// Reads the file through the sample reader; the motion rows are made
 // only for the recording asked for (all without one).
 std::variant<ExportInput, Failure> ReadInput(const BidsExportOptions& o) {
     ExportInput input;
     int count = 0;
-    auto read = ReadSampleFile(o.file, o.periodMs, [&](const RecordingSpan& span, std::span<const SamplePoint> points) {
+    auto read = ForEachRecording(o.file, o.periodMs, [&](const SampleRecording& rec) {
         ExportRecording r;
         r.number = ++count;
-        r.periodMs = span.periodMs;
-        r.lines = span.lines;
-        if (!o.recording || *o.recording == r.number) {
-            const std::vector<double> times = LineTimes(span);
-            r.lastTimeMs = times.empty() ? 0.0 : times.back();
-            r.motionTsv = MotionTsv(points, times);
-        } else {
-            r.lastTimeMs = span.lines > 0 ? LineTimes(span).back() : 0.0;
+        r.periodMs = rec.periodMs;
+        r.lines = rec.Lines();
+        r.lastTimeMs = rec.timesMs.empty() ? 0.0 : rec.timesMs.back();
+        if (!o.recording || *o.recording == r.number) r.motionTsv = MotionTsv(rec.points, rec.timesMs);
+        if (rec.entry) {
+            r.startUtcMs = ParseUtc(rec.entry->startDateTime);
+            if (r.startUtcMs) r.acqTime = FormatUtc(*r.startUtcMs);
         }
         input.recordings.push_back(std::move(r));
     });
     if (const auto* failure = std::get_if<FileReadError>(&read))
         return Failure{failure->exitCode, failure->message};
-    // The start of each recording and the grid, from the sidecar the reader
-    // has accepted.
+    // The grid, from the sidecar the reader has accepted.
     const LoadedSidecar sidecar = LoadSidecar(SidecarPathFor(o.file), FileNameOf(o.file));
-    if (sidecar.state == SidecarState::Ours) {
-        input.grid = sidecar.doc.grid;
-        for (size_t i = 0; i < input.recordings.size() && i < sidecar.doc.recordings.size(); ++i) {
-            ExportRecording& r = input.recordings[i];
-            r.startUtcMs = ParseUtc(sidecar.doc.recordings[i].startDateTime);
-            if (r.startUtcMs) r.acqTime = FormatUtc(*r.startUtcMs);
-        }
-    }
+    if (sidecar.state == SidecarState::Ours) input.grid = sidecar.doc.grid;
     for (const MarkerEntry& m : std::get<std::vector<MarkerEntry>>(read))
         if (auto at = ParseUtc(m.dateTime)) input.notes.push_back({*at, "marker", m.colour, std::nullopt});
     if (o.recording && *o.recording > count)
@@ -578,7 +572,7 @@ std::optional<std::string> Execute(const std::string& dir, const Plan& plan) {
 
 int RunBidsExport(const BidsExportOptions& options, std::ostream& out, std::ostream& err) {
     auto fail = [&](const Failure& f) {
-        err << "quillPath1_v1: " << f.message << "\n";
+        err << QP_PROGRAM_NAME ": " << f.message << "\n";
         return f.exitCode;
     };
     auto input = ReadInput(options);
@@ -586,7 +580,7 @@ int RunBidsExport(const BidsExportOptions& options, std::ostream& out, std::ostr
     auto plan = MakePlan(options, std::get<ExportInput>(input));
     if (const auto* failure = std::get_if<Failure>(&plan)) return fail(*failure);
     const Plan& p = std::get<Plan>(plan);
-    for (const std::string& note : p.notes) err << "quillPath1_v1: " << note << "\n";
+    for (const std::string& note : p.notes) err << QP_PROGRAM_NAME ": " << note << "\n";
     if (auto error = Execute(options.dir, p)) return fail({1, "export to " + ToValidUtf8(options.dir) +
                                                                   " stopped: " + *error});
     for (const std::string& file : p.runFiles) out << file << "\n";

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr const char* kProgram = "quillPath1_v1";
+constexpr const char* kProgram = QP_PROGRAM_NAME;
 
 // ------------------------------------------------- 1. options and their codes
 

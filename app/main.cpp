@@ -13,6 +13,7 @@
 #include "app/review_dialog.h"
 #include "app/target_check.h"
 #include "app/trajectories.h"
+#include "app/version.h"
 #include "platform/file/replace_file.h"
 
 // The one application object; AfxWinMain runs its InitInstance.
@@ -38,13 +39,13 @@ int RunReplay(const CommandLineOptions& options, int argc, char** argv) {
     file::FileReplacement snapshot;
     if (options.snapshot) {
         if (file::ReplaceResult e = snapshot.Begin(*options.snapshot)) {
-            std::fprintf(stderr, "quillPath1_v1: %s\n", e->Message().c_str());
+            std::fprintf(stderr, QP_PROGRAM_NAME ": %s\n", e->Message().c_str());
             return 1;
         }
     }
     auto loaded = qp::LoadReview(*options.replay, options.recording, options.periodMs);
     if (const auto* failure = std::get_if<qp::FileReadError>(&loaded)) {
-        std::fprintf(stderr, "quillPath1_v1: %s\n", failure->message.c_str());
+        std::fprintf(stderr, QP_PROGRAM_NAME ": %s\n", failure->message.c_str());
         return failure->exitCode;
     }
     qp::ReviewData& data = std::get<qp::ReviewData>(loaded);
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
             std::string text = e->Message().GetString();
             for (char& c : text)
                 if (c == '\n') c = ' ';
-            std::fprintf(stderr, "quillPath1_v1: %s\n", text.c_str());
+            std::fprintf(stderr, QP_PROGRAM_NAME ": %s\n", text.c_str());
             return 1;
         }
     }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/grid_units.h"
+#include "app/version.h"
 #include "platform/base/platform_text.h"
 #include "platform/backend/backend.h"
 #include "platform/win/application.h"
@@ -325,7 +326,7 @@ void CquillPath1_v1Dlg::ReportError(const CString& text, const char* caption, UI
         // A capture the dialog holds (a right press) would keep the mouse from
         // the message box.
         ReleaseCapture();
-        MessageBox(text, caption ? caption : "quillPath1_v1", MB_OK | icon);
+        MessageBox(text, caption ? caption : QP_PROGRAM_NAME, MB_OK | icon);
         return;
     }
     ToStderr("", text);

@@ -4,33 +4,25 @@
 //
 // Sections:
 //   1. One trajectory: its points, their times and its measures
-//   2. The recordings of a file: from its sidecar, or the whole file, read
-//   3. RunMeasures: the command line's entry point
+//   2. RunMeasures: the command line's entry point (files are read through
+//      sample_reader.h)
 //
 // Positions are grid units, times milliseconds from the recording's first
 // line. A measure that cannot be defined is NaN here and "NA" in the CSV.
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <limits>
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "app/sidecar.h"
+#include "app/sample_reader.h"
 
 namespace qp {
 
 // ---- 1. One trajectory ------------------------------------------------------
-
-struct SamplePoint {
-    double x = 0.0;
-    double y = 0.0;
-};
 
 // The measures of one recording. Definitions (P_0 first point, P_n last):
 // - deviation e_i of a point: its distance to its perpendicular foot on the
@@ -69,46 +61,7 @@ inline constexpr double kDeviationNoise = 1e-9;
 TrajectoryMeasures MeasureTrajectory(std::span<const SamplePoint> points,
                                      std::span<const double> timesMs);
 
-// ---- 2. The recordings of a file --------------------------------------------
-
-// One recording to measure: lines firstLine .. firstLine + lines - 1.
-struct RecordingSpan {
-    int64_t firstLine = 1;
-    int64_t lines = 0;
-    int periodMs = 1;
-    std::vector<SkippedTicks> skips;
-};
-
-// The time of each line of a recording: its place times the period, later by
-// the ticks skipped before it; the first line at 0.
-std::vector<double> LineTimes(const RecordingSpan& span);
-
-// The recordings a sidecar describes in a file of fileLines lines, one per
-// entry. Lines after an entry that says "recording" or "interrupted" belong
-// to it, up to the next entry. An error text when entries overlap or count
-// more lines than the file holds.
-std::variant<std::vector<RecordingSpan>, std::string> RecordingsFromSidecar(
-    const SidecarDocument& doc, int64_t fileLines);
-
-// Why a file could not be read: the exit code (1 a file error, 2 no sidecar
-// and no usable period) and one line for stderr, without the program's name.
-struct FileReadError {
-    int exitCode = 1;
-    std::string message;
-};
-
-// Reads the sample file and its sidecar and calls `each` with every
-// recording's span and points, in file order (the points are valid during
-// the call). Without a sidecar of ours the whole file is one recording at
-// periodMs; with one, periodMs is not used. Gives the markers the sidecar
-// lists (none without one), or the error: the file missing or unreadable, a
-// malformed line (with its number), a sidecar that disagrees with the file
-// or cannot be read (1); no sidecar and no period, or a period below 1 (2).
-using EachRecording = std::function<void(const RecordingSpan&, std::span<const SamplePoint>)>;
-std::variant<std::vector<MarkerEntry>, FileReadError> ReadSampleFile(
-    const std::string& file, std::optional<int> periodMs, const EachRecording& each);
-
-// ---- 3. Entry point ---------------------------------------------------------
+// ---- 2. Entry point ---------------------------------------------------------
 
 // The CSV columns, in order: Recording, FirstLine, Lines, then the measures.
 const std::vector<std::string>& MeasureColumns();

@@ -9,6 +9,8 @@
 // skips are numbered in file lines already and go in as they are.
 #include "app/recorder.h"
 
+#include "app/utc_time.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <new>

@@ -47,7 +47,7 @@
 
 #include "app/marker_colour.h"
 #include "app/sampler.h"
-#include "app/sidecar.h"
+#include "app/sidecar_journal.h"
 #include "platform/backend/sampling_source.h"
 #include "platform/base/types.h"
 #include "platform/file/sample_writer.h"

@@ -16,15 +16,9 @@ std::variant<ReviewData, FileReadError> LoadReview(const std::string& file,
     ReviewData data;
     data.file = file;
     int count = 0;
-    auto read = ReadSampleFile(file, periodMs, [&](const RecordingSpan& span, std::span<const SamplePoint> points) {
-        ++count;
-        if (recording && *recording != count) return;
-        ReviewRecording review;
-        review.number = count;
-        review.periodMs = span.periodMs;
-        review.points.assign(points.begin(), points.end());
-        review.timesMs = LineTimes(span);
-        data.recordings.push_back(std::move(review));
+    auto read = ForEachRecording(file, periodMs, [&](const SampleRecording& r) {
+        count = r.number;
+        if (!recording || *recording == r.number) data.recordings.push_back(r);
     });
     if (auto* failure = std::get_if<FileReadError>(&read)) return std::move(*failure);
     if (recording && *recording > count) {
@@ -36,19 +30,7 @@ std::variant<ReviewData, FileReadError> LoadReview(const std::string& file,
     return data;
 }
 
-// ---- 2. Grid units to client pixels ------------------------------------------
-
-ClientPixel GridToClient(const SamplePoint& p) {
-    // The reader refuses values beyond kMaxSampleMagnitude; they are held
-    // there all the same (and NaN, which clamp would keep, goes to the
-    // origin), so every point has a pixel well inside int.
-    constexpr double kFar = kMaxSampleMagnitude;
-    if (std::isnan(p.x) || std::isnan(p.y)) return ClientPixel{933, 261};
-    const double x = std::clamp(p.x, -kFar, kFar), y = std::clamp(p.y, -kFar, kFar);
-    return ClientPixel{int(std::lround(933.0 + 250.0 * x)), int(std::lround(261.0 - 250.0 * y))};
-}
-
-// ---- 3. ReviewPlayer ---------------------------------------------------------
+// ---- 2. ReviewPlayer ---------------------------------------------------------
 
 namespace {
 // Times on the clock are sums of quotients; a point due "now" must not wait

@@ -1,11 +1,13 @@
 // The replay of recorded trajectories, without windows: which recordings of a
-// file to show, where their points lie in the dialog's client pixels, and a
-// player that says which samples are due at a given moment of the clock.
+// file to show, and a player that says which samples are due at a given
+// moment of the clock.
 //
 // Sections:
 //   1. ReviewData: the recordings and markers of a file, loaded
-//   2. Grid units to client pixels
-//   3. ReviewPlayer: the recorded pace times a speed, with pause and resume
+//   2. ReviewPlayer: the recorded pace times a speed, with pause and resume
+//
+// Where a point lies in the dialog's client pixels: GridToClient in
+// grid_units.h.
 //
 // The window side (the main dialog in review mode, the snapshot) is in
 // review_dialog.h.
@@ -17,19 +19,15 @@
 #include <variant>
 #include <vector>
 
-#include "app/measures.h"
-#include "app/sidecar.h"
+#include "app/grid_units.h"
+#include "app/sample_reader.h"
 
 namespace qp {
 
 // ---- 1. ReviewData ----------------------------------------------------------
 
-struct ReviewRecording {
-    int number = 1;                   // its place in the file, 1-based
-    int periodMs = 1;
-    std::vector<SamplePoint> points;
-    std::vector<double> timesMs;      // of each point, the first at 0, skips included
-};
+// A recording to play: as the file holds it.
+using ReviewRecording = SampleRecording;
 
 struct ReviewData {
     std::string file;                 // the sample file, as shown in the target edit
@@ -45,19 +43,7 @@ std::variant<ReviewData, FileReadError> LoadReview(const std::string& file,
                                                      std::optional<int> recording,
                                                      std::optional<int> periodMs);
 
-// ---- 2. Grid units to client pixels ------------------------------------------
-
-// The inverse of the samples' mapping, rounded to the nearest pixel:
-// x = 933 + 250 X, y = 261 - 250 Y. Values far off the window are held at
-// +-1e6 units first, so every point has a pixel.
-struct ClientPixel {
-    int x = 0;
-    int y = 0;
-    bool operator==(const ClientPixel&) const = default;
-};
-ClientPixel GridToClient(const SamplePoint& p);
-
-// ---- 3. ReviewPlayer ---------------------------------------------------------
+// ---- 2. ReviewPlayer ---------------------------------------------------------
 //
 // Plays the recordings one after the other on a wall clock given by the
 // caller (milliseconds, any origin). A recording's point i is due its line

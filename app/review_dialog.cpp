@@ -4,6 +4,7 @@
 // button and the markers; drawing (markers, paths, chart, readout); the
 // snapshot.
 #include "app/review_dialog.h"
+#include "app/version.h"
 
 #include <cmath>
 #include <optional>
@@ -217,7 +218,7 @@ std::optional<std::string> ClashWithRecording(const qp::ReviewData& data, const 
 int RunSnapshot(const qp::ReviewData& data, const std::string& pngPath, std::ostream& err) {
     file::FileReplacement out;
     if (file::ReplaceResult e = out.Begin(pngPath)) {
-        err << "quillPath1_v1: " << e->Message() << "\n";
+        err << QP_PROGRAM_NAME ": " << e->Message() << "\n";
         return 1;
     }
     return RunSnapshot(data, out, err);
@@ -226,7 +227,7 @@ int RunSnapshot(const qp::ReviewData& data, const std::string& pngPath, std::ost
 int RunSnapshot(const qp::ReviewData& data, file::FileReplacement& out, std::ostream& err) {
     auto fail = [&](const std::string& why) {
         out.Abandon();
-        err << "quillPath1_v1: " << why << "\n";
+        err << QP_PROGRAM_NAME ": " << why << "\n";
         return 1;
     };
     if (std::optional<std::string> clash = ClashWithRecording(data, out.Path()))

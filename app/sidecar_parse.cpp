@@ -15,7 +15,8 @@
 // fraction or a number beyond the range where a whole number is meant is an
 // error, never rounded or wrapped.
 #include "app/reader_limits.h"
-#include "app/sidecar.h"
+#include "app/sidecar_document.h"
+#include "app/utc_time.h"
 
 #include <unistd.h>
 

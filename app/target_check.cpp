@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/sidecar.h"
+#include "app/sidecar_document.h"
 
 namespace qp {
 

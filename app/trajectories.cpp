@@ -1,5 +1,5 @@
 // Trajectories as CSV: the long format, the time normalisation, and the
-// entry point that reads a file through the measures' reader.
+// entry point that reads a file through the sample reader.
 //
 // Sections: time normalisation / CSV rows / RunTrajectories.
 #include "app/trajectories.h"
@@ -8,7 +8,8 @@
 #include <numeric>
 #include <ostream>
 
-#include "app/sidecar.h"
+#include "app/sample_reader.h"
+#include "app/version.h"
 
 namespace qp {
 
@@ -147,28 +148,26 @@ int RunTrajectories(const std::string& file, std::optional<int> periodMs,
     std::string csv = normalizeSteps ? "file,mt_id,steps,timestamps,xpos,ypos\n"
                                      : "file,mt_id,timestamps,xpos,ypos\n";
     std::string notes;  // recordings left out, told only when the file was read
-    size_t recording = 0;
-    auto read = ReadSampleFile(file, periodMs, [&](const RecordingSpan& span, std::span<const SamplePoint> points) {
-        const std::string rowStart = RowStart(fileField, ++recording);
-        const std::vector<double> times = LineTimes(span);
+    auto read = ForEachRecording(file, periodMs, [&](const SampleRecording& r) {
+        const std::string rowStart = RowStart(fileField, size_t(r.number));
         if (!normalizeSteps) {
             // Room for the rows at once, growing geometrically over recordings.
-            const size_t need = csv.size() + points.size() * (rowStart.size() + 32);
+            const size_t need = csv.size() + r.points.size() * (rowStart.size() + 32);
             if (need > csv.capacity()) csv.reserve(std::max(need, 2 * csv.capacity()));
-            AppendLongRows(csv, rowStart, points, times);
+            AppendLongRows(csv, rowStart, r.points, r.timesMs);
             return;
         }
-        const std::vector<NormalizedPoint> normalized = TimeNormalize(points, times, *normalizeSteps);
+        const std::vector<NormalizedPoint> normalized = TimeNormalize(r.points, r.timesMs, *normalizeSteps);
         if (normalized.empty()) {
-            notes += "quillPath1_v1: recording " + std::to_string(recording) + " of " +
-                     ToValidUtf8(FileNameOf(file)) + " has " + std::to_string(points.size()) +
-                     (points.size() == 1 ? " line" : " lines") + " and cannot be normalised; left out\n";
+            notes += QP_PROGRAM_NAME ": recording " + std::to_string(r.number) + " of " +
+                     ToValidUtf8(FileNameOf(file)) + " has " + std::to_string(r.points.size()) +
+                     (r.points.size() == 1 ? " line" : " lines") + " and cannot be normalised; left out\n";
             return;
         }
         AppendNormalizedRows(csv, rowStart, normalized);
     });
     if (const auto* failure = std::get_if<FileReadError>(&read)) {
-        err << "quillPath1_v1: " << failure->message << "\n";
+        err << QP_PROGRAM_NAME ": " << failure->message << "\n";
         return failure->exitCode;
     }
     err << notes;

@@ -6,9 +6,10 @@
 //   1. Time normalisation: R's approx(times, v, n = N) for x and y
 //   2. RunTrajectories: the command line's entry point
 //
-// The recordings are read through the sample-file reader of the measures, so
-// lines, periods, skipped ticks and errors are exactly those of --measures;
-// a recording's number (mt_id) is the one --measures prints.
+// The recordings are read through the sample reader (sample_reader.h), as
+// the measures read them, so lines, periods, skipped ticks and errors are
+// exactly those of --measures; a recording's number (mt_id) is the one
+// --measures prints.
 #pragma once
 
 #include <iosfwd>

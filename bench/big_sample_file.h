@@ -13,7 +13,8 @@
 #include <random>
 #include <string>
 
-#include "app/sidecar.h"
+#include "app/sidecar_document.h"
+#include "app/utc_time.h"
 
 namespace qp::bench {
 

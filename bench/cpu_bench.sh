@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # CPU use of the real program under Xvfb: idle with its 50 ms timer, recording
 # at 50 ms and recording at 1 ms (the pointer resting on the grid).
-#   bench/cpu_bench.sh [build-dir] [seconds]
+#   bench/cpu_bench.sh [build-dir, build-bench by default] [seconds]
 set -euo pipefail
-build=${1:-build}
+build=${1:-build-bench}
 seconds=${2:-20}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/e2e/xvfb_lib.sh"

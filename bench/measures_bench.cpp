@@ -6,8 +6,10 @@
 #include <sstream>
 
 #include "app/measures.h"
-#include "app/sidecar.h"
+#include "app/sidecar_journal.h"
+#include "app/utc_time.h"
 #include "big_sample_file.h"
+#include "platform/file/line_count.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ BENCHMARK(BM_MeasuresOfAMillionLines)->Unit(benchmark::kMillisecond);
 
 void BM_CountLinesOfAMillionLines(benchmark::State& state) {
     const std::string& file = Big().file;
-    for (auto _ : state) benchmark::DoNotOptimize(qp::CountLines(file));
+    for (auto _ : state) benchmark::DoNotOptimize(CountLines(file));
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_CountLinesOfAMillionLines)->Unit(benchmark::kMillisecond);

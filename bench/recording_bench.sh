@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A recording of SECONDS (60 by default) at the default 50 ms with the real
 # program under Xvfb: the number of lines should be SECONDS * 20 plus or minus 1.
-#   bench/recording_bench.sh [build-dir] [seconds]
+#   bench/recording_bench.sh [build-dir, build-bench by default] [seconds]
 set -euo pipefail
-build=${1:-build}
+build=${1:-build-bench}
 seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/e2e/xvfb_lib.sh"

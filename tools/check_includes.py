@@ -17,8 +17,10 @@ headers to platform/draw only. The window core's headers (platform/win/core)
 are for platform/win itself; the layers above use its public headers. The
 dialogs (app/main_dialog*, app/review_dialog*) record through the recorder:
 they include neither the sampler's, nor the sample writer's, nor the
-journal's header. Quoted includes are resolved from the file's folder first,
-then from the source root, as the compiler does.
+journal's header. The window core does not reach up into the application
+object (platform/win/application.h): the application installs hooks in it.
+Quoted includes are resolved from the file's folder first, then from the
+source root, as the compiler does.
 
 Usage: check_includes.py SOURCE_ROOT
 """
@@ -50,8 +52,11 @@ PRIVATE = {"platform/win/core": "platform/win"}
 # File name patterns (root-relative) and the headers they may not include.
 FORBIDDEN = [
     (re.compile(r"^app/(main_dialog|review_dialog)[^/]*$"),
-     {"app/sampler.h", "platform/file/sample_writer.h", "app/sidecar.h", "app/sidecar_journal.h"},
+     {"app/sampler.h", "platform/file/sample_writer.h", "app/sidecar_journal.h"},
      "a dialog records through the recorder (app/recorder.h)"),
+    (re.compile(r"^platform/win/core/"),
+     {"platform/win/application.h"},
+     "the window core does not reach into the application: the application installs hooks in it"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

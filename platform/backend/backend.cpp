@@ -10,6 +10,7 @@ namespace backend {
 namespace {
 
 Backend* g_backend = nullptr;
+std::uint64_t g_installation = 0;
 volatile std::sig_atomic_t g_quitSignal = 0;
 
 // Only an async-signal-safe flag: the backend turns it into a Quit event.
@@ -27,7 +28,12 @@ Backend& Current() {
     return *g_backend;
 }
 
-void Install(Backend* b) { g_backend = b; }
+void Install(Backend* b) {
+    g_backend = b;
+    ++g_installation;
+}
+
+std::uint64_t Installation() { return g_installation; }
 
 Backend* Installed() { return g_backend; }
 

@@ -147,6 +147,10 @@ public:
 Backend& Current();
 void Install(Backend* b);  // takes no ownership
 Backend* Installed();      // null when none is installed
+// Counts installations: a new one starts a new session of the window system
+// (a test's fresh headless screen), even where a backend takes the place in
+// memory of the one before.
+std::uint64_t Installation();
 
 // SDL2 on X11. Returns null with a message in `error` when no display can
 // be opened. `windowClass` is the X11 class of every window (WM_CLASS), by

@@ -1,8 +1,6 @@
 // Sections: errors; the system calls; open; writing; syncing and closing.
 #include "platform/file/sample_writer.h"
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/base/platform_text.h"
+#include "platform/file/line_count.h"
 #include "platform/file/stdiofile.h"
 
 // -------------------------------------------------------------------- errors
@@ -106,23 +105,16 @@ SampleWriter::Error SampleWriter::Open(const std::string& path) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return refuse(Fail(errno));
 
     // Whole lines so far, and whether the last one is ended.
-    std::int64_t lines = 0;
-    char last = '\n';
+    LineCount count;
     if (readable) {
-        std::array<char, 65536> chunk;
-        for (off_t at = 0; at < st.st_size;) {
-            const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), at);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return refuse(Fail(errno));
-            if (n == 0) break;
-            lines += std::count(chunk.data(), chunk.data() + n, '\n');
-            last = chunk[static_cast<size_t>(n - 1)];
-            at += n;
-        }
+        std::optional<LineCount> counted = CountLines(fd, st.st_size);
+        if (!counted) return refuse(Fail(errno));
+        count = *counted;
     }
+    std::int64_t lines = count.lines;
     m_fd = fd;
     m_size = st.st_size;
-    if (last != '\n') {
+    if (!count.lastLineEnded) {
         if (Error e = WriteAll("\r\n")) {
             m_fd = -1;
             return refuse(e);

@@ -29,6 +29,14 @@ void ReportInMessageBox(HWND where, const CString& text) {
     showing->erase(std::find(showing->begin(), showing->end(), text.str()));
 }
 
+// The main window going away ends the application's loop.
+void QuitWhenMainWindowGoes(HWND h) {
+    if (g_app && g_app->m_pMainWnd && g_app->m_pMainWnd->m_hWnd == h) {
+        g_app->m_pMainWnd = nullptr;
+        PostQuitMessage(0);
+    }
+}
+
 std::string& RegistryKey() {
     static auto* s = new std::string;
     return *s;
@@ -41,12 +49,14 @@ CWinApp::CWinApp(const char* appName) {
     m_pszAppName = appName ? appName : program_invocation_short_name;
     g_app = this;
     win::SetErrorReporter(&ReportInMessageBox);
+    win::SetWindowGoingHook(&QuitWhenMainWindowGoes);
 }
 
 CWinApp::~CWinApp() {
     if (g_app != this) return;
     g_app = nullptr;
     win::SetErrorReporter(nullptr);
+    win::SetWindowGoingHook(nullptr);
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
@@ -74,7 +84,7 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) { return TRUE; }
 BOOL AfxEnableControlContainer() { return TRUE; }
 
 int AfxWinMain(int argc, char** argv) {
-    const char* program = argc > 0 && argv && argv[0] ? argv[0] : "quillPath1_v1";
+    const char* program = argc > 0 && argv && argv[0] ? argv[0] : program_invocation_short_name;
     std::string error;
     // Windows carry the application's name as their X11 class.
     const char* windowClass = AfxGetApp() ? AfxGetApp()->m_pszAppName : nullptr;

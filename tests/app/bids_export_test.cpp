@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "app/sidecar.h"
+#include "app/sidecar_document.h"
 #include "file/failing_io.h"
 
 namespace {

@@ -266,7 +266,7 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
 
 TEST(CommandLine, HelpAndVersionTexts) {
     const auto help = std::get<CommandLineOutcome>(ParseCommandLine({"--help"}, kCwd));
-    EXPECT_EQ(help.out, CommandLineHelp());
+    EXPECT_EQ(help.out.rfind("Usage: quillPath1_v1 ", 0), 0u) << help.out;
     // The help names every option and shows the example.
     for (const char* option : {"--period", "--output", "--record", "--duration", "--no-sidecar", "--measures",
                                "--trajectories", "--normalize", "--export-bids", "--bids-dir", "--subject",

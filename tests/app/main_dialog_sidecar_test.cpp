@@ -10,7 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/grid_units.h"
-#include "app/sidecar.h"
+#include "app/sidecar_document.h"
+#include "app/utc_time.h"
+#include "sidecar_json.h"
 
 namespace {
 
@@ -20,15 +22,6 @@ using Json = nlohmann::json;
 
 class SidecarDialogTest : public MainDialogTest {
 protected:
-    // The sidecar beside `target`, parsed; null when there is none.
-    Json SidecarOf(const std::string& target) const {
-        const std::string path = qp::SidecarPathFor(target);
-        if (!std::filesystem::exists(path)) return Json();
-        const std::string text = Read(path);
-        Json j = Json::parse(text, nullptr, false);
-        EXPECT_FALSE(j.is_discarded()) << path << " does not parse:\n" << text;
-        return j;
-    }
     // Steps: start with a right press, let `ms` pass, stop with a right press.
     void RecordFor(double ms) {
         hb.Step([this] { RightClickAt(933, 261); });

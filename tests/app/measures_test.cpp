@@ -1,16 +1,16 @@
-// Trajectory measures: analytic paths, line times with skipped ticks, the
-// recordings a sidecar describes, and the CSV of whole files.
+// Trajectory measures: analytic paths, the CSV's numbers, and the CSV of whole
+// files.
 #include "app/measures.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
+
+#include "sample_files.h"
 
 namespace {
 
@@ -155,68 +155,6 @@ TEST(Measures, AnalyticPaths) {
     }
 }
 
-// ---- Line times and recordings ------------------------------------------------
-
-TEST(Measures, LineTimesAreNominalAndShiftedBySkips) {
-    const struct { RecordingSpan span; std::vector<double> times; } cases[] = {
-        {{1, 4, 50, {}}, {0, 50, 100, 150}},
-        {{5, 6, 10, {{7, 2}, {3, 100}, {9, 1}}}, {0, 10, 20, 50, 60, 80}},  // before line 5: no shift
-        {{1, 3, 1, {{1, 4000}}}, {0, 4001, 4002}},
-        {{1, 2, 20, {{2, 5}}}, {0, 20}},  // after the last line: nothing to shift
-        {{1, 0, 20, {}}, {}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(LineTimes(c.span), c.times) << c.span.firstLine;
-}
-
-RecordingEntry Entry(int64_t firstLine, int64_t lineCount, const char* reason, int periodMs = 50) {
-    RecordingEntry r;
-    r.startDateTime = "2026-12-17T09:15:02.125Z";
-    r.samplingPeriodMs = periodMs;
-    r.firstLine = firstLine;
-    r.lineCount = lineCount;
-    r.stopReason = reason;
-    return r;
-}
-
-TEST(Measures, RecordingsFollowTheSidecarEntries) {
-    using Spans = std::vector<std::pair<int64_t, int64_t>>;  // first line, lines
-    const struct {
-        const char* what;
-        std::vector<RecordingEntry> entries;
-        int64_t fileLines;
-        Spans spans;  // empty with error set: disagreement
-        const char* error;
-    } cases[] = {
-        {"two in a row", {Entry(1, 5, "right button"), Entry(6, 3, "closed")}, 8, {{1, 5}, {6, 3}}, nullptr},
-        {"lines from before", {Entry(4, 3, "right button")}, 6, {{4, 3}}, nullptr},
-        {"lines after a finished entry stay out", {Entry(1, 3, "right button")}, 9, {{1, 3}}, nullptr},
-        {"a running entry takes the rest", {Entry(1, 3, "recording")}, 9, {{1, 9}}, nullptr},
-        {"an interrupted one up to the next", {Entry(1, 3, "interrupted"), Entry(10, 2, "closed")}, 11,
-         {{1, 9}, {10, 2}}, nullptr},
-        {"an empty entry", {Entry(1, 0, "right button"), Entry(1, 2, "closed")}, 2, {{1, 0}, {1, 2}}, nullptr},
-        {"overlap", {Entry(1, 5, "right button"), Entry(5, 3, "closed")}, 8, {}, "overlap"},
-        {"out of order", {Entry(6, 3, "right button"), Entry(1, 5, "closed")}, 8, {}, "overlap"},
-        {"more lines than the file", {Entry(1, 5, "right button"), Entry(6, 3, "closed")}, 7, {},
-         "the file holds 7 lines"},
-    };
-    for (const auto& c : cases) {
-        SidecarDocument doc;
-        doc.sampleFile = "t.txt";
-        doc.recordings = c.entries;
-        const auto result = RecordingsFromSidecar(doc, c.fileLines);
-        if (c.error) {
-            ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.what;
-            EXPECT_NE(std::get<std::string>(result).find(c.error), std::string::npos)
-                << c.what << ": " << std::get<std::string>(result);
-            continue;
-        }
-        ASSERT_TRUE(std::holds_alternative<std::vector<RecordingSpan>>(result)) << c.what;
-        Spans found;
-        for (const auto& s : std::get<std::vector<RecordingSpan>>(result)) found.push_back({s.firstLine, s.lines});
-        EXPECT_EQ(found, c.spans) << c.what;
-    }
-}
-
 // ---- Numbers ---------------------------------------------------------------------
 
 // Every number prints as %.10g in the C locale would (without negative
@@ -251,34 +189,8 @@ TEST(Measures, NumbersPrintAsTenSignificantDigits) {
 
 // ---- Whole files ---------------------------------------------------------------
 
-class MeasuresFile : public ::testing::Test {
+class MeasuresFile : public SampleFileTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qp_measures_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        file = dir + "/two.txt";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    static std::string Lines(const std::vector<SamplePoint>& points) {
-        std::string text;
-        char line[64];
-        for (const auto& p : points) {
-            std::snprintf(line, sizeof line, "%f\t%f\r\n", p.x, p.y);
-            text += line;
-        }
-        return text;
-    }
-    void WriteFile(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    void WriteSidecar(std::vector<RecordingEntry> entries) {
-        SidecarDocument doc;
-        doc.sampleFile = "two.txt";
-        doc.recordings = std::move(entries);
-        WriteFile(dir + "/two.json", SidecarToJson(doc));
-    }
     int Run(std::optional<int> period = std::nullopt) {
         out.str("");
         err.str("");
@@ -303,12 +215,11 @@ protected:
         return rows;
     }
 
-    std::string dir, file;
     std::ostringstream out, err;
 };
 
 TEST_F(MeasuresFile, HeaderNamesTheColumnsInOrder) {
-    WriteFile(file, Lines({{0, 0}}));
+    WriteSamples({{0, 0}});
     ASSERT_EQ(Run(10), 0) << err.str();
     const std::string header = out.str().substr(0, out.str().find('\n'));
     EXPECT_EQ(header,
@@ -319,7 +230,7 @@ TEST_F(MeasuresFile, HeaderNamesTheColumnsInOrder) {
 }
 
 TEST_F(MeasuresFile, WithoutSidecarTheWholeFileIsOneRecordingAtTheGivenPeriod) {
-    WriteFile(file, Lines(Path({{0, 0}, {0, 0.8}, {0.8, 0.8}}, 0.01)));
+    WriteSamples(Path({{0, 0}, {0, 0.8}, {0.8, 0.8}}, 0.01));
     EXPECT_EQ(Run(), 2);
     EXPECT_NE(err.str().find("--period"), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
@@ -341,10 +252,9 @@ TEST_F(MeasuresFile, OneRowPerSidecarEntryAtItsOwnPeriodAndSkips) {
     const auto second = Path({{0, 0}, {0.3, 0}, {0.1, 0}, {0.4, 0}}, 0.05);  // 17 lines from 163
     ASSERT_EQ(first.size(), 161u);
     ASSERT_EQ(second.size(), 17u);
-    WriteFile(file, before + Lines(first) + Lines(second) + Lines({{1, 1}}));  // a stray line
-    RecordingEntry a = Entry(2, 161, "right button", 10);
-    RecordingEntry b = Entry(163, 17, "closed", 20);
-    b.skippedTicks = {{170, 3}};
+    WriteFile(file, before + SampleLines(first) + SampleLines(second) + SampleLines({{1, 1}}));  // a stray line
+    RecordingEntry a = Entry(2, 161, 10);
+    RecordingEntry b = Entry(163, 17, 20, {{170, 3}}, "closed");
     WriteSidecar({a, b});
 
     ASSERT_EQ(Run(), 0) << err.str();
@@ -363,48 +273,17 @@ TEST_F(MeasuresFile, OneRowPerSidecarEntryAtItsOwnPeriodAndSkips) {
     EXPECT_EQ(rows[1].at("xpos_max"), "0.4");
 }
 
-TEST_F(MeasuresFile, ErrorsSayWhatAndExitWithTheirCode) {
-    const std::string good = Lines({{0, 0}, {0.5, 0.5}});
-    const struct {
-        const char* what;
-        std::string text;
-        std::optional<std::vector<RecordingEntry>> sidecar;
-        std::optional<int> period;
-        int code;
-        const char* message;
-    } cases[] = {
-        {"a malformed line", good + "0.100000 0.200000\r\n" + good, std::nullopt, 10, 1, "two.txt:3:"},
-        {"trailing text", good + "0.1\t0.2x\n", std::nullopt, 10, 1, "two.txt:3:"},
-        {"not a number", "nan\t0.5\n", std::nullopt, 10, 1, "two.txt:1:"},
-        {"a disagreeing sidecar", good, std::vector{Entry(1, 3, "right button")}, std::nullopt, 1,
-         "the file holds 2 lines"},
-        {"a period of 0", good, std::nullopt, 0, 2, "at least 1 ms"},
-        {"a bad line before the first recording is not read", "header\n" + good,
-         std::vector{Entry(2, 2, "right button")}, std::nullopt, 0, ""},
-    };
-    for (const auto& c : cases) {
-        std::filesystem::remove(dir + "/two.json");
-        WriteFile(file, c.text);
-        if (c.sidecar) WriteSidecar(*c.sidecar);
-        EXPECT_EQ(Run(c.period), c.code) << c.what << ": " << err.str();
-        EXPECT_NE(err.str().find(c.message), std::string::npos) << c.what << ": " << err.str();
-    }
-    file = dir + "/missing.txt";
+// A file that cannot be read (the cases: sample_reader_test.cpp) prints no
+// CSV, one line on stderr and the reader's exit code.
+TEST_F(MeasuresFile, AFileThatCannotBeReadGivesItsMessageAndExitCode) {
+    WriteFile(file, SampleLines({{0, 0}}) + "0.1 0.2\r\n");
     EXPECT_EQ(Run(10), 1);
-    EXPECT_NE(err.str().find("missing.txt"), std::string::npos) << err.str();
-}
-
-TEST_F(MeasuresFile, ForeignSidecarCountsAsNone) {
-    WriteFile(file, Lines({{0, 0}, {0.5, 0.5}}));
-    WriteFile(dir + "/two.json", R"({"SoftwareName": "othertool", "SampleFile": "two.csv"})");
-    EXPECT_EQ(Run(), 2);
-    ASSERT_EQ(Run(50), 0) << err.str();
-    ASSERT_EQ(Rows().size(), 1u);
-    EXPECT_EQ(Rows()[0].at("RT"), "50");
+    EXPECT_EQ(err.str(), "quillPath1_v1: " + file + ":2: not a sample line (X<TAB>Y)\n");
+    EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(MeasuresFile, NumbersIgnoreTheUsersLocale) {
-    WriteFile(file, Lines(Path({{0, 0}, {0, 0.8}, {0.8, 0.8}}, 0.01)));
+    WriteSamples(Path({{0, 0}, {0, 0.8}, {0.8, 0.8}}, 0.01));
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
     const std::locale previous = std::locale::global(std::locale("de_DE.UTF-8"));
     std::ostringstream localeOut, localeErr;

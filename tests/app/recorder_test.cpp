@@ -19,7 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/recorder.h"
+#include "app/utc_time.h"
 #include "file/failing_io.h"
+#include "sidecar_json.h"
 #include "platform/backend/virtual_clock.h"
 
 namespace {
@@ -101,15 +103,6 @@ protected:
         EXPECT_FALSE(recorder.Stop(StopReason::RightButton, AfterStop::ReleaseTarget));
     }
 
-    // The sidecar beside `target`, parsed; null when there is none.
-    Json SidecarOf(const std::string& target) const {
-        const std::string path = qp::SidecarPathFor(target);
-        if (!std::filesystem::exists(path)) return Json();
-        const std::string text = Read(path);
-        Json j = Json::parse(text, nullptr, false);
-        EXPECT_FALSE(j.is_discarded()) << path << " does not parse:\n" << text;
-        return j;
-    }
     std::string UtcAt(double clockMs) const { return qp::FormatUtc(std::llround(recorder.UtcMs(clockMs))); }
     // The entries follow each other without gap or overlap from the first
     // after `linesBefore`, and end at the file's last line.

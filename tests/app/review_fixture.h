@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/grid_drawing.h"
+#include "app/grid_units.h"
 #include "app/review.h"
-#include "platform/base/types.h"
+#include "sample_files.h"
 
 namespace review_test {
 
@@ -20,7 +19,7 @@ using qp::GridToClient;
 using qp::ReviewRecording;
 using qp::ReviewStep;
 
-constexpr COLORREF kTeal = RGB(0, 120, 120);  // the live trail's pen
+constexpr COLORREF kTeal = kTrailColour;  // the live trail's pen
 
 inline ReviewRecording Recording(int number, int periodMs, std::vector<qp::SamplePoint> points) {
     ReviewRecording r;
@@ -54,44 +53,9 @@ inline std::string Steps(const std::vector<ReviewStep>& steps) {
     return s;
 }
 
-
-class ReviewFile : public ::testing::Test {
+// A sample file and its sidecar in a folder of the test's own.
+class ReviewFile : public SampleFileTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qp_review_XXXXXX";
-        dir = mkdtemp(tmpl);
-        file = dir + "/two.txt";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    static void WriteFile(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    void WriteSamples(const std::vector<qp::SamplePoint>& points) {
-        std::string text;
-        char line[64];
-        for (const auto& p : points) {
-            std::snprintf(line, sizeof line, "%f\t%f\r\n", p.x, p.y);
-            text += line;
-        }
-        WriteFile(file, text);
-    }
-    void WriteSidecar(std::vector<qp::RecordingEntry> entries, std::vector<qp::MarkerEntry> markers = {}) {
-        qp::SidecarDocument doc;
-        doc.sampleFile = "two.txt";
-        doc.recordings = std::move(entries);
-        doc.markers = std::move(markers);
-        WriteFile(dir + "/two.json", qp::SidecarToJson(doc));
-    }
-    static qp::RecordingEntry Entry(int64_t first, int64_t count, int period) {
-        qp::RecordingEntry e;
-        e.startDateTime = "2026-12-17T09:15:02.125Z";
-        e.samplingPeriodMs = period;
-        e.firstLine = first;
-        e.lineCount = count;
-        e.stopReason = "right button";
-        return e;
-    }
     static qp::MarkerEntry RedMarkerAt(double x, double y) {
         qp::MarkerEntry m;
         m.dateTime = "2026-12-17T09:15:01.000Z";
@@ -101,8 +65,6 @@ protected:
         m.grid = {x, y};
         return m;
     }
-
-    std::string dir, file;
 };
 
 }  // namespace review_test

@@ -1,32 +1,13 @@
-// What to replay and when: grid units back to pixels, the player's pace with
-// pause and resume, and the recordings and markers loaded from a file.
+// What to replay and when: the player's pace with pause and resume, and the
+// recordings and markers loaded from a file.
 #include "app/review.h"
 
-#include "app/grid_units.h"  // the samples' mapping
+#include <filesystem>
+
 #include "review_fixture.h"
 
 using namespace review_test;
 using qp::ReviewPlayer;
-
-// ---- grid units to client pixels ----------------------------------------------
-
-TEST(GridToClient, IsTheInverseOfTheSamplesMapping) {
-    struct Case {
-        qp::SamplePoint grid;
-        ClientPixel pixel;
-    } cases[] = {
-        {{0.0, -0.0}, {933, 261}},  {{0.8, 0.8}, {1133, 61}},  {{1.0, 1.0}, {1183, 11}},
-        {{-1.0, -1.0}, {683, 511}}, {{0.004, 0.004}, {934, 260}}, {{-3.732, 1.044}, {0, 0}},
-        {{0.0019, 0.0021}, {933, 260}},  // rounded to the nearest pixel
-        {{1e300, -1e300}, {933 + 250'000'000, 261 + 250'000'000}},  // held far off, no overflow
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(GridToClient(c.grid), c.pixel) << c.grid.x << ", " << c.grid.y;
-    // Every pixel of the window comes back from its grid units.
-    for (int y = -50; y < 600; y += 7)
-        for (int x = -50; x < 1300; x += 3)
-            ASSERT_EQ(GridToClient({GridX(x), GridY(y)}), (ClientPixel{x, y})) << x << ", " << y;
-}
 
 // ---- the player ----------------------------------------------------------------
 
@@ -143,28 +124,25 @@ TEST_F(ReviewFile, LoadsEveryRecordingOrTheOneAskedForWithItsMarkers) {
     EXPECT_EQ(only[0].points.size(), 2u);
 }
 
+// The reader's own errors (sample_reader_test.cpp) come through as they are;
+// a recording the file does not hold is the replay's.
 TEST_F(ReviewFile, ErrorsSayWhatWithTheirExitCode) {
     struct Case {
         const char* what;
-        std::string samples;                       // empty: no file
+        std::string samples;
         std::optional<std::vector<qp::RecordingEntry>> sidecar;
         std::optional<int> recording, period;
         int code;
         std::string message;
     } cases[] = {
-        {"missing file", "", std::nullopt, std::nullopt, 10, 1, "cannot read"},
         {"malformed line", "0.1\t0.2\r\nzero\t0.3\r\n", std::nullopt, std::nullopt, 10, 1, "two.txt:2: not a sample line"},
-        {"sidecar counts more lines", "0.1\t0.2\r\n", std::vector{Entry(1, 5, 10)}, std::nullopt, std::nullopt, 1,
-         "disagrees"},
-        {"no sidecar, no period", "0.1\t0.2\r\n", std::nullopt, std::nullopt, std::nullopt, 2, "--period"},
         {"recording beyond the file", "0.1\t0.2\r\n0.1\t0.2\r\n", std::vector{Entry(1, 1, 10), Entry(2, 1, 10)}, 3,
          std::nullopt, 2, "recording 3 is not in " + file + ": it holds 2 recordings"},
         {"recording beyond a file without sidecar", "0.1\t0.2\r\n", std::nullopt, 2, 50, 2, "it holds 1 recording"},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove(file);
         std::filesystem::remove(dir + "/two.json");
-        if (!c.samples.empty()) WriteFile(file, c.samples);
+        WriteFile(file, c.samples);
         if (c.sidecar) WriteSidecar(*c.sidecar);
         auto loaded = qp::LoadReview(file, c.recording, c.period);
         ASSERT_TRUE(std::holds_alternative<qp::FileReadError>(loaded)) << c.what;

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/reader_limits.h"
-#include "app/sidecar.h"
+#include "app/sidecar_journal.h"
 
 namespace {
 

@@ -12,19 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/sidecar.h"
+#include "app/sidecar_document.h"
+#include "temp_folder.h"
 
 namespace {
 
 class TargetCheck : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qp_target_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string dir;
+    TempFolder folder{"target"};
+    const std::string dir = folder.Path();
 };
 
 TEST_F(TargetCheck, OnlyAWholeJsonObjectNamingThisToolIsASidecar) {

@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
-#include "app/sidecar.h"
+#include "sample_files.h"
 
 namespace {
 
@@ -108,41 +107,14 @@ TEST(Trajectories, CsvFieldsAreQuotedOnlyWhenTheyMustBe) {
 
 // ---- Whole files -------------------------------------------------------------------
 
-class TrajectoriesFile : public ::testing::Test {
+class TrajectoriesFile : public SampleFileTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qp_trajectories_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        file = dir + "/two.txt";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-    void WriteSidecar(std::vector<RecordingEntry> entries) {
-        SidecarDocument doc;
-        doc.sampleFile = "two.txt";
-        doc.recordings = std::move(entries);
-        Write(dir + "/two.json", SidecarToJson(doc));
-    }
-    static RecordingEntry Entry(int64_t firstLine, int64_t lineCount, int periodMs,
-                                std::vector<SkippedTicks> skips = {}) {
-        RecordingEntry r;
-        r.startDateTime = "2026-12-17T09:15:02.125Z";
-        r.samplingPeriodMs = periodMs;
-        r.firstLine = firstLine;
-        r.lineCount = lineCount;
-        r.stopReason = "right button";
-        r.skippedTicks = std::move(skips);
-        return r;
-    }
     int Run(std::optional<int> steps = std::nullopt, std::optional<int> period = std::nullopt) {
         out.str("");
         err.str("");
         return RunTrajectories(file, period, steps, out, err);
     }
 
-    std::string dir, file;
     std::ostringstream out, err;
 };
 
@@ -157,7 +129,7 @@ const char* const kTwoRecordings =
     "0.333333\t-0.666667\r\n";
 
 TEST_F(TrajectoriesFile, LongFormatLineForLineWithTheSkipInTheTimestamps) {
-    Write(file, kTwoRecordings);
+    WriteFile(file, kTwoRecordings);
     WriteSidecar({Entry(2, 3, 10, {{3, 2}}), Entry(5, 2, 20)});
     ASSERT_EQ(Run(), 0) << err.str();
     EXPECT_EQ(out.str(),
@@ -171,7 +143,7 @@ TEST_F(TrajectoriesFile, LongFormatLineForLineWithTheSkipInTheTimestamps) {
 }
 
 TEST_F(TrajectoriesFile, WithoutSidecarTheWholeFileIsOneRecordingAtThePeriod) {
-    Write(file, "0.5\t0.25\n-0.5\t0.75\n");
+    WriteFile(file, "0.5\t0.25\n-0.5\t0.75\n");
     EXPECT_EQ(Run(), 2);
     EXPECT_NE(err.str().find("--period"), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
@@ -182,7 +154,7 @@ TEST_F(TrajectoriesFile, WithoutSidecarTheWholeFileIsOneRecordingAtThePeriod) {
 // The 0, 10, 30 ms recording from a file (10 ms, one tick skipped after its
 // second line); a one-line recording is left out and named on stderr.
 TEST_F(TrajectoriesFile, NormalisedRowsAndARecordingTooShort) {
-    Write(file, "0\t0\n0.1\t0.2\n0.5\t-0.2\n0.7\t0.7\n");
+    WriteFile(file, "0\t0\n0.1\t0.2\n0.5\t-0.2\n0.7\t0.7\n");
     WriteSidecar({Entry(1, 3, 10, {{2, 1}}), Entry(4, 1, 10)});
     ASSERT_EQ(Run(5), 0) << err.str();
     EXPECT_EQ(out.str(),
@@ -197,7 +169,7 @@ TEST_F(TrajectoriesFile, NormalisedRowsAndARecordingTooShort) {
 
 TEST_F(TrajectoriesFile, FileNameIsQuotedWhenItHoldsAComma) {
     file = dir + "/a,b.txt";
-    Write(file, "0.5\t0.25\n");
+    WriteFile(file, "0.5\t0.25\n");
     ASSERT_EQ(Run(std::nullopt, 50), 0) << err.str();
     EXPECT_EQ(out.str(), "file,mt_id,timestamps,xpos,ypos\n\"a,b.txt\",1,0,0.5,0.25\n");
 }
@@ -225,7 +197,7 @@ TEST_F(TrajectoriesFile, ErrorsLeaveStandardOutputEmpty) {
     };
     for (const auto& c : cases) {
         std::filesystem::remove(dir + "/two.json");
-        Write(file, c.text);
+        WriteFile(file, c.text);
         if (c.sidecar) WriteSidecar(*c.sidecar);
         EXPECT_EQ(Run(c.steps, c.period), c.code) << c.what << ": " << err.str();
         EXPECT_NE(err.str().find(c.message), std::string::npos) << c.what << ": " << err.str();

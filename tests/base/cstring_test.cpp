@@ -5,9 +5,11 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/base/cstring.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -18,20 +20,15 @@ class GermanLocale {
 public:
     GermanLocale() {
         if (Try()) return;
-        char dir[] = "/tmp/qp_locale_XXXXXX";
-        if (!mkdtemp(dir)) return;
-        m_dir = dir;
-        const std::string cmd = "localedef -i de_DE -f UTF-8 " + m_dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+        m_folder.emplace("locale");
+        const std::string cmd = "localedef -i de_DE -f UTF-8 " + (*m_folder / "de_DE.UTF-8") + " >/dev/null 2>&1";
         if (std::system(cmd.c_str()) > 1) return;  // 1: built with warnings
-        setenv("LOCPATH", m_dir.c_str(), 1);
+        setenv("LOCPATH", m_folder->Path().c_str(), 1);
         Try();
     }
     ~GermanLocale() {
         std::setlocale(LC_ALL, "C");
-        if (!m_dir.empty()) {
-            unsetenv("LOCPATH");
-            std::system(("rm -rf " + m_dir).c_str());
-        }
+        if (m_folder) unsetenv("LOCPATH");
     }
     bool Active() const { return m_active; }
 
@@ -42,7 +39,7 @@ private:
         return false;
     }
     bool m_active = false;
-    std::string m_dir;
+    std::optional<TempFolder> m_folder;
 };
 
 }  // namespace

@@ -9,20 +9,8 @@
 #   command_line_test.sh path/to/quillPath1_v1
 set -euo pipefail
 app=$1
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xvfb_lib.sh"
-work=$(mktemp -d /tmp/qp_e2e_XXXXXX)
-mnt=
-cleanup() {
-    stop_xvfb
-    [[ -n "$mnt" ]] && umount "$mnt" 2>/dev/null || true
-    rm -rf "$work"
-}
-start_xvfb
-trap cleanup EXIT
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_start
 
 # --- 1. a fixed-length recording
 rc=0
@@ -49,9 +37,7 @@ grep -q "no/such/folder/x.txt" "$work/err" || fail "the message does not name th
 echo "unusable target: exit 1, $(head -1 "$work/err")"
 
 # --- 3. a file system that fills during an unattended recording
-if [[ $(id -u) -eq 0 ]] && mkdir -p "$work/small" && mount -t tmpfs -o size=64k tmpfs "$work/small" 2>/dev/null; then
-    mnt="$work/small"
-    head -c $((15 * 4096)) /dev/zero >"$mnt/filler"  # one page of 16 left
+if small_disk; then
     rc=0
     timeout 60 "$app" --period 1 --output "$mnt/rec.txt" --record --duration 30 --no-sidecar \
         >"$work/out" 2>"$work/err" || rc=$?
@@ -59,8 +45,7 @@ if [[ $(id -u) -eq 0 ]] && mkdir -p "$work/small" && mount -t tmpfs -o size=64k 
     [[ -s "$work/err" ]] || fail "a full file system gave no message"
     whole_lines "$mnt/rec.txt"
     echo "full file system: exit 1, $(wc -l <"$mnt/rec.txt") whole lines, $(grep -v '^ *$' "$work/err" | head -1)"
-    umount "$mnt"
-    mnt=
+    unmount_small_disk
 else
     echo "full file system: skipped (needs root and tmpfs)"
 fi

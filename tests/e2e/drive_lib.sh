@@ -38,7 +38,29 @@ start_app() {
 }
 scr() { echo "$((CX + $1 * SCALE)) $((CY + $2 * SCALE))"; }
 
-# set_period MS: types the period into edit 1001.
+# until_app_ends SECONDS: true once the program has ended, its exit status in
+# APP_STATUS; false when it still runs after SECONDS.
+until_app_ends() {
+    for _ in $(seq 1 $(($1 * 10))); do
+        if ! kill -0 "$APP_PID" 2>/dev/null; then
+            APP_STATUS=0
+            wait "$APP_PID" 2>/dev/null || APP_STATUS=$?
+            APP_PID=
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# kill_app SIGNAL: sends it to the program and waits until it is gone.
+kill_app() {
+    kill "-$1" "$APP_PID"
+    wait "$APP_PID" 2>/dev/null || true
+    APP_PID=
+}
+
+# set_period MS: types the period into the period edit.
 set_period() {
     xdotool mousemove $(scr 190 309) click --repeat 3 1
     xdotool key ctrl+a
@@ -58,15 +80,12 @@ confirm_title() {
     if [[ $l == ko* ]]; then echo "다른 이름으로 저장 확인"; else echo "Confirm Save As"; fi
 }
 
-# choose_target PATH [exists]: button 1002, the full path typed in the save
-# dialog, Enter; with "exists", the question whether to replace the file is
-# answered yes (the tool then appends to it). Returns once the save dialog is
-# gone.
-choose_target() {
-    local title
-    title=$(save_title)
+# save_as PATH [exists]: a click on the apply button, the full path typed in
+# the save dialog, Enter; with "exists", the question whether to replace the
+# file is answered yes (the tool then appends to it).
+save_as() {
     xdotool mousemove $(scr 139 377) click 1
-    wait_window "$title" >/dev/null
+    wait_window "$(save_title)" >/dev/null
     sleep 0.3
     xdotool type --delay 10 "$1"
     xdotool key Return
@@ -75,8 +94,14 @@ choose_target() {
         sleep 0.3
         xdotool key y
     fi
+}
+
+# choose_target PATH [exists]: save_as, then waits until the save dialog is
+# gone.
+choose_target() {
+    save_as "$@"
     for _ in $(seq 1 50); do
-        find_window "$title" >/dev/null || return 0
+        find_window "$(save_title)" >/dev/null || return 0
         sleep 0.1
     done
     echo "the save dialog did not close" >&2

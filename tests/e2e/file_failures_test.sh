@@ -10,24 +10,10 @@
 #   file_failures_test.sh path/to/quillPath1_v1
 set -euo pipefail
 app=$1
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xvfb_lib.sh"
-source "$here/drive_lib.sh"
-work=$(mktemp -d /tmp/qp_e2e_XXXXXX)
-mnt=
-cleanup() {
-    stop_xvfb
-    [[ -n "$mnt" ]] && umount "$mnt" 2>/dev/null || true
-    rm -rf "$work"
-}
-start_xvfb
-trap cleanup EXIT
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
-# The save dialog's titles waited for below are its Korean ones.
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_start
+# The save dialog in Korean.
 export LC_ALL=ko_KR.UTF-8
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-now_ms() { date +%s%3N; }
 # Windows titled like the tool: the dialog, and its message boxes.
 tool_windows() {
     local w n=0
@@ -35,11 +21,6 @@ tool_windows() {
         [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == quillPath1_v1 ]] && n=$((n + 1))
     done
     echo "$n"
-}
-# Waits up to $2 s for the program to end; fails otherwise.
-wait_end() {
-    for _ in $(seq 1 $(($2 * 10))); do kill -0 "$APP_PID" 2>/dev/null || { wait "$APP_PID" || true; APP_PID=; return 0; }; sleep 0.1; done
-    fail "$1"
 }
 
 # --- 1. SIGKILL during a recording at 50 ms
@@ -49,9 +30,7 @@ xdotool mousemove $(scr 1058 136) click 3
 t0=$(now_ms)
 sleep 5
 t1=$(now_ms)
-kill -KILL "$APP_PID"
-wait "$APP_PID" 2>/dev/null || true
-APP_PID=
+kill_app KILL
 n=$(wc -l <"$work/killed.txt")
 want=$(((t1 - t0) / 50 - 2))
 [[ $n -ge $want ]] || fail "SIGKILL left $n lines, at least $want expected"
@@ -59,9 +38,7 @@ whole_lines "$work/killed.txt"
 echo "SIGKILL after $((t1 - t0)) ms: $n whole lines (at least $want)"
 
 # --- 2. a disk that fills at 1 ms
-if [[ $(id -u) -eq 0 ]] && mkdir -p "$work/small" && mount -t tmpfs -o size=64k tmpfs "$work/small" 2>/dev/null; then
-    mnt="$work/small"
-    head -c $((15 * 4096)) /dev/zero >"$mnt/filler"  # one page of 16 left
+if small_disk; then
     # The sidecar would take the last free page itself: this is about the
     # sample file alone.
     start_app "$app" --no-sidecar
@@ -79,11 +56,10 @@ if [[ $(id -u) -eq 0 ]] && mkdir -p "$work/small" && mount -t tmpfs -o size=64k 
     [[ $(tool_windows) -eq 1 ]] || fail "the message came back: $(tool_windows) windows"
     [[ $(stat -c %s "$mnt/rec.txt") -eq $size ]] || fail "the recording goes on after the message"
     xdotool key Escape
-    wait_end "Escape did not end the tool after a full disk" 5
+    until_app_ends 5 || fail "Escape did not end the tool after a full disk"
     whole_lines "$mnt/rec.txt"
     echo "full disk: one message, $(wc -l <"$mnt/rec.txt") whole lines, Escape ended the tool"
-    umount "$mnt"
-    mnt=
+    unmount_small_disk
 else
     echo "full disk: skipped (needs root and tmpfs)"
 fi
@@ -91,14 +67,7 @@ fi
 # --- 3. a named pipe as target
 mkfifo "$work/pipe.txt"
 start_app "$app"
-xdotool mousemove $(scr 139 377) click 1
-wait_window "다른 이름으로 저장" >/dev/null
-sleep 0.3
-xdotool type --delay 10 "$work/pipe.txt"
-xdotool key Return
-wait_window "다른 이름으로 저장 확인" >/dev/null
-sleep 0.3
-xdotool key y
+save_as "$work/pipe.txt" exists
 t0=$(now_ms)
 while [[ $(tool_windows) -lt 2 ]]; do
     (($(now_ms) - t0 < 1000)) || fail "no message within a second for a named pipe"
@@ -108,5 +77,5 @@ echo "named pipe: message after $(($(now_ms) - t0)) ms"
 xdotool key Return
 sleep 0.5
 xdotool key Escape
-wait_end "Escape did not end the tool after a named pipe" 5
+until_app_ends 5 || fail "Escape did not end the tool after a named pipe"
 echo "PASS"

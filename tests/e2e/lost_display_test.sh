@@ -4,14 +4,8 @@
 #   lost_display_test.sh path/to/quillPath1_v1
 set -euo pipefail
 app=$1
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xvfb_lib.sh"
-source "$here/drive_lib.sh"
-work=$(mktemp -d /tmp/qp_e2e_XXXXXX)
-start_xvfb
-trap 'stop_xvfb; rm -rf "$work"' EXIT
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_start
 
 start_app "$app"
 choose_target "$work/rec.txt"
@@ -20,9 +14,7 @@ sleep 1.5
 kill -KILL "$XVFB_PID"
 wait "$XVFB_PID" 2>/dev/null || true
 XVFB_PID=
-for _ in $(seq 1 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$APP_PID" 2>/dev/null && fail "the program did not end when its display went away"
-APP_PID=
+until_app_ends 10 || fail "the program did not end when its display went away"
 n=$(wc -l <"$work/rec.txt")
 [[ $n -ge 25 ]] || fail "only $n lines kept"
 bad=$(grep -cvP '^0\.500000\t0\.500000\r$' "$work/rec.txt" || true)

@@ -8,18 +8,9 @@
 #   record_test.sh path/to/quillPath1_v1
 set -euo pipefail
 app=$1
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xvfb_lib.sh"
-source "$here/drive_lib.sh"
-work=$(mktemp -d /tmp/qp_e2e_XXXXXX)
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_start
 shots=${QP_E2E_SHOTS:-$work}
-start_xvfb
-trap 'stop_xvfb; rm -rf "$work"' EXIT
-# Leaks inside the system's libraries (D-Bus, X11) are not ours to report.
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-now_ms() { date +%s%3N; }
 
 start_app "$app"
 
@@ -78,10 +69,7 @@ choose_target "$target2"
 xdotool mousemove $(scr 1058 136) click 3
 sleep 1.5
 kill -TERM "$APP_PID"
-for _ in $(seq 1 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$APP_PID" 2>/dev/null && fail "the program did not end on SIGTERM"
-wait "$APP_PID" || true
-APP_PID=
+until_app_ends 5 || fail "the program did not end on SIGTERM"
 n2=$(wc -l <"$target2")
 [[ $n2 -ge 25 ]] || fail "only $n2 lines after SIGTERM"
 bad=$(grep -cvP '^0\.500000\t0\.500000\r$' "$target2" || true)

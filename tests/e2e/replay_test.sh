@@ -8,14 +8,8 @@
 #   replay_test.sh path/to/quillPath1_v1
 set -euo pipefail
 app=$1
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xvfb_lib.sh"
-source "$here/drive_lib.sh"
-work=$(mktemp -d /tmp/qp_e2e_XXXXXX)
-start_xvfb
-trap 'stop_xvfb; rm -rf "$work"' EXIT
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_start
 
 # 200 lines at 50 ms (10 s): X around 0.5 and Y around -0.5, then the other
 # way round; both sway so that the chart changes while it scrolls.
@@ -64,10 +58,8 @@ sleep 1
 until_true 20 x_below_y || fail "the second half (X below Y) did not come"
 
 xdotool key Escape
-for _ in $(seq 1 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$APP_PID" 2>/dev/null && fail "Escape did not end the replay"
-wait "$APP_PID" || fail "the replay ended with an error: $(cat "$APP_LOG")"
-APP_PID=
+until_app_ends 5 || fail "Escape did not end the replay"
+[[ $APP_STATUS -eq 0 ]] || fail "the replay ended with an error: $(cat "$APP_LOG")"
 
 # The snapshot needs no display.
 DISPLAY= "$app" --replay "$file" --snapshot "$work/trial.png" || fail "the snapshot failed"

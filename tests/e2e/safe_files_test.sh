@@ -18,20 +18,8 @@
 set -euo pipefail
 app=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xvfb_lib.sh"
-work=$(mktemp -d /tmp/qp_e2e_XXXXXX)
-mnt=
-cleanup() {
-    stop_xvfb
-    [[ -n "$mnt" ]] && umount "$mnt" 2>/dev/null || true
-    rm -rf "$work"
-}
-start_xvfb
-trap cleanup EXIT
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-now_ms() { date +%s%3N; }
+source "$here/e2e_lib.sh"
+e2e_start
 # snapshot PNG [WRAPPER...]: the replay's snapshot of trial.txt into PNG without
 # a display; sets rc.
 snapshot() {
@@ -88,8 +76,7 @@ if [[ $(id -u) -eq 0 ]] && mkdir -p "$work/small" && mount -t tmpfs -o size=64k 
     unchanged "$mnt/old.png" "$work/old.orig" "a full file system"
     [[ $(listing "$mnt") == "$before" ]] || fail "a full file system left: $(listing "$mnt")"
     echo "full file system: exit 1, $(cat "$work/err")"
-    umount "$mnt"
-    mnt=
+    unmount_small_disk
 else
     echo "full file system: skipped (needs root and tmpfs)"
 fi

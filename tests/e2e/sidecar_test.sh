@@ -13,16 +13,8 @@
 #   sidecar_test.sh path/to/quillPath1_v1
 set -euo pipefail
 app=$1
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xvfb_lib.sh"
-source "$here/drive_lib.sh"
-work=$(mktemp -d /tmp/qp_e2e_XXXXXX)
-start_xvfb
-trap 'stop_xvfb; rm -rf "$work"' EXIT
-# Leaks inside the system's libraries (D-Bus, X11) are not ours to report.
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_start
 
 # One recording: a right click on the grid starts it, another stops it.
 record_for() {
@@ -73,9 +65,7 @@ killed="$work/killed.txt"
 choose_target "$killed"
 xdotool mousemove $(scr 933 261) click 3
 sleep 6.5
-kill -KILL "$APP_PID"
-wait "$APP_PID" 2>/dev/null || true
-APP_PID=
+kill_app KILL
 whole_lines "$killed"
 lines_at_kill=$(wc -l <"$killed")
 python3 - "$lines_at_kill" "$work/killed.json" <<'PY' || fail "the sidecar after SIGKILL"

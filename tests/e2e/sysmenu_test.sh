@@ -5,12 +5,8 @@
 #   sysmenu_test.sh path/to/quillPath1_v1
 set -euo pipefail
 app=$1
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xvfb_lib.sh"
-source "$here/drive_lib.sh"
-start_xvfb
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_start
 
 start_app "$app"
 menu_open() {  # the menu's first entry, "Move", lies under the caption's left end
@@ -30,8 +26,6 @@ xdotool key Return
 for _ in $(seq 1 30); do find_window "quillPath1_v1 정보" >/dev/null || break; sleep 0.1; done
 find_window "quillPath1_v1 정보" >/dev/null && fail "the about box did not close"
 xdotool key Escape
-for _ in $(seq 1 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$APP_PID" 2>/dev/null && fail "Escape did not end the tool"
-wait "$APP_PID" || fail "the tool ended with an error: $(cat "$APP_LOG")"
-APP_PID=
+until_app_ends 5 || fail "Escape did not end the tool"
+[[ $APP_STATUS -eq 0 ]] || fail "the tool ended with an error: $(cat "$APP_LOG")"
 echo "PASS"

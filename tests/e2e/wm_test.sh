@@ -13,23 +13,12 @@
 #   wm_test.sh path/to/quillPath1_v1
 set -euo pipefail
 app=$1
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xvfb_lib.sh"
-source "$here/drive_lib.sh"
-work=$(mktemp -d /tmp/qp_e2e_XXXXXX)
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_start
 shots=${QP_E2E_SHOTS:-$work}
 export LC_ALL=en_US.UTF-8
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 WM_PID=
-cleanup() {
-    [[ -n "$WM_PID" ]] && kill "$WM_PID" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-start_xvfb
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+at_exit '[[ -n "$WM_PID" ]] && kill "$WM_PID" 2>/dev/null'
 
 # ------------------------------------------------------------------ helpers
 
@@ -61,12 +50,6 @@ stop_openbox() {
     kill "$WM_PID" 2>/dev/null || true
     wait "$WM_PID" 2>/dev/null || true
     WM_PID=
-}
-
-stop_app() {
-    kill -TERM "$APP_PID"
-    wait "$APP_PID" 2>/dev/null || true
-    APP_PID=
 }
 
 hex() { printf '0x%x' "$1"; }
@@ -232,7 +215,7 @@ odd=$(lines_of "$alt" | grep -vxF -e "$end" |
 echo "Alt+drag: $(wc -l <"$alt") lines, $start then $end"
 
 move_test windowmove_openbox
-stop_app
+kill_app TERM
 stop_openbox
 
 # ------------------------------------------------- under no window manager
@@ -240,5 +223,5 @@ stop_openbox
 start_app "$app"
 MAIN=$(find_window quillPath1_v1)
 move_test windowmove_no_wm
-stop_app
+kill_app TERM
 echo "PASS"

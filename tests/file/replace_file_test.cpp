@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "file/failing_io.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -32,26 +33,14 @@ using Kind = file::ReplaceError::Kind;
 
 class ReplaceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qp_replace_XXXXXX";
-        dir = mkdtemp(tmpl);
-        m_umask = ::umask(022);
-    }
-    void TearDown() override {
-        ::umask(m_umask);
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
+    void SetUp() override { m_umask = ::umask(022); }
+    void TearDown() override { ::umask(m_umask); }
     std::string At(const std::string& name) const { return dir + "/" + name; }
     void Put(const std::string& name, const std::string& content, mode_t mode = 0644) const {
-        std::ofstream(At(name), std::ios::binary) << content;
+        WriteFile(At(name), content);
         ::chmod(At(name).c_str(), mode);
     }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    static std::string Read(const std::string& path) { return ReadFile(path); }
     // Everything the folder holds, one line an entry: kind, mode, and the
     // content or the link's text, so that a comparison also sees files left
     // behind.
@@ -79,7 +68,8 @@ protected:
         return out;
     }
     std::map<std::string, std::string> Listing() const { return Listing(dir); }
-    std::string dir;
+    TempFolder folder{"replace"};
+    const std::string dir = folder.Path();
 
 private:
     mode_t m_umask = 022;

@@ -29,6 +29,7 @@
 
 #include "file/failing_io.h"
 #include "locale_env.h"
+#include "temp_folder.h"
 #include "platform/file/stdiofile.h"
 
 namespace {
@@ -38,26 +39,16 @@ const std::string kLine = "0.004000\t0.004000";  // 19 bytes with CR LF
 
 class WriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qp_writer_XXXXXX";
-        dir = mkdtemp(tmpl);
-        path = dir + "/samples.txt";
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-    std::string Read(const std::string& p) const {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    std::string Read() const { return Read(path); }
-    void Put(const std::string& content) const { std::ofstream(path, std::ios::binary) << content; }
+    std::string Read() const { return ReadFile(path); }
+    void Put(const std::string& content) const { WriteFile(path, content); }
     static std::string Lines(int n) {
         std::string s;
         for (int i = 0; i < n; ++i) s += kLine + "\r\n";
         return s;
     }
-    std::string dir, path;
+    TempFolder folder{"writer"};
+    const std::string dir = folder.Path();
+    const std::string path = dir + "/samples.txt";
 };
 
 // Waits for a condition that another thread brings about (no timing checked).
@@ -75,7 +66,7 @@ bool Eventually(F condition) {
 // ------------------------------------------------------------ open, mending
 
 TEST_F(WriterTest, OpenCountsTheLinesThereAndEndsAnUnendedLastOne) {
-    const std::string big(70000, 'x');  // longer than one read
+    const std::string big((1 << 20) + 7000, 'x');  // longer than one read
     struct Case { const char* name; bool exists; std::string before; int lines; std::string after; } cases[] = {
         {"missing", false, "", 0, ""},
         {"empty", true, "", 0, ""},
@@ -183,7 +174,7 @@ TEST_F(WriterTest, CheckRefusesWhatOpenWouldAndChangesNothing) {
     auto listing = [&] {
         std::string out;
         for (const auto& e : std::filesystem::directory_iterator(dir))
-            out += e.path().filename().string() + "=" + (e.is_regular_file() ? Read(e.path().string()) : "?") + ";";
+            out += e.path().filename().string() + "=" + (e.is_regular_file() ? ReadFile(e.path().string()) : "?") + ";";
         return out;
     };
     SampleWriter holder;

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <sys/resource.h>
@@ -14,6 +13,7 @@
 
 #include "file/failing_io.h"
 #include "locale_env.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -21,23 +21,14 @@ constexpr UINT kAppend = CFile::modeCreate | CFile::modeNoTruncate | CFile::mode
 
 class FileFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qp_stdiofile_XXXXXX";
-        dir = mkdtemp(tmpl);
-        path = dir + "/samples.txt";
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-    std::string Read() const {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string Read() const { return ReadFile(path); }
     off_t Size() const {
         struct stat st{};
         return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
     }
-    std::string dir, path;
+    TempFolder folder{"stdiofile"};
+    const std::string dir = folder.Path();
+    const std::string path = dir + "/samples.txt";
 };
 
 }  // namespace

@@ -34,7 +34,7 @@
 #include "app/grid_drawing.h"
 #include "app/measures.h"
 #include "app/review.h"
-#include "app/sidecar.h"
+#include "app/sidecar_journal.h"
 #include "app/trajectories.h"
 
 namespace {

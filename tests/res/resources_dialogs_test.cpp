@@ -192,12 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         AboutEnding{"Escape", IDCANCEL,
                     [](backend::HeadlessBackend& hb, CDialog&) { hb.Key(VK_ESCAPE); }},
         AboutEnding{"CloseBox", IDCANCEL,
-                    [](backend::HeadlessBackend& hb, CDialog& about) {
-                        RECT box = win::CloseBoxRect(about.m_hWnd);
-                        CRect w;
-                        about.GetWindowRect(&w);
-                        hb.Click(POINT{w.left + (box.left + box.right) / 2, w.top + (box.top + box.bottom) / 2});
-                    }},
+                    [](backend::HeadlessBackend& hb, CDialog& about) { hb.Click(CloseBoxCentre(&about)); }},
         AboutEnding{"AltF4", IDCANCEL,
                     [](backend::HeadlessBackend& hb, CDialog&) { hb.Key(VK_F4, backend::kAltModifier); }}),
     [](const ::testing::TestParamInfo<AboutEnding>& info) { return std::string(info.param.name); });

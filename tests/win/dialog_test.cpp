@@ -69,12 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       hb.Key(VK_ESCAPE);
                   }},
         CancelWay{"CloseBox",
-                  [](backend::HeadlessBackend& hb, CDialog& dlg) {
-                      RECT box = win::CloseBoxRect(dlg.m_hWnd);
-                      CRect w;
-                      dlg.GetWindowRect(&w);
-                      hb.Click(POINT{w.left + (box.left + box.right) / 2, w.top + (box.top + box.bottom) / 2});
-                  }},
+                  [](backend::HeadlessBackend& hb, CDialog& dlg) { hb.Click(CloseBoxCentre(&dlg)); }},
         CancelWay{"WindowManagerClose",
                   [](backend::HeadlessBackend& hb, CDialog& dlg) { hb.RequestClose(dlg.m_hWnd->backendId); }},
         CancelWay{"AltF4",
@@ -147,7 +142,7 @@ TEST_F(DialogKeysTest, TabVisitsTheTabStopsInTemplateOrder) {
             forward.push_back(FocusId());
             hb.Key(VK_TAB);
         });
-    // Now on 1001; backwards it wraps from the first tab stop to the last.
+    // Now on the period edit; backwards it wraps from the first tab stop to the last.
     std::vector<int> backward;
     std::pair<int, int> periodSelection{-1, -1};
     for (int i = 0; i < 2; ++i)

@@ -23,9 +23,6 @@
 // raised by handlers), with no main window.
 class HeadlessTest : public ::testing::Test {
 protected:
-    void SetUp() override { win::ResetQuit(); }
-    void TearDown() override { win::ResetQuit(); }
-
     backend::HeadlessBackend hb;
     CWinApp app{"quillPath1_v1"};
 };
@@ -35,6 +32,14 @@ inline POINT CenterOf(const CWnd* wnd) {
     CRect r;
     wnd->GetWindowRect(&r);
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The centre of a top-level window's close box in screen pixels.
+inline POINT CloseBoxCentre(const CWnd* wnd) {
+    const RECT box = win::CloseBoxRect(wnd->m_hWnd);  // in window coordinates
+    CRect w;
+    wnd->GetWindowRect(&w);
+    return POINT{w.left + (box.left + box.right) / 2, w.top + (box.top + box.bottom) / 2};
 }
 
 // A control's window rectangle in its parent's client pixels.
@@ -75,8 +80,8 @@ inline std::pair<int, int> SelectionOf(CWnd* edit) {
     return {LOWORD(static_cast<std::uintptr_t>(r)), HIWORD(static_cast<std::uintptr_t>(r))};
 }
 
-// Template 102 with the data exchange of the tool's main dialog, and a
-// counter for button 1006.
+// The main dialog's template with the data exchange of the tool's main
+// dialog, and a counter for its origin button.
 class ExchangeDlg : public CDialog {
 public:
     explicit ExchangeDlg(CWnd* parent = nullptr) : CDialog(102, parent) {}

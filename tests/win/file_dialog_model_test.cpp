@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "temp_folder.h"
+
 using namespace filedlg;
 
 namespace {
@@ -17,8 +19,6 @@ namespace {
 class FolderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qp_filedlg_XXXXXX";
-        root = mkdtemp(tmpl);
         mkdir((root + "/Beta").c_str(), 0755);
         mkdir((root + "/alpha").c_str(), 0755);
         mkdir((root + "/.hidden").c_str(), 0755);
@@ -26,8 +26,8 @@ protected:
             std::ofstream(root + "/" + f) << "x";
         }
     }
-    void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
-    std::string root;
+    TempFolder folder{"filedlg"};
+    const std::string root = folder.Path();
 };
 
 std::vector<std::string> Names(const std::vector<Entry>& entries) {

@@ -14,6 +14,7 @@
 #include "win/dialog_test_util.h"
 #include "win/scale_shots.h"
 #include "locale_env.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -25,16 +26,10 @@ class FileDialogTest : public HeadlessTest {
 protected:
     void SetUp() override {
         HeadlessTest::SetUp();
-        char tmpl[] = "/tmp/qp_savedlg_XXXXXX";
-        root = mkdtemp(tmpl);
         mkdir((root + "/sub").c_str(), 0755);
         for (const char* f : {"a.csv", "b.txt", "z.dat"}) std::ofstream(root + "/" + f) << "x";
         dlg.GetOFN().nFilterIndex = 2;
         dlg.GetOFN().strInitialDir = root;
-    }
-    void TearDown() override {
-        std::system(("rm -rf '" + root + "'").c_str());
-        HeadlessTest::TearDown();
     }
     static CWnd* Dialog() { return ActiveTopLevel(); }
     static std::string ItemText(int id) { return Dialog()->GetDlgItem(id)->GetWindowText().str(); }
@@ -47,7 +42,8 @@ protected:
     }
 
     const LocaleEnv korean{"ko_KR.UTF-8"};  // the texts compared below are Korean
-    std::string root;
+    TempFolder folder{"savedlg"};
+    const std::string root = folder.Path();
     CFileDialog dlg{FALSE, "txt", "*.txt", kFlags, kFilter};
 };
 

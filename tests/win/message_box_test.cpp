@@ -18,12 +18,7 @@ BoxAction ClickButton(int id) {
     return [id](backend::HeadlessBackend& hb, CWnd& box) { hb.Click(CenterOf(box.GetDlgItem(id))); };
 }
 BoxAction ClickCloseBox() {
-    return [](backend::HeadlessBackend& hb, CWnd& box) {
-        RECT r = win::CloseBoxRect(box.m_hWnd);
-        CRect w;
-        box.GetWindowRect(&w);
-        hb.Click(POINT{w.left + (r.left + r.right) / 2, w.top + (r.top + r.bottom) / 2});
-    };
+    return [](backend::HeadlessBackend& hb, CWnd& box) { hb.Click(CloseBoxCentre(&box)); };
 }
 
 struct AnswerCase {

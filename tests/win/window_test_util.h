@@ -66,8 +66,6 @@ constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { win::ResetQuit(); }
-    void TearDown() override { win::ResetQuit(); }
     void Pump() { AfxPumpUntilIdle(); }
 
     // A point of a window's client area on the screen.

@@ -1,6 +1,6 @@
 // Gestures on captions: the close box held down, a caption dragged, and the
-// move mode of SC_MOVE. One gesture at a time; it holds the pointer grab of
-// the backend while it runs.
+// move mode of SC_MOVE. One gesture at a time; input.cpp holds the backend's
+// pointer grab while it runs.
 #include "caption_tracking.h"
 
 #include "../window.h"
@@ -39,7 +39,7 @@ void EndGesture() {
     auto& s = TheGesture();
     if (s.done) *s.done = true;
     s = Gesture{};
-    backend::Current().CaptureMouse(Capture() != nullptr);
+    UpdatePointerGrab();
 }
 
 void StartGesture(Gesture::Kind kind, HWND top, POINT cursor, bool* done) {
@@ -49,7 +49,7 @@ void StartGesture(Gesture::Kind kind, HWND top, POINT cursor, bool* done) {
     s.startCursor = cursor;
     s.startRect = top->rect;
     s.done = done;
-    backend::Current().CaptureMouse(true);
+    UpdatePointerGrab();
 }
 
 // Follows the pointer: the window keeps its offset to the cursor.
@@ -167,7 +167,7 @@ void ForgetCaptionGestureOf(HWND h) {
     if (s.window && IsDescendant(s.window, h)) {
         if (s.done) *s.done = true;
         s = Gesture{};
-        backend::Current().CaptureMouse(Capture() != nullptr);
+        UpdatePointerGrab();
     }
 }
 

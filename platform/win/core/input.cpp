@@ -77,8 +77,12 @@ void SetCaptureTo(HWND h) {
     if (s.capture == h) return;
     HWND old = s.capture;
     s.capture = h;
-    if (!CaptionGestureRunning()) backend::Current().CaptureMouse(h != nullptr);
+    UpdatePointerGrab();
     if (Check(old)) Call(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(h));
+}
+
+void UpdatePointerGrab() {
+    backend::Current().CaptureMouse(TheInput().capture != nullptr || CaptionGestureRunning());
 }
 
 void ForgetInput(HWND h) {

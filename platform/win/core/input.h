@@ -1,8 +1,8 @@
 // Input: backend events become window messages. Mouse input goes to the
 // capturing window or to the deepest window under the pointer; keys and
 // text go to the keyboard grab, the focus window or the active window.
-// Owns the focus, the activation, the capture, the keyboard grab and the
-// cursor shape.
+// Owns the focus, the activation, the capture, the backend's pointer grab,
+// the keyboard grab and the cursor shape.
 #pragma once
 
 #include "../../backend/backend.h"
@@ -25,6 +25,10 @@ void SetKeyboardGrab(HWND h);
 // first. Returns the window that had it.
 HWND SetFocusTo(HWND h);
 void SetCaptureTo(HWND h);
+// The backend's pointer grab, owned here: held while a window has the
+// capture or a caption gesture runs. Caption gestures call this when one
+// starts or ends.
+void UpdatePointerGrab();
 // Activates a top-level window: WM_ACTIVATE to the old and new one, captions
 // redrawn, the backend window raised, focus restored into it.
 void Activate(HWND topLevel);

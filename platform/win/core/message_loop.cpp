@@ -27,7 +27,7 @@ struct Loop {
     std::deque<MSG> posted;
     bool quit = false;
     int quitCode = 0;
-    backend::Backend* session = nullptr;  // the backend the quit flag belongs to
+    std::uint64_t session = 0;  // the backend installation the quit flag belongs to
 };
 
 Loop& TheLoop() {
@@ -37,10 +37,10 @@ Loop& TheLoop() {
 
 void SyncSession() {
     Loop& l = TheLoop();
-    backend::Backend* b = backend::Installed();
-    if (b != l.session) {
+    const std::uint64_t installation = backend::Installation();
+    if (installation != l.session) {
         // A new backend starts a new session: a quit of the last one is over.
-        l.session = b;
+        l.session = installation;
         l.quit = false;
         l.quitCode = 0;
     }

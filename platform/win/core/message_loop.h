@@ -21,7 +21,8 @@ void RunModalLoop(const bool& done);
 // without it.
 bool QuitRequested();
 int QuitCode();
-// For tests: forget a previous quit so that a fresh run can start.
+// For tests that run a second main window on the same backend: forget the
+// quit that ended the first.
 void ResetQuit();
 // Milliseconds of the backend clock.
 double Now();

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-#include "../application.h"
 #include "../window.h"
 #include "dispatch.h"
 #include "input.h"
@@ -130,6 +129,8 @@ backend::WindowRole RoleOf(HWND top) {
 
 namespace {
 
+WindowGoingHook g_windowGoing = nullptr;
+
 void SendDestroy(HWND h) {
     if (!Check(h)) return;
     Call(h, WM_DESTROY, 0, 0);
@@ -160,6 +161,12 @@ void FinalDestroy(HWND h) {
 
 }  // namespace
 
+WindowGoingHook SetWindowGoingHook(WindowGoingHook hook) {
+    WindowGoingHook before = g_windowGoing;
+    g_windowGoing = hook;
+    return before;
+}
+
 bool Destroy(HWND h) {
     if (!Check(h) || h->destroying) return false;
     // Owned top-level windows go first.
@@ -167,12 +174,7 @@ bool Destroy(HWND h) {
         if (Check(t) && t->owner == h && !t->destroying) Destroy(t);
     if (!Check(h) || h->destroying) return false;
     h->destroying = true;
-    // The main window going away ends the application's loop.
-    CWinApp* app = AfxGetApp();
-    if (app && app->m_pMainWnd && app->m_pMainWnd->m_hWnd == h) {
-        app->m_pMainWnd = nullptr;
-        PostQuitMessage(0);
-    }
+    if (g_windowGoing) g_windowGoing(h);
     bool wasActive = ActiveWindow() && IsDescendant(ActiveWindow(), h);
     HWND owner = h->owner;
     if (h->style & WS_VISIBLE) {

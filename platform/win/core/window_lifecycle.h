@@ -11,6 +11,13 @@ namespace win {
 // not a window or already going.
 bool Destroy(HWND h);
 
+// Told of each window Destroy takes down (itself and each owned top-level,
+// not their children), before its WM_DESTROY. The application installs one
+// to learn that its main window is going; the core knows no main window.
+// Returns the hook installed before.
+using WindowGoingHook = void (*)(HWND h);
+WindowGoingHook SetWindowGoingHook(WindowGoingHook hook);
+
 // Moves or resizes a window. Children are in their parent's client
 // coordinates, top-levels on the screen.
 enum class Repaint { No, Yes };

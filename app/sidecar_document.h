@@ -1,0 +1,131 @@
+// The JSON sidecar that describes a sample file: its document (when each
+// recording started, at what period, which lines it wrote, why it stopped,
+// which ticks were late or skipped, the markers placed while the file was the
+// target), the JSON form, and loading with the test of whose file it is.
+// The journal that keeps it in step with recordings is sidecar_journal.h.
+//
+// Sections:
+//   1. The document model (one struct per JSON object) and its names
+//   2. Names: the sidecar's path, UTF-8 repair
+//   3. Load and save of a document
+//
+// Line numbers are those of the sample file, 1-based, counting lines ended by
+// a line feed. Nothing here knows windows or threads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/grid_units.h"
+#include "app/late_ticks.h"
+#include "app/version.h"
+
+namespace qp {
+
+// ---- 1. The document model ------------------------------------------------
+
+inline constexpr const char* kSoftwareName = QP_PROGRAM_NAME;
+// The version written when the caller gives none: the project's version.
+inline constexpr const char* kDefaultSoftwareVersion = QP_VERSION;
+
+// Why a recording ended; Recording while it runs, Interrupted when the tool
+// ended without saying (found on the next start).
+enum class StopReason {
+    Recording, RightButton, Closed, Signal, DisplayLost, WriteFailed,
+    TargetChanged, Duration, Interrupted, PeriodChanged,
+};
+// The JSON text of a reason ("right button", "write failed", ...).
+const char* StopReasonText(StopReason reason);
+
+// One entry of "Recordings".
+struct RecordingEntry {
+    std::string startDateTime;      // the first line's deadline, UTC ISO 8601
+    int samplingPeriodMs = 1;       // the period in force, >= 1
+    int64_t firstLine = 1;
+    int64_t lineCount = 0;
+    std::string stopReason = "recording";
+    std::vector<LateRun> lateRuns;
+    std::vector<SkippedTicks> skippedTicks;
+    std::array<int, 2> screenSize{};
+    std::array<int, 2> clientOrigin{};  // client area's screen position at start
+    double SamplingFrequency() const { return 1000.0 / samplingPeriodMs; }
+    bool operator==(const RecordingEntry&) const = default;
+};
+
+// One entry of "Markers".
+struct MarkerEntry {
+    std::string dateTime;
+    std::string colour;                 // "red", "green", "blue" or "white"
+    std::array<int, 2> clientPixel{};
+    std::array<double, 2> grid{};       // by the samples' mapping
+    bool operator==(const MarkerEntry&) const = default;
+};
+
+// The grid mapping of the samples: client rectangle of the grid picture
+// (left, top, width, height), the origin's client pixel and the scale.
+struct GridBlock {
+    std::array<int, 4> clientRect = kGridPictureRect;
+    std::array<int, 2> origin{kGridOriginX, kGridOriginY};
+    int pixelsPerUnit = kGridPixelsPerUnit;
+    bool operator==(const GridBlock&) const = default;
+};
+
+struct SidecarDocument {
+    std::string softwareName = kSoftwareName;
+    std::string softwareVersion = kDefaultSoftwareVersion;
+    std::string sampleFile;             // the sample file's name, no folder
+    GridBlock grid;
+    std::vector<RecordingEntry> recordings;
+    std::vector<MarkerEntry> markers;
+    bool operator==(const SidecarDocument&) const = default;
+};
+
+// ---- 2. Names -----------------------------------------------------------------
+
+// The sidecar's path for a sample file: the extension replaced by ".json"
+// ("two.txt" -> "two.json"); ".json" added to a name without one; and added
+// to the full name where the replacement would give the target itself
+// ("two.json" -> "two.json.json").
+std::string SidecarPathFor(const std::string& targetPath);
+
+// The final component of a path ("a/b/two.txt" -> "two.txt").
+std::string FileNameOf(const std::string& path);
+
+// Bytes that are not valid UTF-8 replaced by U+FFFD, the rest unchanged.
+std::string ToValidUtf8(const std::string& bytes);
+
+// ---- 3. Load and save -------------------------------------------------------
+
+// The document as indented UTF-8 JSON.
+std::string SidecarToJson(const SidecarDocument& doc);
+
+enum class SidecarState {
+    Missing,     // no file of that name
+    Ours,        // our sidecar for this sample file; doc holds it
+    Foreign,     // not JSON, or another tool's, or ours for another sample file
+    Malformed,   // names us and the sample file, but a field has a wrong shape
+    Unreadable,  // exists and cannot be read
+    TooLarge,    // larger than kMaxSidecarBytes: not read at all
+};
+struct LoadedSidecar {
+    SidecarState state = SidecarState::Missing;
+    SidecarDocument doc;
+    std::string detail;  // what was wrong, for a message
+};
+// Reads the sidecar at sidecarPath and tells whether it is ours for the
+// sample file named sampleFileName (a name without folder). Strict and in
+// bounded memory (sidecar_parse.cpp): a known member of the wrong kind,
+// sign or range makes it Malformed, and so does a sidecar of ours that does
+// not parse (our name in its first 4 KiB).
+LoadedSidecar LoadSidecar(const std::string& sidecarPath,
+                          const std::string& sampleFileName);
+
+// When the last entry still says "recording" (the tool was killed), sets its
+// LineCount from the file's line count and its reason to "interrupted".
+// Returns whether it changed anything.
+bool RepairStaleRecording(SidecarDocument& doc, int64_t fileLines);
+
+}  // namespace qp

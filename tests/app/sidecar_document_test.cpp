@@ -1,0 +1,147 @@
+// The sidecar's document: its path, UTF-8 repair, the JSON it writes, what
+// it reads back, whose file a sidecar is, and the stop reasons' texts.
+#include "app/sidecar_document.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "temp_folder.h"
+
+namespace {
+
+using namespace qp;
+using Json = nlohmann::ordered_json;
+
+SidecarDocument Doc(const char* sampleFile) {
+    SidecarDocument doc;
+    doc.sampleFile = sampleFile;
+    return doc;
+}
+
+class SidecarDocumentTest : public ::testing::Test {
+protected:
+    TempFolder folder{"sidecar"};
+    const std::string dir = folder.Path();
+};
+
+// ---- Names ------------------------------------------------------------------
+
+TEST(SidecarPath, ReplacesTheExtensionOrAddsOne) {
+    const struct { const char* target; const char* sidecar; } cases[] = {
+        {"two.txt", "two.json"},
+        {"/data/run/two.txt", "/data/run/two.json"},
+        {"a.b.txt", "a.b.json"},
+        {"two", "two.json"},
+        {"two.", "two.json"},
+        {"two.json", "two.json.json"},        // the target itself otherwise
+        {"/d/two.json", "/d/two.json.json"},
+        {".profile", ".profile.json"},        // a leading dot is no extension
+        {"run.d/two", "run.d/two.json"},      // nor is a dot in a folder name
+    };
+    for (const auto& c : cases) EXPECT_EQ(SidecarPathFor(c.target), c.sidecar) << c.target;
+}
+
+TEST(SidecarDocument, InvalidBytesBecomeReplacementCharacters) {
+    EXPECT_EQ(ToValidUtf8("two.txt"), "two.txt");
+    EXPECT_EQ(ToValidUtf8("d\xC3\xBC.txt"), "d\xC3\xBC.txt");             // ü stays
+    EXPECT_EQ(ToValidUtf8("a\xFF" "b.txt"), "a\xEF\xBF\xBD" "b.txt");
+}
+
+// ---- JSON and whose sidecar ------------------------------------------------
+
+TEST_F(SidecarDocumentTest, LoadTellsOursFromForeignAndMalformed) {
+    const std::string path = dir + "/two.json";
+    const std::string ours = SidecarToJson(Doc("two.txt"));
+    const struct { const char* what; std::string text; SidecarState state; } cases[] = {
+        {"ours", ours, SidecarState::Ours},
+        {"empty", "", SidecarState::Foreign},
+        {"not JSON", "SoftwareName: quillPath1_v1\n", SidecarState::Foreign},
+        {"an array", "[1, 2]", SidecarState::Foreign},
+        {"another program", R"({"SoftwareName": "other", "SampleFile": "two.txt"})",
+         SidecarState::Foreign},
+        {"no name", R"({"SampleFile": "two.txt", "Recordings": []})", SidecarState::Foreign},
+        {"another sample file", R"({"SoftwareName": "quillPath1_v1", "SampleFile": "two.csv"})",
+         SidecarState::Foreign},
+        {"no recordings", R"({"SoftwareName": "quillPath1_v1", "SampleFile": "two.txt"})",
+         SidecarState::Malformed},
+        {"a recording without its lines",
+         R"({"SoftwareName": "quillPath1_v1", "SampleFile": "two.txt",
+             "Recordings": [{"StartDateTime": "x", "SamplingPeriodMs": 50}]})",
+         SidecarState::Malformed},
+        {"a period of 0",
+         R"({"SoftwareName": "quillPath1_v1", "SampleFile": "two.txt",
+             "Recordings": [{"StartDateTime": "x", "SamplingPeriodMs": 0, "FirstLine": 1,
+                             "LineCount": 0, "StopReason": "closed"}]})",
+         SidecarState::Malformed},
+    };
+    for (const auto& c : cases) {
+        WriteFile(path, c.text);
+        EXPECT_EQ(LoadSidecar(path, "two.txt").state, c.state) << c.what;
+    }
+    std::filesystem::remove(path);
+    EXPECT_EQ(LoadSidecar(path, "two.txt").state, SidecarState::Missing);
+    std::filesystem::create_directory(path);
+    EXPECT_EQ(LoadSidecar(path, "two.txt").state, SidecarState::Foreign) << "a folder";
+}
+
+TEST_F(SidecarDocumentTest, DocumentSurvivesWriteAndLoad) {
+    SidecarDocument doc = Doc("two.txt");
+    doc.softwareVersion = "2.3.4.5";
+    doc.recordings.push_back({"2026-12-17T09:15:02.125Z", 50, 1, 1200, "right button",
+                              {{431, 2, 61.3}}, {{900, 4000}}, {1920, 1080}, {201, 202}});
+    doc.recordings.push_back({"2026-12-17T09:20:00.000Z", 1, 1201, 0, "closed", {}, {}, {800, 600}, {0, 0}});
+    doc.markers.push_back({"2026-12-17T09:14:58.002Z", "red", {1058, 136}, {0.5, 0.5}});
+    doc.markers.push_back({"2026-12-17T09:14:59.000Z", "white", {933, 261}, {0.0, -0.0}});
+    WriteFile(dir + "/two.json", SidecarToJson(doc));
+    const LoadedSidecar loaded = LoadSidecar(dir + "/two.json", "two.txt");
+    EXPECT_EQ(loaded.state, SidecarState::Ours) << loaded.detail;
+    EXPECT_EQ(loaded.doc, doc);
+}
+
+TEST(SidecarDocument, WrittenShapeHasTheNamesInOrder) {
+    SidecarDocument doc = Doc("two.txt");
+    doc.softwareVersion = "9.8.7.6";
+    doc.recordings.push_back({"2026-12-17T09:15:02.125Z", 50, 1, 1200, "right button",
+                              {{431, 1, 61.3}}, {{900, 4000}}, {1920, 1080}, {201, 202}});
+    doc.markers.push_back({"2026-12-17T09:14:58.002Z", "red", {1058, 136}, {0.5, 0.5}});
+
+    const Json j = Json::parse(SidecarToJson(doc));
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : j.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"SoftwareName", "SoftwareVersion", "SampleFile", "Columns",
+                                              "X", "Y", "Grid", "Recordings", "Markers"}));
+    EXPECT_EQ(j["SoftwareName"], "quillPath1_v1");
+    EXPECT_EQ(j["SoftwareVersion"], "9.8.7.6");
+    EXPECT_EQ(j["SampleFile"], "two.txt");
+    EXPECT_EQ(j["Columns"], Json::parse(R"(["X", "Y"])"));
+    EXPECT_EQ(j["Grid"], Json::parse(R"({"ClientRect": [683, 11, 500, 500], "Origin": [933, 261],
+                                          "PixelsPerUnit": 250})"));
+    EXPECT_EQ(j["Recordings"][0], Json::parse(R"(
+        {"StartDateTime": "2026-12-17T09:15:02.125Z", "SamplingPeriodMs": 50, "SamplingFrequency": 20.0,
+         "FirstLine": 1, "LineCount": 1200, "StopReason": "right button",
+         "LateRuns": [{"FirstLine": 431, "Count": 1, "MaxLateMs": 61.3}],
+         "SkippedTicks": [{"AfterLine": 900, "Count": 4000}],
+         "ScreenSize": [1920, 1080], "ClientOrigin": [201, 202]})"));
+    EXPECT_EQ(j["Markers"], Json::parse(R"(
+        [{"DateTime": "2026-12-17T09:14:58.002Z", "Colour": "red", "ClientPixel": [1058, 136],
+          "Grid": [0.5, 0.5]}])"));
+}
+
+// Each reason has a text of its own, and the texts are the ones readers of
+// the sidecar are told to expect (README, the sidecar's StopReason).
+TEST(SidecarDocument, EveryStopReasonHasItsOwnDocumentedText) {
+    const std::set<std::string> documented = {
+        "right button", "closed", "signal", "display lost", "write failed", "target changed",
+        "period changed", "duration", "interrupted", "recording",
+    };
+    std::set<std::string> texts;
+    for (int i = 0; i < int(documented.size()); ++i) texts.insert(StopReasonText(static_cast<StopReason>(i)));
+    EXPECT_EQ(texts, documented);
+}
+
+
+
+}  // namespace
