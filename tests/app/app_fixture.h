@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "app/main_dialog.h"
 #include "file/failing_io.h"
+#include "temp_folder.h"
 #include "res/resource_ids.h"
 #include "platform/backend/headless.h"
 #include "platform/win/core/for_toolkit.h"
@@ -27,15 +28,13 @@ class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         win::ResetQuit();
-        char tmpl[] = "/tmp/qp_app_XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = folder.Path();
         // A dialog that needs more to be made is made by the test.
         if constexpr (std::is_default_constructible_v<Dialog>) dlg = std::make_unique<Dialog>();
     }
     void TearDown() override {
         dlg.reset();
         win::ResetQuit();
-        std::system(("chmod -R u+rwx '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'").c_str());
     }
 
     // Runs the dialog to its end as the application's main window. Each run
@@ -92,6 +91,12 @@ protected:
     // Steps that choose `path` as the target through button 1002 and the save
     // dialog (a full path typed into its name box, then Enter; for a file that
     // exists, Y to the question whether to replace it).
+    // Steps: start with a right press, let `ms` pass, stop with a right press.
+    void RecordFor(double ms) {
+        hb.Step([this] { RightClickAt(933, 261); });
+        hb.Step([this, ms] { hb.Advance(ms); });
+        hb.Step([this] { RightClickAt(933, 261); });
+    }
     void ChooseTarget(const std::string& path, bool exists = false) {
         hb.Step([this] { ClickItem(IDC_APPLY_SETTINGS); });
         hb.Step([this, path] {
@@ -129,12 +134,7 @@ protected:
         return text ? text->GetWindowText().str() : std::string();
     }
 
-    std::string Read(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string Read(const std::string& path) const { return ReadFile(path); }
     static std::vector<std::string> Lines(const std::string& content) {
         std::vector<std::string> lines;
         size_t start = 0;
@@ -152,6 +152,7 @@ protected:
 
     backend::HeadlessBackend hb;
     CquillPath1_v1App app;  // installs the tool's resources, as at program start
+    TempFolder folder{"app"};
     std::string dir;
     std::unique_ptr<Dialog> dlg;
 };

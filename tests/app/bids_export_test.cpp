@@ -13,6 +13,7 @@
 
 #include "app/sidecar_document.h"
 #include "file/failing_io.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -81,14 +82,11 @@ const char* const kSamples =
 class BidsExportFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qp_bids_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = folder.Path();
         file = root + "/two.txt";
         dataset = root + "/bids";
         WriteFixture();
     }
-    void TearDown() override { fs::remove_all(root); }
 
     void WriteFixture() {
         Write(file, kSamples);
@@ -119,15 +117,8 @@ protected:
         m.colour = colour;
         return m;
     }
-    static void Write(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static void Write(const std::string& path, const std::string& text) { WriteFile(path, text); }
+    static std::string Read(const std::string& path) { return ReadFile(path); }
     BidsExportOptions Options(const char* subject = "01", std::optional<std::string> session = "1") const {
         BidsExportOptions o;
         o.file = file;
@@ -158,6 +149,7 @@ protected:
                     std::to_string(run) + suffix);
     }
 
+    TempFolder folder{"bids"};
     std::string root, file, dataset;
     std::ostringstream out, err;
 };

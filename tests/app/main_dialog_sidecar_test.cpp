@@ -20,15 +20,7 @@ using Json = nlohmann::json;
 
 }  // namespace
 
-class SidecarDialogTest : public MainDialogTest {
-protected:
-    // Steps: start with a right press, let `ms` pass, stop with a right press.
-    void RecordFor(double ms) {
-        hb.Step([this] { RightClickAt(933, 261); });
-        hb.Step([this, ms] { hb.Advance(ms); });
-        hb.Step([this] { RightClickAt(933, 261); });
-    }
-};
+class SidecarDialogTest : public MainDialogTest {};
 
 // ------------------------------------------------------------ markers
 

@@ -22,6 +22,7 @@
 #include "app/utc_time.h"
 #include "file/failing_io.h"
 #include "sidecar_json.h"
+#include "temp_folder.h"
 #include "platform/backend/virtual_clock.h"
 
 namespace {
@@ -39,12 +40,7 @@ struct Heard : RecorderListener {
     void OnPeriodApplied(int periodMs) override { periods.push_back(periodMs); }
 };
 
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string Read(const std::string& path) { return ReadFile(path); }
 
 size_t LineCount(const std::string& path) {
     const std::string text = Read(path);
@@ -61,18 +57,13 @@ void WriteLinesFromBefore(const std::string& path, int n) {
 class RecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qp_recorder_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = folder.Path();
         recorder.UseSource(backend::CreateVirtualSamplingSource(clock));
         recorder.FollowWindow([this] { return place; });
         recorder.SetHandOverLimit(4096);
         recorder.AddListener(&heard);
         recorder.ApplyPeriod(50);
         PointAt(933, 261);
-    }
-    void TearDown() override {
-        std::system(("chmod -R u+rwx '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'").c_str());
     }
 
     // The pointer over a client pixel of the followed window.
@@ -115,6 +106,7 @@ protected:
         EXPECT_EQ(next - 1, static_cast<int64_t>(fileLines)) << recordings.dump(1);
     }
 
+    TempFolder folder{"recorder"};
     std::string dir;
     backend::VirtualClock clock;
     WindowPlace place{POINT{201, 202}, POINT{200, 180}, SIZE{1920, 1080}};

@@ -114,12 +114,8 @@ TEST_P(FileSizeLimitTest, StopsTheRecordingAtTheLastWholeLine) {
         text = StaticTextOf(Active());
         hb.Key(VK_RETURN);
     });
-    hb.Step([this] { RightClickAt(933, 261); });
-    hb.Step([this] { hb.Advance(50); });
-    hb.Step([this] {
-        RightClickAt(933, 261);
-        hb.Key(VK_ESCAPE);
-    });
+    RecordFor(50);
+    hb.Step([this] { hb.Key(VK_ESCAPE); });
     RunAndDestroy();
     std::string expected = GetParam().diskFull;
     expected.replace(expected.find("%s"), 2, path);
@@ -226,12 +222,8 @@ TEST_F(MainDialogTest, AFailedCloseAtAStopLeavesNoTarget) {
         hb.Key(VK_RETURN);
     });
     ChooseTarget(b);
-    hb.Step([this] { RightClickAt(933, 261); });
-    hb.Step([this] { hb.Advance(50); });
-    hb.Step([this] {
-        RightClickAt(933, 261);
-        hb.Key(VK_ESCAPE);
-    });
+    RecordFor(50);
+    hb.Step([this] { hb.Key(VK_ESCAPE); });
     RunAndDestroy();
     EXPECT_EQ(text, MessageOf(SampleFileError::FromErrno(EIO, a)));
     EXPECT_EQ(Lines(Read(a)).size(), 2u);

@@ -10,6 +10,7 @@
 
 #include "app/reader_limits.h"
 #include "app/sidecar_journal.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -18,21 +19,14 @@ using namespace qp;
 class SidecarParse : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qp_sidecar_parse_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = folder.Path();
         path = dir + "/two.json";
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     void Write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
-    std::string Read() const {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read() const { return ReadFile(path); }
 
+    TempFolder folder{"sidecar_parse"};
     std::string dir, path;
 };
 

@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "../temp_folder.h"
+
 extern char** environ;
 
 namespace {
@@ -243,11 +245,8 @@ enum class Reading { Measures, Trajectories, Snapshot };
 class HostileInput : public ::testing::TestWithParam<std::tuple<Case, Reading>> {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qp_hostile_XXXXXX";
-        ASSERT_TRUE(::mkdtemp(tmpl));
-        dir = tmpl;
+        dir = folder.Path();
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // Puts what the case says at path.
     static void Make(const std::string& path, Kind kind, const std::string& text) {
@@ -270,6 +269,7 @@ protected:
         return kind == Kind::Text || kind == Kind::Sparse65MiB ? ReadAll(path) : std::string();
     }
 
+    TempFolder folder{"hostile"};
     std::string dir;
 };
 

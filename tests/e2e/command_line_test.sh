@@ -13,11 +13,8 @@ source "$(dirname "$0")/e2e_lib.sh"
 e2e_start
 
 # --- 1. a fixed-length recording
-rc=0
-(cd "$work" && timeout 60 "$app" --period 10 --output trial.txt --record --duration 3) \
-    >"$work/out" 2>"$work/err" || rc=$?
+record_in_work trial.txt 10 3
 [[ $rc -eq 0 ]] || fail "exit status $rc: $(cat "$work/err")"
-n=$(wc -l <"$work/trial.txt")
 [[ $n -eq 300 ]] || fail "$n lines, 300 expected"
 whole_lines "$work/trial.txt"
 python3 - "$work/trial.json" <<'PY' || fail "the sidecar does not describe the recording"

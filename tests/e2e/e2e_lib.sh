@@ -38,6 +38,16 @@ e2e_start() {
     trap e2e_end EXIT
 }
 
+# record_in_work NAME PERIOD SECONDS: an unattended recording of SECONDS at
+# PERIOD ms into $work/NAME, run from $work; its exit status in rc, its
+# output in $work/out and $work/err, its line count in n.
+record_in_work() {
+    rc=0
+    (cd "$work" && timeout 60 "$app" --period "$2" --output "$1" --record --duration "$3") \
+        >"$work/out" 2>"$work/err" || rc=$?
+    n=$(wc -l <"$work/$1" 2>/dev/null || echo 0)
+}
+
 # small_disk: (root only) a tmpfs of 64 KiB at $work/small with one page of
 # 16 left, its path in $mnt; the exit trap unmounts it. False where it cannot
 # be made (not root, no tmpfs).

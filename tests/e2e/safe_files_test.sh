@@ -148,11 +148,8 @@ echo "no display: nothing created, the existing target unchanged"
 
 # --- 5. beside a sidecar that is not the program's
 printf 'hello' >"$work/beside.json"
-rc=0
-(cd "$work" && timeout 60 "$app" --period 10 --output beside.txt --record --duration 1) \
-    >"$work/out" 2>"$work/err" || rc=$?
+record_in_work beside.txt 10 1
 [[ $rc -eq 0 ]] || fail "beside a foreign sidecar: exit status $rc: $(cat "$work/err")"
-n=$(wc -l <"$work/beside.txt")
 [[ $n -eq 100 ]] || fail "beside a foreign sidecar: $n lines, 100 expected"
 [[ $(cat "$work/beside.json") == hello ]] || fail "the foreign sidecar changed: $(head -c 200 "$work/beside.json")"
 [[ $(grep -c . "$work/err") -eq 1 ]] && grep -q "warning: The file .*beside.json" "$work/err" ||
