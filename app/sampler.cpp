@@ -16,9 +16,6 @@ namespace {
 
 // A tick later than this is a gap (a suspended machine), not a late tick.
 constexpr double kGapMs = 1000.0;
-// Lists of late runs and skips stop growing here (a machine that is always
-// late must not eat memory); the line count stays exact.
-constexpr size_t kMaxListed = 65536;
 
 std::uint64_t Pack(POINT p) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32) |
@@ -54,6 +51,7 @@ void Sampler::Start(LineSink sink, const SamplingPlan& plan) {
     m_queueLimit = plan.queueLimit > 0 ? plan.queueLimit : 1;
     m_firstLine = plan.firstLine;
     m_lineLimit = plan.lineLimit;
+    m_maxListed = plan.maxListed;
     m_ended = false;
 
     // The first deadline strictly after the start.
@@ -66,7 +64,10 @@ void Sampler::Start(LineSink sink, const SamplingPlan& plan) {
         m_stop = false;
         m_record = SamplingRecord{};
         m_record.periodMs = m_period;
+        m_record.timing = qp::TimingStats(m_period);
         m_record.firstLine = m_firstLine;
+        m_lateRunEnd = -1;
+        m_lateRunListed = false;
         m_record.startDeadlineMs = Deadline(k);
         m_record.startUtcMs = m_source.UtcMs(Deadline(k));
     }
@@ -98,9 +99,22 @@ SamplingRecord Sampler::Stop(double stopAtMs) {
     return m_record;
 }
 
-SamplingRecord Sampler::Snapshot() const {
+SamplingRecord Sampler::Snapshot(size_t lateFrom, size_t skipFrom) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_record;
+    SamplingRecord r;
+    r.periodMs = m_record.periodMs;
+    r.startDeadlineMs = m_record.startDeadlineMs;
+    r.startUtcMs = m_record.startUtcMs;
+    r.firstLine = m_record.firstLine;
+    r.lines = m_record.lines;
+    const auto& late = m_record.lateRuns;
+    const auto& skips = m_record.skips;
+    r.lateRuns.assign(late.begin() + static_cast<std::ptrdiff_t>(std::min(lateFrom, late.size())), late.end());
+    r.skips.assign(skips.begin() + static_cast<std::ptrdiff_t>(std::min(skipFrom, skips.size())), skips.end());
+    r.timing = m_record.timing;
+    r.end = m_record.end;
+    r.error = m_record.error;
+    return r;
 }
 
 std::uint64_t Sampler::Take(std::vector<SampleValues>& out) {
@@ -130,7 +144,10 @@ void Sampler::Run(std::int64_t k) {
         // When stopping, the deadlines up to the stop have come already.
         if (!stopping && !m_source.WaitUntil(deadline)) continue;  // woken: look again
 
-        double now = m_source.NowMs();
+        // The reading's moment: right before the query, as a reader of the
+        // pointer from outside would time it.
+        const double readMs = m_source.NowMs();
+        double now = readMs;
         if (stopping && now > stopAt) now = stopAt;
         if (now < deadline) now = deadline;  // a stop at the deadline itself
         // The deadlines passed by now: k .. last.
@@ -144,20 +161,27 @@ void Sampler::Run(std::int64_t k) {
             end = SamplingEnd::DisplayLost;
             break;
         }
+        const double queryMs = m_source.NowMs() - readMs;
         POINT origin = Unpack(m_origin.load());
         if (window) {
             const POINT offset = Unpack(m_offset.load());
             origin = POINT{window->x + offset.x, window->y + offset.y};
         }
-        const SampleValues v{GridX(screen.x - origin.x), GridY(screen.y - origin.y), now};
+        const SampleValues v{GridX(screen.x - origin.x), GridY(screen.y - origin.y), readMs};
 
         const double late = now - deadline;
         std::int64_t count = last - k + 1;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_record.timing.NoteReading(queryMs);
+        }
         if (late > kGapMs) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_record.skips.size() < kMaxListed)
+            if (m_record.skips.size() < m_maxListed)
                 m_record.skips.push_back(
                     qp::SkippedTicks{m_firstLine - 1 + static_cast<std::int64_t>(m_record.lines), count - 1});
+            m_record.timing.NoteSkip(static_cast<std::uint64_t>(count - 1));
+            k = last;  // the one line left is the last deadline's
             count = 1;
         } else if (count > 1) {
             NoteLate(static_cast<std::uint64_t>(count - 1), late);
@@ -169,7 +193,7 @@ void Sampler::Run(std::int64_t k) {
         }
         if (m_lineLimit > 0)
             count = std::min<std::int64_t>(count, static_cast<std::int64_t>(m_lineLimit - written));
-        if (!WriteLines(v, count)) {
+        if (!WriteLines(v, k, count)) {
             end = SamplingEnd::WriteFailed;
             error = std::move(m_lastError);
             break;
@@ -183,7 +207,7 @@ void Sampler::Run(std::int64_t k) {
     Finish(end, error);
 }
 
-bool Sampler::WriteLines(SampleValues v, std::int64_t count) {
+bool Sampler::WriteLines(SampleValues v, std::int64_t k, std::int64_t count) {
     CString line;
     line.Format("%f\t%f", v.x, v.y);
     const std::string_view text(line.GetString(), static_cast<size_t>(line.GetLength()));
@@ -194,6 +218,7 @@ bool Sampler::WriteLines(SampleValues v, std::int64_t count) {
         }
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_record.lines;
+        m_record.timing.NoteLine(Deadline(k + i), v.readMs);
         if (m_queue.size() >= m_queueLimit) {
             m_queue.pop_front();
             ++m_dropped;
@@ -210,12 +235,19 @@ void Sampler::NoteLate(std::uint64_t count, double lateMs) {
     const std::int64_t first = m_firstLine + static_cast<std::int64_t>(m_record.lines);
     const auto n = static_cast<std::int64_t>(count);
     auto& runs = m_record.lateRuns;
-    if (!runs.empty() && runs.back().firstLine + runs.back().count == first) {
-        runs.back().count += n;
-        runs.back().maxLateMs = std::max(runs.back().maxLateMs, lateMs);
+    m_record.timing.NoteLateLines(count);
+    if (m_lateRunEnd == first) {  // continues the last run, listed or not
+        m_lateRunEnd += n;
+        if (m_lateRunListed) {
+            runs.back().count += n;
+            runs.back().maxLateMs = std::max(runs.back().maxLateMs, lateMs);
+        }
         return;
     }
-    if (runs.size() < kMaxListed) runs.push_back(qp::LateRun{first, n, lateMs});
+    m_record.timing.NoteLateRun();
+    m_lateRunEnd = first + n;
+    m_lateRunListed = runs.size() < m_maxListed;
+    if (m_lateRunListed) runs.push_back(qp::LateRun{first, n, lateMs});
 }
 
 void Sampler::Finish(SamplingEnd end, SampleWriter::Error error) {

@@ -20,6 +20,12 @@
 //   over 1 s     (a suspended machine) the deadlines passed are dropped but
 //                the last; one line is written now and the skip is recorded.
 //
+// A tick's reading is taken at the moment read just before the pointer query
+// (the line's reading time), and the query's round trip is timed; every line
+// and reading goes into the record's timing figures (timing_stats.h), which
+// keep fixed memory. Late runs and skips are listed up to a plan's maxListed
+// each; beyond that only the figures count them.
+//
 // The interface thread takes the written values from a queue at its own
 // pace (Take), in order, exactly the values written, each with the moment
 // its pointer reading was taken. The queue keeps at most
@@ -44,6 +50,7 @@
 
 #include "app/late_ticks.h"
 #include "app/sample_values.h"
+#include "app/timing_stats.h"
 #include "platform/backend/sampling_source.h"
 #include "platform/base/types.h"
 #include "platform/file/sample_writer.h"
@@ -60,9 +67,16 @@ struct SamplingRecord {
     std::uint64_t lines = 0;
     std::vector<qp::LateRun> lateRuns;    // in file lines
     std::vector<qp::SkippedTicks> skips;  // in file lines (afterLine firstLine - 1: before the first)
+    qp::TimingStats timing;       // every line and reading, the late runs and skips not listed too
     SamplingEnd end = SamplingEnd::Running;
     SampleWriter::Error error;    // the writer's error when a write failed
 };
+
+// Late runs and skips listed per recording, each: at 20 late runs a second
+// (a quiet machine at 1 ms), the first 83 minutes. The sidecar then says how
+// many it lists, and the timing figures count them all; the cap keeps its
+// periodic save short (bench/sidecar_save_bench.cpp).
+constexpr size_t kMaxListedTicks = 100000;
 
 // How a recording runs: deadlines at anchorMs + k * periodMs, the first one
 // the first deadline after startAfterMs.
@@ -73,6 +87,7 @@ struct SamplingPlan {
     size_t queueLimit = 1;         // values kept for Take at most
     std::int64_t firstLine = 1;    // the file line the first line becomes
     std::uint64_t lineLimit = 0;   // ends by itself after this many lines (0: never)
+    size_t maxListed = kMaxListedTicks;  // late runs and skips listed, each
 };
 
 class Sampler {
@@ -101,8 +116,12 @@ public:
     // True once the thread ended by itself (failed write, lost display, the
     // line limit reached).
     bool Ended() const { return m_ended.load(); }
-    // The record so far (the sidecar's view while recording).
-    SamplingRecord Snapshot() const;
+    // The record so far (the sidecar's view while recording). Its lists
+    // hold the late runs from index `lateFrom` on and the skips from
+    // `skipFrom` on (the earlier ones were taken before: the last one taken
+    // may have grown since, so take it again), so a long recording's lists
+    // are not copied whole every time.
+    SamplingRecord Snapshot(size_t lateFrom = 0, size_t skipFrom = 0) const;
 
     // Interface thread: appends the values written since the last call, in
     // order, to `out`; returns how many older ones were dropped meanwhile
@@ -112,8 +131,9 @@ public:
 private:
     void Run(std::int64_t firstK);
     double Deadline(std::int64_t k) const { return m_anchor + static_cast<double>(k) * m_period; }
-    // Writes `count` lines of one position; false when a write failed.
-    bool WriteLines(SampleValues v, std::int64_t count);
+    // Writes `count` lines of one position for the deadlines from k on;
+    // false when a write failed.
+    bool WriteLines(SampleValues v, std::int64_t k, std::int64_t count);
     void NoteLate(std::uint64_t count, double lateMs);
     void Finish(SamplingEnd end, SampleWriter::Error error);
 
@@ -127,6 +147,7 @@ private:
     size_t m_queueLimit = 1;
     std::int64_t m_firstLine = 1;
     std::uint64_t m_lineLimit = 0;
+    size_t m_maxListed = kMaxListedTicks;
     std::thread m_thread;
     std::atomic<bool> m_ended{false};
     SampleWriter::Error m_lastError;  // the thread's own
@@ -135,6 +156,8 @@ private:
     bool m_stop = false;
     double m_stopAt = 0;
     SamplingRecord m_record;
+    std::int64_t m_lateRunEnd = -1;  // the file line after the last late run
+    bool m_lateRunListed = false;    // that run is in m_record.lateRuns
     std::deque<SampleValues> m_queue;
     std::uint64_t m_dropped = 0;
 };

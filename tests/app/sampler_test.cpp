@@ -155,6 +155,70 @@ TEST_F(SamplerTest, AGapOverOneSecondIsSkippedAndRecorded) {
     EXPECT_EQ(sink.lines.size(), 6u);
 }
 
+// The timing figures of a recording at 10 ms with a stall and a skip, by
+// hand. Deadlines 10 .. 60 on time; at 94 one reading for 70, 80, 90 (24,
+// 14 and 4 ms late: two late lines, one late run); 100 on time; the machine
+// away until 1610: one reading for 1610 (the skip drops 110 .. 1600, 150
+// ticks), 0 ms late; 1620 on time.
+//   lines 12, readings 10, deadlines 10 .. 1620: 10 / 1.62 s = 6.173 a second
+//   on time (under 5 ms late): all but 70 and 80, 10 of 12 = 0.8333
+//   lateness: nine lines at 0 (bin edge 0.01), 4, 14, 24 (edge 25)
+TEST_F(SamplerTest, TimingFiguresOfAStallAndASkip) {
+    Start(0, 10, 0);
+    clock.AdvanceTo(60);
+    clock.JumpTo(94);
+    clock.AdvanceTo(100);
+    clock.JumpTo(1610);
+    clock.AdvanceTo(1620);
+    const SamplingRecord r = sampler.Stop(1620);
+    ASSERT_EQ(r.lines, 12u);
+    const qp::TimingFigures f = r.timing.Figures();
+    EXPECT_EQ(f.lines, 12u);
+    EXPECT_EQ(f.readings, 10u);
+    EXPECT_DOUBLE_EQ(f.readingsPerSecond, 6.173);
+    EXPECT_DOUBLE_EQ(f.onTimeShare, 0.8333);
+    EXPECT_DOUBLE_EQ(f.lateMsP50, 0.01);
+    EXPECT_DOUBLE_EQ(f.lateMsP99, 25.0);
+    EXPECT_DOUBLE_EQ(f.lateMsMax, 25.0);
+    EXPECT_DOUBLE_EQ(f.queryMsP99, 0.01) << "a virtual query takes no time";
+    EXPECT_EQ(f.lateRuns, 1u);
+    EXPECT_EQ(f.lateLines, 2u);
+    EXPECT_EQ(f.skips, 1u);
+    EXPECT_EQ(f.skippedTicks, 150u);
+    EXPECT_EQ(r.lateRuns, (std::vector<qp::LateRun>{{7, 2, 24.0}}));
+    EXPECT_EQ(r.skips, (std::vector<qp::SkippedTicks>{{10, 150}}));
+}
+
+// Past the list cap (two here) late runs and skips are counted but not
+// listed; a snapshot hands over the lists from where the last one ended.
+TEST_F(SamplerTest, PastTheListCapRunsAndSkipsAreCountedNotListed) {
+    clock.AdvanceTo(0);
+    SamplingPlan plan = Plan(0, 10, 0, 4096);
+    plan.maxListed = 2;
+    sampler.Start(sink.Fn(), plan);
+    double t = 0;
+    for (int i = 0; i < 3; ++i) {  // three late runs of one line: 10 late by 15
+        clock.AdvanceTo(t = 30 + i * 100);
+        clock.JumpTo(t + 25);
+    }
+    for (int i = 0; i < 3; ++i) {  // three skips of 199 ticks
+        clock.AdvanceTo(t = 330 + i * 3000);
+        clock.JumpTo(t += 2005);
+    }
+    const SamplingRecord tail = sampler.Snapshot(1, 1);
+    const SamplingRecord r = sampler.Stop(t);
+    const qp::TimingFigures f = r.timing.Figures();
+    EXPECT_EQ(r.lateRuns.size(), 2u);
+    EXPECT_EQ(r.skips.size(), 2u);
+    EXPECT_EQ(f.lateRuns, 3u);
+    EXPECT_EQ(f.lateLines, 3u);
+    EXPECT_EQ(f.skips, 3u);
+    EXPECT_EQ(f.skippedTicks, 3u * 199u);
+    EXPECT_EQ(tail.lateRuns, std::vector<qp::LateRun>(r.lateRuns.begin() + 1, r.lateRuns.end()));
+    EXPECT_EQ(tail.skips, std::vector<qp::SkippedTicks>(r.skips.begin() + 1, r.skips.end()));
+    EXPECT_EQ(tail.timing.Figures().skips, 3u);
+}
+
 // Each value comes with the moment its pointer reading was taken: on the
 // virtual clock, exactly its deadline; the catch-up lines of a late tick
 // share the late reading.
