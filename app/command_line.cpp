@@ -40,6 +40,7 @@ enum Code : int {
     kRecord,
     kDuration,
     kNoSidecar,
+    kNoRealtime,
     kMeasures,
     kReplay,
     kRecording,
@@ -64,6 +65,7 @@ const option kOptions[] = {
     {"record", no_argument, nullptr, kRecord},
     {"duration", required_argument, nullptr, kDuration},
     {"no-sidecar", no_argument, nullptr, kNoSidecar},
+    {"no-realtime", no_argument, nullptr, kNoRealtime},
     {"measures", required_argument, nullptr, kMeasures},
     {"replay", required_argument, nullptr, kReplay},
     {"recording", required_argument, nullptr, kRecording},
@@ -236,6 +238,7 @@ std::optional<std::string> Combinations(const CommandLineOptions& o) {
         {"--record", o.record},
         {"--duration", o.durationSeconds.has_value()},
         {"--no-sidecar", !o.sidecar},
+        {"--no-realtime", !o.realtime},
     };
     const Given replayOptions[] = {
         {"--speed", o.speed.has_value()},
@@ -333,6 +336,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
         case kNoSidecar:
             o.sidecar = false;
             break;
+        case kNoRealtime:
+            o.realtime = false;
+            break;
         case kRecording:
             o.recording = PositiveWhole(value);
             if (!o.recording)
@@ -421,6 +427,8 @@ std::string CommandLineHelp() {
            "                      needs --record; decimals allowed\n"
            "  --no-sidecar        record without the sidecar (the JSON document beside\n"
            "                      the target)\n"
+           "  --no-realtime       sample at normal priority, without asking for\n"
+           "                      real-time scheduling\n"
            "\n"
            "Analysis:\n"
            "  --measures FILE     print the trajectory measures of every recording in FILE\n"

@@ -22,6 +22,7 @@ struct CommandLineOptions {
     std::optional<double> durationSeconds;    // --duration, > 0
     long long durationLines = 0;              // round(seconds x 1000 / period), exact; 0 without
     bool sidecar = true;                      // false with --no-sidecar
+    bool realtime = true;                     // false with --no-realtime
     std::optional<std::string> measures;      // --measures FILE, made absolute
     std::optional<std::string> trajectories;  // --trajectories FILE, made absolute
     std::optional<int> normalizeSteps;        // --normalize N, 2..100000

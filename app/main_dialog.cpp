@@ -108,6 +108,7 @@ BOOL CquillPath1_v1Dlg::OnInitDialog() {
 // created or changed on disk by a run that ends before).
 void CquillPath1_v1Dlg::ApplyCommandLine() {
     m_recorder.SetSidecarEnabled(m_options.sidecar);
+    m_recorder.SetRealtime(m_options.realtime);
     m_bUnattended = m_options.record;
     if (m_options.periodMs) {
         m_view.m_nPlotPeriod = m_nAppliedPeriod = static_cast<UINT>(*m_options.periodMs);

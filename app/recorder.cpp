@@ -12,6 +12,7 @@
 #include "app/utc_time.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <new>
 
@@ -231,8 +232,28 @@ void Recorder::StartRecording(double now) {
         plan);
     m_state = RecorderState::Recording;
     m_last = RecordingRecord{++m_recordings, m_file.Path(), m_options.label, qp::StopReason::Recording,
-                             m_sampler->Snapshot()};
+                             m_sampler->Snapshot(), ScheduleSampling()};
     BeginEntry(place);
+}
+
+// Asked from here, not by the sampling thread itself: a request through
+// RealtimeKit takes a few D-Bus round trips, which must not delay the
+// recording's first deadlines. The thread runs at normal priority until the
+// answer comes.
+backend::Scheduling Recorder::ScheduleSampling() {
+    backend::Scheduling got;
+    if (!m_realtime) {
+        got.reason = "turned off (--no-realtime)";
+        got.asked = false;
+        return got;
+    }
+    got = m_source->MakeRealtime(m_sampler->ThreadId());
+    if (!got.realtime && got.asked && !m_realtimeRefusalTold) {
+        m_realtimeRefusalTold = true;
+        std::fprintf(stderr, "%s: sampling at normal priority: %s\n", program_invocation_short_name,
+                     got.reason.c_str());
+    }
+    return got;
 }
 
 // The lines up to `now` are written when this returns, and the record holds

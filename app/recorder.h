@@ -85,7 +85,8 @@ struct RecordingRecord {
     std::string target;      // the sample file's path
     std::string label;
     qp::StopReason reason = qp::StopReason::Recording;
-    SamplingRecord sampling;  // period, start, first line, lines, late runs, skips
+    SamplingRecord sampling;  // period, start, first line, lines, late runs, skips, timing
+    backend::Scheduling scheduling;  // what the sampling thread obtained
 };
 
 // A recording that ended by itself, and why.
@@ -139,6 +140,11 @@ public:
     void SetHandOverLimit(size_t values) { m_handOverLimit = values > 0 ? values : 1; }
     // Off: no sidecar is read or written (--no-sidecar).
     void SetSidecarEnabled(bool enabled) { m_journal.SetEnabled(enabled); }
+    // Off: the sampling thread does not ask for real-time scheduling
+    // (--no-realtime). On by default: each recording's thread asks as it
+    // starts (platform/backend/realtime.h); the first refusal is told on
+    // stderr once, every recording's outcome goes into its record.
+    void SetRealtime(bool enabled) { m_realtime = enabled; }
     // The sample writer's system calls (tests put failing ones in); only
     // while no target is open.
     void UseIo(SampleWriter::Io* io) { m_file.UseIo(io); }
@@ -182,6 +188,7 @@ public:
 private:
     class Busy;
     void StartRecording(double now);
+    backend::Scheduling ScheduleSampling();
     void EndRecording(qp::StopReason why, double now);
     SampleWriter::Error ReleaseTarget();
     TargetChoice OpenTarget(const std::string& path);
@@ -217,5 +224,7 @@ private:
     StartOptions m_options;             // of the running recording, kept over restarts
     RecordingRecord m_last;
     int m_recordings = 0;
+    bool m_realtime = true;
+    bool m_realtimeRefusalTold = false;
     double m_lastSaveMs = 0;
 };

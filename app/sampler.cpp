@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <future>
 #include <optional>
 #include <string_view>
 
@@ -80,7 +81,13 @@ void Sampler::Start(LineSink sink, const SamplingPlan& plan) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&quit, sig);
     pthread_sigmask(SIG_BLOCK, &quit, &old);
     m_source.Attach();
-    m_thread = std::thread([this, k] { Run(k); });
+    std::promise<pid_t> id;
+    std::future<pid_t> told = id.get_future();
+    m_thread = std::thread([this, k, id = std::move(id)]() mutable {
+        id.set_value(backend::ThisThreadId());
+        Run(k);
+    });
+    m_threadId = told.get();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 

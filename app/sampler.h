@@ -113,6 +113,8 @@ public:
     SamplingRecord Stop(double stopAtMs);
 
     bool Running() const { return m_thread.joinable(); }
+    // The running sampling thread's id (for its scheduling); 0 when none runs.
+    pid_t ThreadId() const { return Running() ? m_threadId : 0; }
     // True once the thread ended by itself (failed write, lost display, the
     // line limit reached).
     bool Ended() const { return m_ended.load(); }
@@ -149,6 +151,7 @@ private:
     std::uint64_t m_lineLimit = 0;
     size_t m_maxListed = kMaxListedTicks;
     std::thread m_thread;
+    pid_t m_threadId = 0;  // set by Start once the thread has said it
     std::atomic<bool> m_ended{false};
     SampleWriter::Error m_lastError;  // the thread's own
 

@@ -13,6 +13,7 @@ set -euo pipefail
 BUILD_AND_RUN=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libxcb1-dev libfreetype-dev libfontconfig-dev libpng-dev
+  libdbus-1-dev  # asking RealtimeKit for real-time scheduling of the sampling thread
   nlohmann-json3-dev  # header-only JSON for the sidecar
   fonts-nanum fonts-dejavu-core
   file  # CPack's dependency lookup (dpkg-shlibdeps) uses it
@@ -24,6 +25,7 @@ TESTS=(
   x11-xserver-utils  # xrdb: a scaled desktop's Xft.dpi for the end-to-end tests
   desktop-file-utils appstream groff-base man-db
   python3  # the tick bench's statistics
+  dbus-daemon  # a private bus for the stand-in RealtimeKit of the real-time test
   clang libclang-rt-14-dev  # make fuzz: clang with libFuzzer and its sanitizer run-time
 )
 # A German locale (decimal comma) for the test that number formatting does

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "../base/types.h"
+#include "realtime.h"
 
 namespace backend {
 
@@ -50,6 +51,17 @@ public:
     // thread is still working on the previous one.
     virtual void Attach() {}
     virtual void Detach() {}
+
+    // Asks for real-time scheduling of the thread that waits on this source
+    // (its id given; any thread may ask), as realtime.h describes; gives
+    // what was obtained. A source without a real clock obtains nothing.
+    virtual Scheduling MakeRealtime(pid_t thread) {
+        (void)thread;
+        Scheduling normal;
+        normal.reason = "no real clock";
+        normal.asked = false;
+        return normal;
+    }
 };
 
 }  // namespace backend

@@ -118,6 +118,13 @@ public:
     }
     void Attach() override { m_clock.Attach(); }
     void Detach() override { m_clock.Detach(); }
+    // Tests never make their threads real-time.
+    Scheduling MakeRealtime(pid_t) override {
+        Scheduling normal;
+        normal.reason = "virtual clock";
+        normal.asked = false;
+        return normal;
+    }
 
 private:
     VirtualClock& m_clock;

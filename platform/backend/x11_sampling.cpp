@@ -92,6 +92,8 @@ public:
         (void)!write(m_wakeFd, &one, sizeof one);
     }
 
+    Scheduling MakeRealtime(pid_t thread) override { return RequestRealtime(thread); }
+
     // One round trip either way: asked about the followed window, the server
     // gives the pointer on the screen and relative to that window at once,
     // whatever frame a window manager put around it. The question falls back

@@ -33,6 +33,7 @@ std::string Summary(const CommandLineOptions& o) {
     if (o.record) s << " record";
     if (o.durationSeconds) s << " duration=" << *o.durationSeconds << " lines=" << o.durationLines;
     if (!o.sidecar) s << " no-sidecar";
+    if (!o.realtime) s << " no-realtime";
     if (o.measures) s << " measures=" << *o.measures;
     if (o.replay) s << " replay=" << *o.replay;
     if (o.recording) s << " recording=" << *o.recording;
@@ -92,6 +93,7 @@ TEST(CommandLine, GoodLinesGiveTheirOptions) {
          "period=1 output=/home/lab/exp/f record duration=7 lines=7000"},
         {{"--output", "f", "--no-sidecar"}, "output=/home/lab/exp/f no-sidecar"},
         {{"--no-sidecar"}, "no-sidecar"},
+        {{"--no-realtime", "--no-s"}, "no-sidecar no-realtime"},
         // the measures and the replay
         {{"--measures", "m.txt"}, "measures=/home/lab/exp/m.txt"},
         {{"--measures", "m.txt", "--period", "10"}, "period=10 measures=/home/lab/exp/m.txt"},
@@ -146,7 +148,7 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
         {"--re x", 2, "option '--re' is ambiguous; possibilities: '--record' '--replay' '--recording'"},
         {"--s x", 2, "option '--s' is ambiguous; possibilities: '--speed' '--snapshot' '--subject' '--session'"},
         {"--f", 2, "option '--f' is ambiguous; possibilities: '--first-run' '--force'"},
-        {"--no", 2, "option '--no' is ambiguous; possibilities: '--no-sidecar' '--normalize'"},
+        {"--no", 2, "option '--no' is ambiguous; possibilities: '--no-sidecar' '--no-realtime' '--normalize'"},
         {"trial3.txt", 2, "unexpected argument 'trial3.txt'"},
         {"--period 10 extra", 2, "unexpected argument 'extra'"},
         {"-- --period", 2, "unexpected argument '--period'"},
@@ -211,6 +213,7 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
         {"--measures m --replay r", 2, "--measures cannot be combined with --replay"},
         {"--measures m --output f", 2, "--measures cannot be combined with --output"},
         {"--measures m --no-sidecar", 2, "--measures cannot be combined with --no-sidecar"},
+        {"--replay r --no-realtime", 2, "--replay cannot be combined with --no-realtime"},
         {"--replay r --record", 2, "--replay cannot be combined with --record"},
         {"--replay r --output f --record --duration 3", 2, "--replay cannot be combined with --output"},
         {"--measures m --trajectories t", 2, "--measures cannot be combined with --trajectories"},
@@ -268,7 +271,7 @@ TEST(CommandLine, HelpAndVersionTexts) {
     const auto help = std::get<CommandLineOutcome>(ParseCommandLine({"--help"}, kCwd));
     EXPECT_EQ(help.out.rfind("Usage: quillPath1_v1 ", 0), 0u) << help.out;
     // The help names every option and shows the example.
-    for (const char* option : {"--period", "--output", "--record", "--duration", "--no-sidecar", "--measures",
+    for (const char* option : {"--period", "--output", "--record", "--duration", "--no-sidecar", "--no-realtime", "--measures",
                                "--trajectories", "--normalize", "--export-bids", "--bids-dir", "--subject",
                                "--task", "--session", "--first-run", "--force", "--replay", "--recording",
                                "--speed", "--snapshot", "--help", "--version"})
