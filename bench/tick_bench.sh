@@ -3,6 +3,9 @@
 #
 #   bench/tick_bench.sh BUILD_DIR [SECONDS] [RUNS] [LONG_SECONDS]
 #
+# PARTS (environment) picks the parts below, "pairs drive plain load" by
+# default (PARTS=load bench/tick_bench.sh build runs the load rounds alone).
+#
 # BUILD_DIR holds quillPath1_v1 and bench/{floor_poller,libtick_hook.so}
 # (cmake --build BUILD_DIR --target quillPath1_v1 floor_poller tick_hook).
 # Under one Xvfb, with the pointer resting on the grid:
@@ -21,6 +24,13 @@
 #     recording at 50 ms over SECONDS, and the floor's at 50 ms beside it;
 #     VmRSS of a 1 ms recording at 10 s and, when LONG_SECONDS is given (60
 #     for the goal), at LONG_SECONDS.
+#  4. Under load: two CPU-bound processes (yes > /dev/null), started before
+#     and ended after this part, on the machine's cores; RUNS rounds at 1 ms
+#     for SECONDS each, alternating the tool (asking for real-time
+#     scheduling, as it does by default), the tool with --no-realtime, the
+#     floor at normal priority and the floor under chrt -f 10 (which needs
+#     root or RLIMIT_RTPRIO). For each: the on-time share from outside (the
+#     hook), the tool's own from its sidecar and what scheduling it got, CPU.
 # The tool is driven as a user would: the period typed into its edit, the
 # apply button, a file name typed into the save dialog, a right click to
 # start and another to stop. Prints every run, then a table of medians.
@@ -67,7 +77,6 @@ work=$(mktemp -d /tmp/qp_tick_XXXXXX)
 manifest=$work/manifest.tsv
 hz=$(getconf CLK_TCK)
 start_xvfb
-trap 'stop_xvfb; rm -rf "$work"' EXIT
 
 # share T0 T1 C0 C1: CPU ticks C1 - C0 over the seconds T0..T1, in % of a core
 share() { awk -v t0="$1" -v t1="$2" -v c0="$3" -v c1="$4" -v hz="$hz" \
@@ -78,13 +87,14 @@ stop_app() {
     wait "$APP_PID" 2>/dev/null || true
     APP_PID=
 }
-# start_hooked NAME DEPTH: the tool with the hook noting into $work/NAME.bin
+# start_hooked NAME DEPTH [ARG...]: the tool with the hook noting into
+# $work/NAME.bin, with the arguments
 start_hooked() {
     local wrapper=$work/$1.sh
-    printf '#!/bin/sh\nexec env LD_PRELOAD=%q TICK_HOOK_OUT=%q TICK_HOOK_DEPTH=%q %q\n' \
+    printf '#!/bin/sh\nexec env LD_PRELOAD=%q TICK_HOOK_OUT=%q TICK_HOOK_DEPTH=%q %q "$@"\n' \
         "$hook" "$work/$1.bin" "$2" "$app" >"$wrapper"
     chmod +x "$wrapper"
-    start_app "$wrapper"
+    start_app "$wrapper" "${@:3}"
 }
 # ready PERIOD FILE: period applied, target chosen, pointer resting on the grid
 ready() {
@@ -100,10 +110,11 @@ reorigin() {
     CX=$((wx + 1)); CY=$((wy + 31))
 }
 
-tool_run() {  # tool_run RUN
-    local name=tool$1 t0 t1 t2 c0 c1 x0 x1
+tool_run() {  # tool_run RUN [KIND [ARG...]]: KIND "tool" by default
+    local kind=${2:-tool}
+    local name=$kind$1 t0 t1 t2 c0 c1 x0 x1
     rm -f "$work/$name".*
-    start_hooked "$name" 0 || return 1
+    start_hooked "$name" 0 "${@:3}" || return 1
     ready 1 "$work/$name.txt" || return 1
     t0=$EPOCHREALTIME; c0=$(cpu_ticks "$APP_PID") || return 1; x0=$(cpu_ticks "$XVFB_PID")
     xdotool click 3
@@ -113,21 +124,24 @@ tool_run() {  # tool_run RUN
     sleep 0.5
     t2=$EPOCHREALTIME
     stop_app
-    printf 'tick\ttool\t%s\t1\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$work/$name.bin" "$t0" "$t2" \
+    printf 'tick\t%s\t%s\t1\t%s\t%s\t%s\t%s\t%s\t%s\n' "$kind" "$1" "$work/$name.bin" "$t0" "$t2" \
         "$(lines_of "$work/$name.txt")" "$(share "$t0" "$t1" "$c0" "$c1")" "$(share "$t0" "$t1" "$x0" "$x1")" >>"$manifest"
 }
 
-floor_run() {  # floor_run RUN: the floor's CPU is counted from its start
-    local name=floor$1 t0 t1 t2 c1 x0 x1 pid
+# floor_run RUN [KIND [COMMAND...]]: the floor's CPU is counted from its
+# start; COMMAND (chrt -f 10, say) runs it
+floor_run() {
+    local kind=${2:-floor}
+    local name=$kind$1 t0 t1 t2 c1 x0 x1 pid
     rm -f "$work/$name".*
     t0=$EPOCHREALTIME; x0=$(cpu_ticks "$XVFB_PID")
-    LD_PRELOAD=$hook TICK_HOOK_OUT=$work/$name.bin "$floor" 1 "$work/$name.txt" &
+    "${@:3}" env LD_PRELOAD="$hook" TICK_HOOK_OUT="$work/$name.bin" "$floor" 1 "$work/$name.txt" &
     pid=$!
     sleep "$seconds"
     c1=$(cpu_ticks "$pid") || return 1; x1=$(cpu_ticks "$XVFB_PID"); t1=$EPOCHREALTIME
     kill -TERM "$pid"; wait "$pid" || return 1
     t2=$EPOCHREALTIME
-    printf 'tick\tfloor\t%s\t1\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$work/$name.bin" "$t0" "$t2" \
+    printf 'tick\t%s\t%s\t1\t%s\t%s\t%s\t%s\t%s\t%s\n' "$kind" "$1" "$work/$name.bin" "$t0" "$t2" \
         "$(lines_of "$work/$name.txt")" "$(share "$t0" "$t1" 0 "$c1")" "$(share "$t0" "$t1" "$x0" "$x1")" >>"$manifest"
 }
 
@@ -232,18 +246,51 @@ attempt() {
     echo "$* failed four times: no figures from it" >&2
 }
 
+# load_start / load_stop: the two busy processes of part 4
+busy=()
+load_start() {
+    local i
+    for i in 1 2; do yes >/dev/null & busy+=($!); done
+    sleep 1
+}
+load_stop() {
+    ((${#busy[@]})) && kill "${busy[@]}" 2>/dev/null
+    wait "${busy[@]}" 2>/dev/null || true
+    busy=()
+}
+trap 'load_stop; stop_xvfb; rm -rf "$work"' EXIT
+
+parts=" ${PARTS:-pairs drive plain load} "
 printf 'figure\tseconds\t%s\nfigure\tload_before\t%s\n' "$seconds" "$(cut -d' ' -f1-3 /proc/loadavg)" >"$manifest"
-for run in $(seq 1 "$runs"); do
-    echo "run $run of $runs: tool, then floor, at 1 ms" >&2
-    attempt tool_run "$run"
-    attempt floor_run "$run"
-done
-for run in $(seq 1 "$runs"); do
-    echo "run $run of $runs: 5 ms through menu, about box and drag" >&2
-    attempt drive_run "$run"
-done
-echo "CPU idle and at 50 ms, memory at 1 ms" >&2
-attempt plain_run
-attempt floor50_run
+if [[ $parts == *" pairs "* ]]; then
+    for run in $(seq 1 "$runs"); do
+        echo "run $run of $runs: tool, then floor, at 1 ms" >&2
+        attempt tool_run "$run"
+        attempt floor_run "$run"
+    done
+fi
+if [[ $parts == *" drive "* ]]; then
+    for run in $(seq 1 "$runs"); do
+        echo "run $run of $runs: 5 ms through menu, about box and drag" >&2
+        attempt drive_run "$run"
+    done
+fi
+if [[ $parts == *" plain "* ]]; then
+    echo "CPU idle and at 50 ms, memory at 1 ms" >&2
+    attempt plain_run
+    attempt floor50_run
+fi
+if [[ $parts == *" load "* ]]; then
+    chrt -f 10 true 2>/dev/null || echo "chrt -f is refused here (not root, no RLIMIT_RTPRIO): no floor under chrt -f" >&2
+    load_start
+    for run in $(seq 1 "$runs"); do
+        echo "round $run of $runs under two busy processes: tool, tool --no-realtime, floor, floor under chrt -f" >&2
+        attempt tool_run "$run" loadtool
+        attempt tool_run "$run" loadtoolnrt --no-realtime
+        attempt floor_run "$run" loadfloor
+        chrt -f 10 true 2>/dev/null && attempt floor_run "$run" loadfloorrt chrt -f 10
+    done
+    load_stop
+fi
 printf 'figure\tload_after\t%s\n' "$(cut -d' ' -f1-3 /proc/loadavg)" >>"$manifest"
 python3 "$here/tick_stats.py" "$manifest"

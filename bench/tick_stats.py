@@ -21,9 +21,15 @@ to a quarter period early counts as that deadline), except that ticks coming
 in a bunch after a stall are catch-up ticks of the deadlines just before: a
 tick belongs to at most the deadline before the next tick's. Its error is
 its time minus its deadline. Ticks expected: the deadlines from the first
-tick's to the last's.
+tick's to the last's. On time: the share of those deadlines whose tick came
+less than half a period after them (a deadline without a query of its own,
+a catch-up line's, is not on time); readings per second: the ticks over the
+expected deadlines' span. The tool states the same two figures of itself
+in its sidecar ("OnTimeShare", "ReadingsPerSecond"), from its own clock.
 """
+import json
 import math
+import os
 import statistics
 import struct
 import sys
@@ -85,8 +91,22 @@ def analyse(hook, period_ms, t0, t1, lines):
         err_p999=percentile(errors, 0.999),
         gap_p999=percentile(gaps, 0.999) if gaps else float("nan"),
         gap_max=max(gaps) if gaps else float("nan"),
+        on_time=100.0 * sum(1 for e in errors if e < period_ms / 2) / expected,
+        readings_per_s=len(ticks) * 1000.0 / (expected * period_ms),
     )
     return out
+
+
+def sidecar_entry(hook):
+    """The last recording's entry in the sidecar beside a run's sample file
+    (NAME.bin -> NAME.json), or {} (the floor writes none)."""
+    path = os.path.splitext(hook)[0] + ".json"
+    try:
+        with open(path, encoding="utf-8") as f:
+            recordings = json.load(f).get("Recordings", [])
+        return recordings[-1] if recordings else {}
+    except (OSError, ValueError):
+        return {}
 
 
 def med(rows, key):
@@ -104,6 +124,13 @@ def main():
                 r = analyse(hook, float(period), float(t0), float(t1), int(lines))
                 r.update(kind=kind, run=int(run), period=float(period), lines=int(lines), cpu=float(cpu),
                          xvfb=float(xvfb))
+                entry = sidecar_entry(hook)
+                timing = entry.get("Timing", {})
+                if "Scheduling" in entry:
+                    r["scheduling"] = entry["Scheduling"]
+                if "OnTimeShare" in timing:
+                    r["own_on_time"] = 100.0 * timing["OnTimeShare"]
+                    r["own_readings_per_s"] = timing["ReadingsPerSecond"]
                 ticks.append(r)
             elif cols[0] == "figure":
                 figures[cols[1]] = cols[2]
@@ -113,8 +140,14 @@ def main():
         print(f"  {r['kind']:<5} run {r['run']} at {r['period']:g} ms: CPU {r['cpu']:.2f} % (Xvfb {r['xvfb']:.2f} %), "
               f"{r.get('ticks', 0)} ticks of {r.get('expected', 0)} expected, {r['lines']} lines, "
               f"{r.get('other', 0)} other queries in {r.get('groups', 0)} groups; "
+              f"on time {r.get('on_time', float('nan')):.2f} %; "
               f"error p99 {r.get('err_p99', float('nan')):.3f} ms, p99.9 {r.get('err_p999', float('nan')):.3f} ms; "
               f"gap p99.9 {r.get('gap_p999', float('nan')):.3f} ms, max {r.get('gap_max', float('nan')):.3f} ms")
+        if "scheduling" in r:
+            print(f"    its sidecar: scheduling {json.dumps(r['scheduling'])}")
+        if "own_on_time" in r:
+            print(f"    its sidecar: on time {r['own_on_time']:.2f} %, {r['own_readings_per_s']:.1f} readings a "
+                  f"second (the hook: {r.get('readings_per_s', float('nan')):.1f})")
         if r.get("ticks", 0) > r["lines"] + 2:
             print("    (more pointer queries than lines: the program asks outside the recording too, or lost "
                   "lines; the file's share is then too low)")
@@ -143,6 +176,8 @@ def main():
     print(f"| Xvfb's CPU meanwhile | {med(tool, 'xvfb'):.2f} % | {med(floor, 'xvfb'):.2f} % |")
     print(f"| ticks taken: pointer queries / file lines | {med(tool, 'taken_hook'):.2f} % / "
           f"{med(tool, 'taken_file'):.2f} % | {med(floor, 'taken_hook'):.2f} % / {med(floor, 'taken_file'):.2f} % |")
+    print(f"| on time (query under half a period after its deadline) | {med(tool, 'on_time'):.2f} % | "
+          f"{med(floor, 'on_time'):.2f} % |")
     print(f"| tick error p99 / p99.9 | {med(tool, 'err_p99'):.3f} / {med(tool, 'err_p999'):.3f} ms | "
           f"{med(floor, 'err_p99'):.3f} / {med(floor, 'err_p999'):.3f} ms |")
     print(f"| longest interval | {med(tool, 'gap_max'):.2f} ms | {med(floor, 'gap_max'):.2f} ms |")
@@ -150,6 +185,22 @@ def main():
         print(f"| at 5 ms through system menu, about box and caption drag ({len(drive)} runs): "
               f"ticks taken (queries / lines) | {med(drive, 'taken_hook'):.2f} % / {med(drive, 'taken_file'):.2f} % | |")
         print(f"| ... p99.9 interval / longest | {med(drive, 'gap_p999'):.2f} / {med(drive, 'gap_max'):.2f} ms | |")
+    if "own_on_time" in (tool[0] if tool else {}):
+        print(f"| on time as the tool's sidecar states it (Timing) | {med(tool, 'own_on_time'):.2f} % | |")
+    load = {k: [r for r in ticks if r["kind"] == k] for k in ("loadtool", "loadtoolnrt", "loadfloor", "loadfloorrt")}
+    if any(load.values()):
+        print()
+        print(f"| at 1 ms under two busy processes, median of {len(load['loadtool'])} rounds | the tool | "
+              "the tool, --no-realtime | floor | floor under chrt -f |")
+        print("|---|---|---|---|---|")
+        for key, label, fmt in (("on_time", "on time (from outside)", "{:.2f} %"),
+                                ("own_on_time", "on time (the tool's sidecar)", "{:.2f} %"),
+                                ("taken_hook", "ticks taken (pointer queries)", "{:.2f} %"),
+                                ("cpu", "CPU of a core", "{:.2f} %"),
+                                ("err_p99", "tick error p99", "{:.3f} ms")):
+            cells = [fmt.format(med(load[k], key)) if any(key in r for r in load[k]) else ""
+                     for k in ("loadtool", "loadtoolnrt", "loadfloor", "loadfloorrt")]
+            print(f"| {label} | " + " | ".join(cells) + " |")
     names = [("cpu_idle", "CPU idle (the 50 ms timer running)", " %"),
              ("cpu_50", "CPU recording at 50 ms", " %"),
              ("rss_10", "VmRSS at 10 s of a 1 ms recording", " KiB"),
