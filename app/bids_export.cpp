@@ -392,6 +392,7 @@ std::variant<ExportInput, Failure> ReadInput(const BidsExportOptions& o) {
         if (!o.recording || *o.recording == r.number) r.motionTsv = MotionTsv(rec.points, rec.timesMs);
         if (rec.entry) {
             r.startUtcMs = ParseUtc(rec.entry->startDateTime);
+            if (rec.entry->timing) r.readingsPerSecond = rec.entry->timing->readingsPerSecond;
             if (r.startUtcMs) r.acqTime = FormatUtc(*r.startUtcMs);
         }
         input.recordings.push_back(std::move(r));

@@ -23,6 +23,36 @@ namespace {
 // Saves while recording keep the sidecar at most this far behind the file.
 constexpr double kSidecarSaveMs = 5000;
 
+qp::TimingEntry TimingEntryOf(const qp::TimingStats& stats) {
+    const qp::TimingFigures f = stats.Figures();
+    qp::TimingEntry t;
+    t.readingsPerSecond = f.readingsPerSecond;
+    t.onTimeShare = f.onTimeShare;
+    t.lateMsP50 = f.lateMsP50;
+    t.lateMsP99 = f.lateMsP99;
+    t.lateMsMax = f.lateMsMax;
+    t.queryMsP99 = f.queryMsP99;
+    t.readings = static_cast<std::int64_t>(f.readings);
+    t.lateRuns = static_cast<std::int64_t>(f.lateRuns);
+    t.lateLines = static_cast<std::int64_t>(f.lateLines);
+    t.skips = static_cast<std::int64_t>(f.skips);
+    t.skippedTicks = static_cast<std::int64_t>(f.skippedTicks);
+    return t;
+}
+
+qp::SchedulingEntry SchedulingEntryOf(const backend::Scheduling& got) {
+    qp::SchedulingEntry s;
+    s.mode = got.realtime ? "realtime" : "normal";
+    if (got.realtime) {
+        s.policy = got.policy;
+        s.priority = got.priority;
+        s.via = got.via;
+    } else {
+        s.reason = got.reason;
+    }
+    return s;
+}
+
 }  // namespace
 
 // Counts the calls in progress: listeners are told when the outermost ends.
@@ -330,6 +360,7 @@ void Recorder::BeginEntry(const WindowPlace& place) {
     start.screenSize = {static_cast<int>(place.screen.cx), static_cast<int>(place.screen.cy)};
     start.clientOrigin = {static_cast<int>(place.clientOrigin.x), static_cast<int>(place.clientOrigin.y)};
     m_journal.BeginRecording(start);
+    m_journal.UpdateScheduling(SchedulingEntryOf(m_last.scheduling));
     m_lastSaveMs = NowMs();
     m_journal.Save();
     TakeSidecarNote();
@@ -340,8 +371,13 @@ void Recorder::SaveWhileRecording() {
     const double now = NowMs();
     if (now - m_lastSaveMs < kSidecarSaveMs) return;
     m_lastSaveMs = now;
-    const SamplingRecord record = m_sampler->Snapshot();
-    m_journal.UpdateTicks(record.lateRuns, record.skips);
+    // Only the lists' tails: from the last late run handed over (it may
+    // have grown since) and the skips not handed over yet.
+    const size_t lateFrom = m_journal.ListedLateRuns() > 0 ? m_journal.ListedLateRuns() - 1 : 0;
+    const size_t skipFrom = m_journal.ListedSkips();
+    const SamplingRecord record = m_sampler->Snapshot(lateFrom, skipFrom);
+    m_journal.UpdateTicks(record.lateRuns, record.skips, lateFrom, skipFrom);
+    m_journal.UpdateTiming(TimingEntryOf(record.timing));
     m_journal.UpdateLineCount(EntryLines());
     m_journal.Save();
     TakeSidecarNote();
@@ -351,6 +387,7 @@ void Recorder::SaveWhileRecording() {
 void Recorder::EndEntry(qp::StopReason why) {
     if (!m_journal.Recording()) return;
     m_journal.UpdateTicks(m_last.sampling.lateRuns, m_last.sampling.skips);
+    m_journal.UpdateTiming(TimingEntryOf(m_last.sampling.timing));
     m_journal.EndRecording(why, EntryLines());
     m_journal.Save();
     // After a failed write the disk is usually what refuses the sidecar too:

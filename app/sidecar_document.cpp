@@ -5,6 +5,8 @@
 #include "app/sidecar_document.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -56,12 +58,9 @@ std::string ToValidUtf8(const std::string& bytes) {
 
 namespace {
 
+// The lists of late runs and skips are left null here: Write puts them in
+// from the model.
 Json ToJson(const RecordingEntry& r) {
-    Json late = Json::array(), skipped = Json::array();
-    for (const auto& l : r.lateRuns)
-        late.push_back({{"FirstLine", l.firstLine}, {"Count", l.count}, {"MaxLateMs", l.maxLateMs}});
-    for (const auto& s : r.skippedTicks)
-        skipped.push_back({{"AfterLine", s.afterLine}, {"Count", s.count}});
     Json j;
     j["StartDateTime"] = r.startDateTime;
     j["SamplingPeriodMs"] = r.samplingPeriodMs;
@@ -69,8 +68,27 @@ Json ToJson(const RecordingEntry& r) {
     j["FirstLine"] = r.firstLine;
     j["LineCount"] = r.lineCount;
     j["StopReason"] = r.stopReason;
-    j["LateRuns"] = std::move(late);
-    j["SkippedTicks"] = std::move(skipped);
+    if (r.timing) {
+        const TimingEntry& t = *r.timing;
+        j["Timing"] = {{"ReadingsPerSecond", t.readingsPerSecond}, {"OnTimeShare", t.onTimeShare},
+                       {"LateMsP50", t.lateMsP50},  {"LateMsP99", t.lateMsP99},
+                       {"LateMsMax", t.lateMsMax},  {"QueryMsP99", t.queryMsP99},
+                       {"Readings", t.readings},    {"LateRuns", t.lateRuns},
+                       {"LateLines", t.lateLines},  {"Skips", t.skips},
+                       {"SkippedTicks", t.skippedTicks}};
+    }
+    if (r.scheduling) {
+        const SchedulingEntry& s = *r.scheduling;
+        j["Scheduling"] = s.mode;
+        if (!s.policy.empty()) j["SchedulingPolicy"] = s.policy;
+        if (s.priority > 0) j["SchedulingPriority"] = s.priority;
+        if (!s.via.empty()) j["SchedulingVia"] = s.via;
+        if (!s.reason.empty()) j["SchedulingReason"] = s.reason;
+    }
+    if (r.lateRunsListed) j["LateRunsListed"] = *r.lateRunsListed;
+    j["LateRuns"] = nullptr;
+    if (r.skipsListed) j["SkipsListed"] = *r.skipsListed;
+    j["SkippedTicks"] = nullptr;
     j["ScreenSize"] = r.screenSize;
     j["ClientOrigin"] = r.clientOrigin;
     return j;
@@ -83,6 +101,104 @@ Json ToJson(const MarkerEntry& m) {
     j["ClientPixel"] = m.clientPixel;
     j["Grid"] = m.grid;
     return j;
+}
+
+// ---- Writing: the library's indented form, but one line per late run and
+// skip, written from the model without a tree (a long recording lists
+// hundreds of thousands; the periodic save must stay short).
+
+// A value as the library writes it; text that is not valid UTF-8 (a path)
+// gets replacement characters instead of failing.
+void Scalar(std::string& out, const Json& v) { out += v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+void Newline(std::string& out, int indent) {
+    out += '\n';
+    out.append(static_cast<size_t>(indent), ' ');
+}
+
+void Whole(std::string& out, int64_t v) {
+    char text[24];
+    out.append(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
+// The shortest text that reads back as the same double, with ".0" on a
+// whole one, as the library writes it.
+void Decimal(std::string& out, double v) {
+    char text[32];
+    const std::string_view s(text, static_cast<size_t>(std::to_chars(text, text + sizeof text, v).ptr - text));
+    out += s;
+    if (s.find_first_of(".e") == std::string_view::npos) out += ".0";
+}
+
+template <class Item, class One>
+void WriteList(std::string& out, const std::vector<Item>& list, int indent, One one) {
+    if (list.empty()) {
+        out += "[]";
+        return;
+    }
+    out += '[';
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) out += ',';
+        Newline(out, indent + 2);
+        one(list[i]);
+    }
+    Newline(out, indent);
+    out += ']';
+}
+
+// `entry`: the recording whose object this is (its lists come from it);
+// `recordings`: at the root, the entries of "Recordings".
+void Write(std::string& out, const Json& v, int indent, const RecordingEntry* entry,
+           const std::vector<RecordingEntry>* recordings) {
+    if (v.is_object() && !v.empty()) {
+        out += '{';
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) out += ',';
+            first = false;
+            Newline(out, indent + 2);
+            Scalar(out, Json(it.key()));
+            out += ": ";
+            if (entry && it.key() == "LateRuns") {
+                WriteList(out, entry->lateRuns, indent + 2, [&out](const LateRun& l) {
+                    out += "{\"FirstLine\": ";
+                    Whole(out, l.firstLine);
+                    out += ", \"Count\": ";
+                    Whole(out, l.count);
+                    out += ", \"MaxLateMs\": ";
+                    Decimal(out, l.maxLateMs);
+                    out += '}';
+                });
+            } else if (entry && it.key() == "SkippedTicks") {
+                WriteList(out, entry->skippedTicks, indent + 2, [&out](const SkippedTicks& s) {
+                    out += "{\"AfterLine\": ";
+                    Whole(out, s.afterLine);
+                    out += ", \"Count\": ";
+                    Whole(out, s.count);
+                    out += '}';
+                });
+            } else if (recordings && it.key() == "Recordings") {
+                WriteList(out, *recordings, indent + 2, [&](const RecordingEntry& r) {
+                    Write(out, it.value()[static_cast<size_t>(&r - recordings->data())], indent + 4, &r, nullptr);
+                });
+            } else {
+                Write(out, it.value(), indent + 2, nullptr, nullptr);
+            }
+        }
+        Newline(out, indent);
+        out += '}';
+    } else if (v.is_array() && !v.empty()) {
+        out += '[';
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (i > 0) out += ',';
+            Newline(out, indent + 2);
+            Write(out, v[i], indent + 2, nullptr, nullptr);
+        }
+        Newline(out, indent);
+        out += ']';
+    } else {
+        Scalar(out, v);
+    }
 }
 
 }  // namespace
@@ -105,9 +221,13 @@ std::string SidecarToJson(const SidecarDocument& doc) {
     for (const auto& m : doc.markers) markers.push_back(ToJson(m));
     j["Recordings"] = std::move(recordings);
     j["Markers"] = std::move(markers);
-    // Text that is not valid UTF-8 (a path) is written with replacement
-    // characters instead of failing.
-    return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::string out;
+    size_t listed = 0;
+    for (const auto& r : doc.recordings) listed += r.lateRuns.size() + r.skippedTicks.size();
+    out.reserve(4096 + 64 * listed);
+    Write(out, j, 0, nullptr, &doc.recordings);
+    out += '\n';
+    return out;
 }
 
 // ---- Load (LoadSidecar is in sidecar_parse.cpp) ---------------------------

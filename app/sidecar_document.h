@@ -40,6 +40,30 @@ enum class StopReason {
 // The JSON text of a reason ("right button", "write failed", ...).
 const char* StopReasonText(StopReason reason);
 
+// "Timing" of a recording entry: how its sampling went, measured by the tool
+// itself over every line and reading (app/timing_stats.h defines the figures;
+// README's sidecar section gives them to readers).
+struct TimingEntry {
+    double readingsPerSecond = 0;    // distinct readings over the deadlines' span
+    double onTimeShare = 0;          // 0..1: lines read under half a period late
+    double lateMsP50 = 0, lateMsP99 = 0, lateMsMax = 0;  // lines' lateness, bin edges
+    double queryMsP99 = 0;           // the pointer query's round trip
+    int64_t readings = 0;            // distinct pointer readings
+    int64_t lateRuns = 0, lateLines = 0;      // all of them, listed or not
+    int64_t skips = 0, skippedTicks = 0;      // all of them, listed or not
+    bool operator==(const TimingEntry&) const = default;
+};
+
+// "Scheduling" of a recording entry: what the sampling thread ran at.
+struct SchedulingEntry {
+    std::string mode = "normal";     // "realtime" or "normal"
+    std::string policy;              // realtime: "SCHED_FIFO" or "SCHED_RR"
+    int priority = 0;                // realtime
+    std::string via;                 // realtime: "direct" or "RealtimeKit"
+    std::string reason;              // normal: why (the request failed, or was not made)
+    bool operator==(const SchedulingEntry&) const = default;
+};
+
 // One entry of "Recordings".
 struct RecordingEntry {
     std::string startDateTime;      // the first line's deadline, UTC ISO 8601
@@ -51,6 +75,11 @@ struct RecordingEntry {
     std::vector<SkippedTicks> skippedTicks;
     std::array<int, 2> screenSize{};
     std::array<int, 2> clientOrigin{};  // client area's screen position at start
+    std::optional<TimingEntry> timing;
+    std::optional<SchedulingEntry> scheduling;
+    // Set when a list stopped at the sampler's cap: how many it holds
+    // (Timing counts them all); unset, the list is complete.
+    std::optional<int64_t> lateRunsListed, skipsListed;
     double SamplingFrequency() const { return 1000.0 / samplingPeriodMs; }
     bool operator==(const RecordingEntry&) const = default;
 };
@@ -99,7 +128,8 @@ std::string ToValidUtf8(const std::string& bytes);
 
 // ---- 3. Load and save -------------------------------------------------------
 
-// The document as indented UTF-8 JSON.
+// The document as indented UTF-8 JSON, each late run and skip on one line
+// (written straight from the model: a long recording lists many).
 std::string SidecarToJson(const SidecarDocument& doc);
 
 enum class SidecarState {

@@ -124,11 +124,44 @@ void SidecarJournal::UpdateLineCount(int64_t lineCount) {
     if (RecordingEntry* r = m_recording ? Current() : nullptr) r->lineCount = lineCount;
 }
 
-void SidecarJournal::UpdateTicks(const std::vector<LateRun>& lateRuns, const std::vector<SkippedTicks>& skips) {
+void SidecarJournal::UpdateTicks(const std::vector<LateRun>& lateRuns, const std::vector<SkippedTicks>& skips,
+                                 size_t lateFrom, size_t skipFrom) {
     RecordingEntry* r = m_recording ? Current() : nullptr;
     if (!r) return;
-    r->lateRuns = lateRuns;
-    r->skippedTicks = skips;
+    r->lateRuns.resize(std::min(lateFrom, r->lateRuns.size()));
+    r->lateRuns.insert(r->lateRuns.end(), lateRuns.begin(), lateRuns.end());
+    r->skippedTicks.resize(std::min(skipFrom, r->skippedTicks.size()));
+    r->skippedTicks.insert(r->skippedTicks.end(), skips.begin(), skips.end());
+    MarkCapped(*r);
+}
+
+void SidecarJournal::UpdateTiming(const TimingEntry& timing) {
+    RecordingEntry* r = m_recording ? Current() : nullptr;
+    if (!r) return;
+    r->timing = timing;
+    MarkCapped(*r);
+}
+
+void SidecarJournal::UpdateScheduling(const SchedulingEntry& scheduling) {
+    if (RecordingEntry* r = m_recording ? Current() : nullptr) r->scheduling = scheduling;
+}
+
+const RecordingEntry* SidecarJournal::Running() const {
+    return m_recording && !m_doc.recordings.empty() ? &m_doc.recordings.back() : nullptr;
+}
+
+size_t SidecarJournal::ListedLateRuns() const { return Running() ? Running()->lateRuns.size() : 0; }
+size_t SidecarJournal::ListedSkips() const { return Running() ? Running()->skippedTicks.size() : 0; }
+
+// A list shorter than the timing's count of its kind stopped at the cap.
+void SidecarJournal::MarkCapped(RecordingEntry& r) {
+    r.lateRunsListed.reset();
+    r.skipsListed.reset();
+    if (!r.timing) return;
+    if (r.timing->lateRuns > static_cast<int64_t>(r.lateRuns.size()))
+        r.lateRunsListed = static_cast<int64_t>(r.lateRuns.size());
+    if (r.timing->skips > static_cast<int64_t>(r.skippedTicks.size()))
+        r.skipsListed = static_cast<int64_t>(r.skippedTicks.size());
 }
 
 void SidecarJournal::EndRecording(StopReason reason, int64_t lineCount) {

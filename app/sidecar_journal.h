@@ -68,8 +68,20 @@ public:
     // Lines the running recording has written so far.
     void UpdateLineCount(int64_t lineCount);
     // The running recording's late runs and skips so far, numbered in lines
-    // of the file, as the sampler found them (they replace the entry's).
-    void UpdateTicks(const std::vector<LateRun>& lateRuns, const std::vector<SkippedTicks>& skips);
+    // of the file, as the sampler found them: the entry's lists from index
+    // lateFrom (skipFrom) on are replaced by them (lists only grow, so a
+    // save hands over their tails; the last one handed over may have grown).
+    void UpdateTicks(const std::vector<LateRun>& lateRuns, const std::vector<SkippedTicks>& skips,
+                     size_t lateFrom = 0, size_t skipFrom = 0);
+    // The running recording's timing figures so far; where they count more
+    // late runs or skips than the lists hold, the entry says how many are
+    // listed.
+    void UpdateTiming(const TimingEntry& timing);
+    // What the running recording's sampling thread got.
+    void UpdateScheduling(const SchedulingEntry& scheduling);
+    // The running recording's listed late runs and skips (0 when none runs).
+    size_t ListedLateRuns() const;
+    size_t ListedSkips() const;
     void EndRecording(StopReason reason, int64_t lineCount);
 
     void AddMarker(int64_t utcMs, MarkerColour colour, int clientX, int clientY);
@@ -89,6 +101,8 @@ public:
 
 private:
     RecordingEntry* Current();
+    const RecordingEntry* Running() const;
+    static void MarkCapped(RecordingEntry& r);
     void SetProblem(JournalStatus status, std::string message);
 
     std::string m_version;

@@ -46,7 +46,7 @@ using Json = nlohmann::json;
 // Where a value stands: the object or array it is a member or element of.
 enum class Place : uint8_t {
     Root, Described, Columns, Grid, ClientRect, Origin, Recordings, Recording, LateRuns, LateRun,
-    SkippedTicks, Skip, ScreenSize, ClientOrigin, Markers, Marker, ClientPixel, MarkerGrid,
+    SkippedTicks, Skip, ScreenSize, ClientOrigin, Markers, Marker, ClientPixel, MarkerGrid, Timing,
     Ignored,  // inside an unknown member: nothing is checked
 };
 
@@ -58,6 +58,9 @@ enum class Field : uint8_t {
     Recording, StartDateTime, SamplingPeriodMs, FirstLine, LineCount, StopReason,
     LateRun, LateFirstLine, LateCount, MaxLateMs, Skip, AfterLine, SkipCount, ScreenSize,
     ClientOrigin, Marker, MarkerDateTime, Colour, ClientPixel, MarkerGrid,
+    LateRunsListed, SkipsListed, Timing, ReadingsPerSecond, OnTimeShare, LateMsP50, LateMsP99, LateMsMax,
+    QueryMsP99, Readings, TimingLateRuns, TimingLateLines, TimingSkips, TimingSkippedTicks,
+    Scheduling, SchedulingPolicy, SchedulingPriority, SchedulingVia, SchedulingReason,
 };
 
 constexpr int64_t kIntMin = INT_MIN, kIntMax = INT_MAX;
@@ -96,10 +99,32 @@ constexpr Rule kRecording[] = {
     {"FirstLine", Shape::Whole, Field::FirstLine, true, Place::Ignored, 1, L},
     {"LineCount", Shape::Whole, Field::LineCount, true, Place::Ignored, 0, L},
     {"StopReason", Shape::Text, Field::StopReason, true},
+    {"Timing", Shape::Object, Field::Timing, false, Place::Timing},
+    {"Scheduling", Shape::Text, Field::Scheduling},
+    {"SchedulingPolicy", Shape::Text, Field::SchedulingPolicy},
+    {"SchedulingPriority", Shape::Whole, Field::SchedulingPriority, false, Place::Ignored, 1, 99},
+    {"SchedulingVia", Shape::Text, Field::SchedulingVia},
+    {"SchedulingReason", Shape::Text, Field::SchedulingReason},
+    {"LateRunsListed", Shape::Whole, Field::LateRunsListed, false, Place::Ignored, 0, L},
     {"LateRuns", Shape::Array, Field::None, false, Place::LateRuns},
+    {"SkipsListed", Shape::Whole, Field::SkipsListed, false, Place::Ignored, 0, L},
     {"SkippedTicks", Shape::Array, Field::None, false, Place::SkippedTicks},
     {"ScreenSize", Shape::Array, Field::None, false, Place::ScreenSize, 0, 0, 2},
     {"ClientOrigin", Shape::Array, Field::None, false, Place::ClientOrigin, 0, 0, 2},
+};
+// Every figure is required once Timing is there: a reader quotes them.
+constexpr Rule kTiming[] = {
+    {"ReadingsPerSecond", Shape::Decimal, Field::ReadingsPerSecond, true, Place::Ignored, 0, 1e6},
+    {"OnTimeShare", Shape::Decimal, Field::OnTimeShare, true, Place::Ignored, 0, 1},
+    {"LateMsP50", Shape::Decimal, Field::LateMsP50, true, Place::Ignored, 0, kMaxMilliseconds},
+    {"LateMsP99", Shape::Decimal, Field::LateMsP99, true, Place::Ignored, 0, kMaxMilliseconds},
+    {"LateMsMax", Shape::Decimal, Field::LateMsMax, true, Place::Ignored, 0, kMaxMilliseconds},
+    {"QueryMsP99", Shape::Decimal, Field::QueryMsP99, true, Place::Ignored, 0, kMaxMilliseconds},
+    {"Readings", Shape::Whole, Field::Readings, false, Place::Ignored, 0, L},
+    {"LateRuns", Shape::Whole, Field::TimingLateRuns, false, Place::Ignored, 0, L},
+    {"LateLines", Shape::Whole, Field::TimingLateLines, false, Place::Ignored, 0, L},
+    {"Skips", Shape::Whole, Field::TimingSkips, false, Place::Ignored, 0, L},
+    {"SkippedTicks", Shape::Whole, Field::TimingSkippedTicks, false, Place::Ignored, 0, kMaxSkippedTicks},
 };
 constexpr Rule kLateRun[] = {
     {"FirstLine", Shape::Whole, Field::LateFirstLine, true, Place::Ignored, 1, L},
@@ -123,6 +148,7 @@ std::span<const Rule> MembersOf(Place place) {
     case Place::Root: return kRoot;
     case Place::Grid: return kGrid;
     case Place::Recording: return kRecording;
+    case Place::Timing: return kTiming;
     case Place::LateRun: return kLateRun;
     case Place::Skip: return kSkip;
     case Place::Marker: return kMarker;
@@ -435,12 +461,37 @@ private:
         case Field::SkipCount: recordings.back().skippedTicks.back().count = whole; break;
         case Field::ScreenSize: recordings.back().screenSize[item] = int(whole); break;
         case Field::ClientOrigin: recordings.back().clientOrigin[item] = int(whole); break;
+        case Field::LateRunsListed: recordings.back().lateRunsListed = whole; break;
+        case Field::SkipsListed: recordings.back().skipsListed = whole; break;
+        case Field::ReadingsPerSecond: recordings.back().timing->readingsPerSecond = decimal; break;
+        case Field::OnTimeShare: recordings.back().timing->onTimeShare = decimal; break;
+        case Field::LateMsP50: recordings.back().timing->lateMsP50 = decimal; break;
+        case Field::LateMsP99: recordings.back().timing->lateMsP99 = decimal; break;
+        case Field::LateMsMax: recordings.back().timing->lateMsMax = decimal; break;
+        case Field::QueryMsP99: recordings.back().timing->queryMsP99 = decimal; break;
+        case Field::Readings: recordings.back().timing->readings = whole; break;
+        case Field::TimingLateRuns: recordings.back().timing->lateRuns = whole; break;
+        case Field::TimingLateLines: recordings.back().timing->lateLines = whole; break;
+        case Field::TimingSkips: recordings.back().timing->skips = whole; break;
+        case Field::TimingSkippedTicks: recordings.back().timing->skippedTicks = whole; break;
+        case Field::Scheduling: Scheduling().mode = *v.text; break;
+        case Field::SchedulingPolicy: Scheduling().policy = *v.text; break;
+        case Field::SchedulingPriority: Scheduling().priority = int(whole); break;
+        case Field::SchedulingVia: Scheduling().via = *v.text; break;
+        case Field::SchedulingReason: Scheduling().reason = *v.text; break;
         case Field::MarkerDateTime: markers.back().dateTime = *v.text; break;
         case Field::Colour: markers.back().colour = *v.text; break;
         case Field::ClientPixel: markers.back().clientPixel[item] = int(whole); break;
         case Field::MarkerGrid: markers.back().grid[item] = decimal; break;
         default: break;
         }
+    }
+
+    // The running entry's scheduling, made by the first of its members.
+    SchedulingEntry& Scheduling() {
+        auto& s = m_doc.recordings.back().scheduling;
+        if (!s) s.emplace();
+        return *s;
     }
 
     bool Open(Shape shape) {
@@ -469,6 +520,7 @@ private:
         case Field::Recording: m_doc.recordings.emplace_back(); break;
         case Field::LateRun: m_doc.recordings.back().lateRuns.emplace_back(); break;
         case Field::Skip: m_doc.recordings.back().skippedTicks.emplace_back(); break;
+        case Field::Timing: m_doc.recordings.back().timing.emplace(); break;
         case Field::Marker: m_doc.markers.emplace_back(); break;
         default: break;
         }

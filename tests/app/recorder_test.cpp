@@ -8,6 +8,7 @@
 // with its own parser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -302,6 +303,15 @@ TEST_F(RecorderTest, AStallShowsAsALateRunAndASkipNumberedWithinTheFile) {
     EXPECT_EQ(r["LineCount"], 11);
     EXPECT_EQ(r["LateRuns"], Json::parse(R"([{"FirstLine": 6, "Count": 2, "MaxLateMs": 120.0}])")) << r.dump();
     EXPECT_EQ(r["SkippedTicks"], Json::parse(R"([{"AfterLine": 11, "Count": 49}])")) << r.dump();
+    // Timing, by hand. Readings at 50, 100, 270 (for 150, 200, 250: 120, 70
+    // and 20 ms late), 300, 350, 400, 2920 (for 2900, 20 ms late), 2950, 3000:
+    // 9 over the deadlines 50 .. 3000 and a period, 3 s. On time (under 25 ms
+    // late): all lines but 150 and 200, 9 of 11. Lateness by nearest rank:
+    // rank 6 of 11 is 0 (bin edge 0.01), rank 11 is 120 (bin [120, 121)).
+    EXPECT_EQ(r["Timing"], Json::parse(R"({"ReadingsPerSecond": 3.0, "OnTimeShare": 0.8182, "LateMsP50": 0.01,
+        "LateMsP99": 121.0, "LateMsMax": 121.0, "QueryMsP99": 0.01, "Readings": 9, "LateRuns": 1, "LateLines": 2,
+        "Skips": 1, "SkippedTicks": 49})")) << r.dump();
+    EXPECT_FALSE(r.contains("LateRunsListed") || r.contains("SkipsListed")) << "complete lists";
 }
 
 // The machine suspended for a minute during a recording (the clock counts
@@ -554,4 +564,68 @@ TEST_F(RecorderTest, SwitchedOffWritesNoSidecar) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"off.txt"});
+}
+
+namespace {
+
+// The virtual source, refusing real-time scheduling as a desktop without
+// RealtimeKit does.
+class RefusingSource : public backend::SamplingSource {
+public:
+    explicit RefusingSource(std::unique_ptr<backend::SamplingSource> inner) : m_inner(std::move(inner)) {}
+    double NowMs() override { return m_inner->NowMs(); }
+    double UtcMs(double clockMs) override { return m_inner->UtcMs(clockMs); }
+    bool WaitUntil(double deadlineMs) override { return m_inner->WaitUntil(deadlineMs); }
+    void Wake() override { m_inner->Wake(); }
+    bool QueryPointer(POINT& screen, std::optional<POINT>& window) override {
+        return m_inner->QueryPointer(screen, window);
+    }
+    void Attach() override { m_inner->Attach(); }
+    void Detach() override { m_inner->Detach(); }
+    backend::Scheduling MakeRealtime(pid_t thread) override {
+        ++asked;
+        EXPECT_GT(thread, 0) << "the sampling thread's id";
+        backend::Scheduling s;
+        s.reason = "direct: Operation not permitted; RealtimeKit: cannot reach the bus";
+        return s;
+    }
+    int asked = 0;
+
+private:
+    std::unique_ptr<backend::SamplingSource> m_inner;
+};
+
+}  // namespace
+
+// Each recording asks for real-time scheduling and its entry says what it
+// got; a refusal is told on stderr once, not at every recording, and
+// --no-realtime asks nothing.
+TEST_F(RecorderTest, EachRecordingSaysItsSchedulingAndARefusalIsToldOnce) {
+    auto source = std::make_unique<RefusingSource>(backend::CreateVirtualSamplingSource(clock));
+    RefusingSource& refusing = *source;
+    recorder.UseSource(std::move(source));
+    const std::string path = dir + "/sched.txt";
+    Choose(path);
+    ::testing::internal::CaptureStderr();
+    for (bool realtime : {true, true, false}) {
+        recorder.SetRealtime(realtime);
+        ASSERT_EQ(recorder.Start(), StartResult::Started);
+        Advance(100);
+        recorder.Stop(StopReason::RightButton, AfterStop::KeepTarget);
+    }
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    recorder.Stop(StopReason::RightButton, AfterStop::ReleaseTarget);
+    EXPECT_EQ(refusing.asked, 2);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_NE(told.find("sampling at normal priority: direct: Operation not permitted; RealtimeKit: cannot reach "
+                        "the bus\n"),
+              std::string::npos) << told;
+    const Json doc = SidecarOf(path);
+    ASSERT_EQ(doc["Recordings"].size(), 3u);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(doc["Recordings"][i]["Scheduling"], "normal");
+        EXPECT_EQ(doc["Recordings"][i]["SchedulingReason"],
+                  "direct: Operation not permitted; RealtimeKit: cannot reach the bus");
+    }
+    EXPECT_EQ(doc["Recordings"][2]["SchedulingReason"], "turned off (--no-realtime)");
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <cstring>
 #include <set>
 
 #include "temp_folder.h"
@@ -143,5 +144,71 @@ TEST(SidecarDocument, EveryStopReasonHasItsOwnDocumentedText) {
 }
 
 
+
+// Timing, Scheduling and the listed counts of a capped list are written and
+// read back as they were.
+TEST_F(SidecarDocumentTest, TimingSchedulingAndListedCountsSurviveWriteAndLoad) {
+    SidecarDocument doc = Doc("two.txt");
+    RecordingEntry a{"2026-12-17T09:15:02.125Z", 1, 1, 30000, "right button",
+                     {{431, 2, 61.3}, {900, 1, 2.0}}, {{1000, 4000}}, {1920, 1080}, {201, 202}};
+    a.timing = TimingEntry{973.214, 0.9731, 0.05, 1.21, 24.0, 0.31, 29190, 5, 7, 1, 4000};
+    a.scheduling = SchedulingEntry{"realtime", "SCHED_FIFO", 10, "direct", ""};
+    a.lateRunsListed = 2;
+    RecordingEntry b{"2026-12-17T09:20:00.000Z", 50, 30001, 10, "closed", {}, {}, {800, 600}, {0, 0}};
+    b.scheduling = SchedulingEntry{"normal", "", 0, "", "direct: Operation not permitted; RealtimeKit: no bus"};
+    doc.recordings = {a, b};
+    WriteFile(dir + "/two.json", SidecarToJson(doc));
+    const LoadedSidecar loaded = LoadSidecar(dir + "/two.json", "two.txt");
+    EXPECT_EQ(loaded.state, SidecarState::Ours) << loaded.detail;
+    EXPECT_EQ(loaded.doc, doc);
+}
+
+// The text is the JSON library's indented form, except that each late run
+// and skip takes one line of its own.
+TEST(SidecarDocument, EachLateRunAndSkipTakesOneLine) {
+    SidecarDocument doc = Doc("two.txt");
+    doc.recordings.push_back({"2026-12-17T09:15:02.125Z", 1, 1, 30000, "right button",
+                              {{431, 2, 61.3}, {900, 1, 2.0}}, {{1000, 4000}}, {1920, 1080}, {201, 202}});
+    doc.recordings[0].timing = TimingEntry{973.214, 0.9731, 0.05, 1.21, 24.0, 0.31, 29190, 2, 3, 1, 4000};
+    doc.markers.push_back({"2026-12-17T09:14:58.002Z", "red", {1058, 136}, {0.5, 0.5}});
+    const std::string text = SidecarToJson(doc);
+    EXPECT_NE(text.find("\n        {\"FirstLine\": 431, \"Count\": 2, \"MaxLateMs\": 61.3},\n"
+                        "        {\"FirstLine\": 900, \"Count\": 1, \"MaxLateMs\": 2.0}\n      ],\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("\n        {\"AfterLine\": 1000, \"Count\": 4000}\n      ],\n"), std::string::npos) << text;
+    // Without lists, every value on a line of its own as the library writes it.
+    doc.recordings[0].lateRuns.clear();
+    doc.recordings[0].skippedTicks.clear();
+    const std::string plain = SidecarToJson(doc);
+    EXPECT_EQ(plain, Json::parse(plain).dump(2) + "\n");
+}
+
+// Timing and Scheduling are read strictly like every member the tool knows.
+TEST_F(SidecarDocumentTest, TimingAndSchedulingOfTheWrongKindOrRangeAreMalformed) {
+    SidecarDocument doc = Doc("two.txt");
+    doc.recordings.push_back({"2026-12-17T09:15:02.125Z", 1, 1, 10, "closed", {}, {}, {800, 600}, {0, 0}});
+    doc.recordings[0].timing = TimingEntry{990.5, 0.9731, 0.05, 1.21, 24.0, 0.31, 10, 0, 0, 0, 0};
+    doc.recordings[0].scheduling = SchedulingEntry{"realtime", "SCHED_FIFO", 10, "direct", ""};
+    const std::string good = SidecarToJson(doc);
+    const struct { const char* from; const char* to; const char* says; } cases[] = {
+        {"\"OnTimeShare\": 0.9731", "\"OnTimeShare\": 1.5", "OnTimeShare must be a number from 0 to 1"},
+        {"\"LateMsP99\": 1.21", "\"LateMsP99\": -1", "LateMsP99 must be a number from 0"},
+        {"\"ReadingsPerSecond\": 990.5,", "", "ReadingsPerSecond is missing"},
+        {"\"Readings\": 10", "\"Readings\": 2.5", "Readings must be a whole number"},
+        {"\"SchedulingPriority\": 10", "\"SchedulingPriority\": 0", "SchedulingPriority must be a whole number from 1 to 99"},
+        {"\"Scheduling\": \"realtime\"", "\"Scheduling\": 1", "Scheduling must be text"},
+        {"\"LateRuns\": []", "\"LateRunsListed\": -1, \"LateRuns\": []", "LateRunsListed must be a whole number"},
+    };
+    for (const auto& c : cases) {
+        std::string text = good;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from << " in " << text;
+        text.replace(at, std::strlen(c.from), c.to);
+        WriteFile(dir + "/two.json", text);
+        const LoadedSidecar loaded = LoadSidecar(dir + "/two.json", "two.txt");
+        EXPECT_EQ(loaded.state, SidecarState::Malformed) << c.to;
+        EXPECT_NE(loaded.detail.find(c.says), std::string::npos) << loaded.detail;
+    }
+}
 
 }  // namespace

@@ -332,4 +332,33 @@ TEST_F(SidecarJournalTest, SwitchedOffTouchesNoFile) {
     EXPECT_EQ(journal.TakeReport(), std::nullopt);
 }
 
+// A save hands over only the lists' tails (from the last late run given,
+// which may have grown); where Timing counts more late runs or skips than
+// the lists hold (the sampler's cap), the entry says how many are listed.
+TEST_F(SidecarJournalTest, ListsGrowByTheirTailsAndACapIsStated) {
+    SidecarJournal journal;
+    const std::string target = dir + "/t.txt";
+    journal.Open(target, 0);
+    journal.BeginRecording(Start(1));
+    journal.UpdateTicks({{10, 2, 7.25}}, {});
+    journal.UpdateTicks({{10, 3, 7.5}, {14, 1, 2.0}}, {{20, 4}}, journal.ListedLateRuns() - 1, journal.ListedSkips());
+    journal.UpdateTicks({{14, 1, 2.0}, {30, 1, 1.0}}, {}, journal.ListedLateRuns() - 1, journal.ListedSkips());
+    EXPECT_EQ(journal.ListedLateRuns(), 3u);
+    EXPECT_EQ(journal.ListedSkips(), 1u);
+    TimingEntry timing;
+    timing.lateRuns = 5;  // two beyond the cap
+    timing.skips = 1;
+    journal.UpdateTiming(timing);
+    journal.Save();
+    const RecordingEntry r = Load(target).recordings.at(0);
+    EXPECT_EQ(r.lateRuns, (std::vector<LateRun>{{10, 3, 7.5}, {14, 1, 2.0}, {30, 1, 1.0}}));
+    EXPECT_EQ(r.skippedTicks, (std::vector<SkippedTicks>{{20, 4}}));
+    EXPECT_EQ(r.lateRunsListed, 3);
+    EXPECT_EQ(r.skipsListed, std::nullopt) << "every skip is listed";
+    EXPECT_EQ(r.timing, timing);
+    const Json j = Json::parse(ReadFile(SidecarPathFor(target)));
+    EXPECT_EQ(j["Recordings"][0]["LateRunsListed"], 3);
+    EXPECT_FALSE(j["Recordings"][0].contains("SkipsListed"));
+}
+
 }  // namespace
