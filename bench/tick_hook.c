@@ -20,7 +20,11 @@
  * Calls through the PLT (the tool, SDL as Debian builds it, the floor) reach
  * the stand-in by symbol interposition. A library that loads libX11 itself
  * and looks XQueryPointer up with dlsym would bypass that, so dlsym is
- * wrapped too and hands out the stand-ins for those names. */
+ * wrapped too and hands out the stand-ins for those names. Built with
+ * TICK_HOOK_NO_DLSYM (libtick_hook_plain.so) it leaves dlsym alone: a
+ * program built with AddressSanitizer looks its interceptors up with dlsym
+ * before anything else runs, where a wrapper cannot answer yet (the
+ * end-to-end timing test; the tool calls XCB directly). */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <xcb/xproto.h>
@@ -175,6 +179,7 @@ xcb_query_pointer_cookie_t xcb_query_pointer_unchecked(xcb_connection_t* c, xcb_
     return real(c, w);
 }
 
+#ifndef TICK_HOOK_NO_DLSYM
 static void* const kStandIns[kQueries] = {(void*)XQueryPointer, (void*)xcb_query_pointer,
                                           (void*)xcb_query_pointer_unchecked};
 
@@ -207,3 +212,4 @@ void* dlsym(void* handle, const char* name) {
     }
     return p;
 }
+#endif

@@ -9,8 +9,8 @@ set -euo pipefail
 app=$1
 source "$(dirname "$0")/e2e_lib.sh"
 e2e_start
-hook=$(dirname "$app")/bench/libtick_hook.so
-[[ -f $hook ]] || fail "no $hook (the tick_hook target)"
+hook=$(dirname "$app")/bench/libtick_hook_plain.so
+[[ -f $hook ]] || fail "no $hook (the tick_hook_plain target)"
 stats=$here/../../bench/tick_stats.py
 
 # The hook beside the sanitizers' run-time: it is not the first library, so
