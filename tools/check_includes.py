@@ -12,7 +12,7 @@ Each folder may include headers of its own layer and of the layers below it:
     draw     -> base
     base     -> nothing but itself
 
-SDL, Xlib, XCB and D-Bus headers belong to platform/backend only; FreeType and fontconfig
+SDL, Xlib, XCB (XTest too) and D-Bus headers belong to platform/backend only; FreeType and fontconfig
 headers to platform/draw only. The window core's headers (platform/win/core)
 are for platform/win itself; the layers above use its public headers. The
 dialogs (app/main_dialog*, app/review_dialog*) record through the recorder:

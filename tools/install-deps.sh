@@ -14,6 +14,7 @@ BUILD_AND_RUN=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libxcb1-dev libfreetype-dev libfontconfig-dev libpng-dev
   libdbus-1-dev  # asking RealtimeKit for real-time scheduling of the sampling thread
+  libxcb-xtest0-dev  # --validate moves the pointer with the XTest extension
   nlohmann-json3-dev  # header-only JSON for the sidecar
   fonts-nanum fonts-dejavu-core
   file  # CPack's dependency lookup (dpkg-shlibdeps) uses it

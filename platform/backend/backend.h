@@ -11,6 +11,7 @@
 
 #include "../base/types.h"
 #include "../draw/gdi.h"
+#include "pointer_mover.h"
 #include "sampling_source.h"
 
 struct HWND__;
@@ -137,6 +138,13 @@ public:
     // none) its pointer readings also give that window's place.
     virtual std::unique_ptr<SamplingSource> CreateSamplingSource(int followWindow = 0) {
         (void)followWindow;
+        return nullptr;
+    }
+    // A mover of the pointer as an input device would move it (the
+    // validation's); null, with the reason in `error`, when the backend
+    // cannot move it so.
+    virtual std::unique_ptr<PointerMover> CreatePointerMover(std::string& error) {
+        error = "this backend cannot move the pointer";
         return nullptr;
     }
     // Frames the display shows per second (60 when it does not say).

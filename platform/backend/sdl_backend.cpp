@@ -38,6 +38,7 @@
 #include "backend.h"
 #include "clock.h"
 #include "sampling_source.h"
+#include "x11_pointer_mover.h"
 #include "x11_sampling.h"
 #include "scale.h"
 #include "../base/keys.h"
@@ -216,6 +217,9 @@ public:
     std::unique_ptr<SamplingSource> CreateSamplingSource(int followWindow) override {
         const Win* w = Find(followWindow);
         return detail::CreateX11SamplingSource(m_clock, w ? detail::XWindowId(w->sdl) : 0);
+    }
+    std::unique_ptr<PointerMover> CreatePointerMover(std::string& error) override {
+        return detail::CreateX11PointerMover(error);
     }
     double FrameRateHz() override;
 
