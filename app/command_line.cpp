@@ -55,6 +55,7 @@ enum Code : int {
     kSession,
     kFirstRun,
     kForce,
+    kValidate,
 };
 
 const option kOptions[] = {
@@ -80,6 +81,7 @@ const option kOptions[] = {
     {"session", required_argument, nullptr, kSession},
     {"first-run", required_argument, nullptr, kFirstRun},
     {"force", no_argument, nullptr, kForce},
+    {"validate", no_argument, nullptr, kValidate},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -92,6 +94,10 @@ const char* NameOf(int code) {
 // The largest number of lines a duration may ask for: every count up to it
 // is exact as a double too.
 constexpr long long kMaxDurationLines = 1LL << 53;
+// The validation keeps every line and move in memory to check them.
+constexpr long long kMaxValidationLines = 1000000;
+constexpr int kValidationPeriodMs = 1;
+constexpr const char* kValidationSeconds = "10";
 
 CommandLineOutcome Usage(const std::string& message) {
     return {2, "", std::string(kProgram) + ": " + message + "\nTry '" + kProgram + " --help'.\n"};
@@ -232,6 +238,7 @@ std::optional<std::string> Combinations(const CommandLineOptions& o) {
         {"--trajectories", o.trajectories.has_value()},
         {"--export-bids", o.exportBids.has_value()},
         {"--replay", o.replay.has_value()},
+        {"--validate", o.validate},
     };
     const Given recordingOptions[] = {
         {"--output", o.output.has_value()},
@@ -260,7 +267,8 @@ std::optional<std::string> Combinations(const CommandLineOptions& o) {
     }
     if (mode)
         for (const Given& g : recordingOptions)
-            if (g.given) return std::string(mode->name) + " cannot be combined with " + g.name;
+            if (g.given && !(o.validate && g.name == std::string("--duration")))
+                return std::string(mode->name) + " cannot be combined with " + g.name;
     if (!o.replay)
         for (const Given& g : replayOptions)
             if (g.given) return std::string(g.name) + " needs --replay FILE";
@@ -275,7 +283,7 @@ std::optional<std::string> Combinations(const CommandLineOptions& o) {
     }
     if (o.normalizeSteps && !o.trajectories) return "--normalize needs --trajectories FILE";
     if (o.record && !o.output) return "--record needs --output FILE";
-    if (o.durationSeconds && !o.record) return "--duration needs --record";
+    if (o.durationSeconds && !o.record && !o.validate) return "--duration needs --record";
     return std::nullopt;
 }
 
@@ -368,6 +376,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
         case kForce:
             o.force = true;
             break;
+        case kValidate:
+            o.validate = true;
+            break;
         case kSpeed: {
             const std::optional<Decimal> speed = ParseDecimal(value);
             if (!speed || speed->digits == 0 || speed->value <= 0.0)
@@ -391,6 +402,13 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
     if (optind < argc) return Usage("unexpected argument '" + std::string(argv[optind]) + "'");
 
     if (auto message = Combinations(o)) return Usage(*message);
+    if (o.validate) {
+        if (!o.periodMs) o.periodMs = kValidationPeriodMs;
+        if (!duration) {
+            duration = ParseDecimal(durationText = kValidationSeconds);
+            o.durationSeconds = duration->value;
+        }
+    }
     if (duration) {
         const unsigned __int128 lines = LinesOf(*duration, o.Period());
         if (lines == 0)
@@ -398,6 +416,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
                          std::to_string(o.Period()) + " ms), no line would be recorded");
         if (lines > static_cast<unsigned __int128>(kMaxDurationLines))
             return Usage("duration '" + durationText + "' too long: more than 2^53 lines");
+        if (o.validate && lines > static_cast<unsigned __int128>(kMaxValidationLines))
+            return Usage("duration '" + durationText + "' too long for --validate: more than " +
+                         std::to_string(kMaxValidationLines) + " lines");
         o.durationLines = static_cast<long long>(lines);
     }
     return o;
@@ -456,6 +477,13 @@ std::string CommandLineHelp() {
            "  --speed X           replay X times as fast (default 1); needs --replay\n"
            "  --snapshot PNG      draw the whole replay at once into PNG, no display\n"
            "                      needed; needs --replay\n"
+           "\n"
+           "Checking this machine:\n"
+           "  --validate          record into a temporary file while the pointer is moved\n"
+           "                      along a known path (XTest), check every line and\n"
+           "                      report; --period (default 1) and --duration (default\n"
+           "                      10); exit 0 when every line passed, 1 when not, 2 when\n"
+           "                      the pointer cannot be moved (needs an X11 session)\n"
            "\n"
            "  --help              show this help and end\n"
            "  --version           show the version and end\n"

@@ -37,6 +37,7 @@ struct CommandLineOptions {
     std::optional<std::string> session;       // --session LABEL
     std::optional<int> firstRun;              // --first-run N, 1..2147483647
     bool force = false;                       // --force
+    bool validate = false;                    // --validate (its period and duration default to 1 ms, 10 s)
 
     // The period in effect: --period, else the edit's default.
     int Period() const { return periodMs.value_or(kDefaultPeriodMs); }

@@ -48,6 +48,7 @@ std::string Summary(const CommandLineOptions& o) {
     if (o.task) s << " task=" << *o.task;
     if (o.firstRun) s << " first-run=" << *o.firstRun;
     if (o.force) s << " force";
+    if (o.validate) s << " validate";
     return s.str().empty() ? "" : s.str().substr(1);
 }
 
@@ -112,6 +113,10 @@ TEST(CommandLine, GoodLinesGiveTheirOptions) {
           "--first-run=5", "--force", "--period=10"},
          "period=10 recording=3 export-bids=/home/lab/exp/t.txt bids-dir=/data/ds subject=P7 session=2 task=reachLeft "
          "first-run=5 force"},
+        // the validation: 1 ms and 10 s unless given
+        {{"--validate"}, "period=1 duration=10 lines=10000 validate"},
+        {{"--validate", "--period", "2", "--duration", "5"}, "period=2 duration=5 lines=2500 validate"},
+        {{"--val", "--dur=0.5"}, "period=1 duration=0.5 lines=500 validate"},
     };
     for (const Case& c : cases) {
         const CommandLineResult r = ParseCommandLine(c.args, kCwd);
@@ -227,6 +232,17 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
         {"--export-bids t --bids-dir d --subject 1 --task x --output f", 2,
          "--export-bids cannot be combined with --output"},
         {"--export-bids t --bids-dir d --subject 1 --task x --speed 2", 2, "--speed needs --replay FILE"},
+        // the validation records into a file of its own, at most 10^6 lines
+        {"--validate --output f", 2, "--validate cannot be combined with --output"},
+        {"--validate --record", 2, "--validate cannot be combined with --record"},
+        {"--validate --no-sidecar", 2, "--validate cannot be combined with --no-sidecar"},
+        {"--validate --measures m", 2, "--measures cannot be combined with --validate"},
+        {"--replay r --validate", 2, "--replay cannot be combined with --validate"},
+        {"--validate --speed 2", 2, "--speed needs --replay FILE"},
+        {"--validate --duration 1000.001", 2,
+         "duration '1000.001' too long for --validate: more than 1000000 lines"},
+        {"--validate --period 10 --duration 0.004", 2,
+         "duration '0.004' too short: less than half a period (10 ms), no line would be recorded"},
         // the BIDS export: what it needs, and labels
         {"--export-bids t --subject 1 --task x", 2, "--export-bids needs --bids-dir DIR"},
         {"--export-bids t --bids-dir d --task x", 2, "--export-bids needs --subject LABEL"},
