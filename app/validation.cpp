@@ -2,6 +2,7 @@
 #include "app/validation.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 
@@ -106,12 +107,23 @@ std::string ValidationReport(const ValidationResult& r,
     std::string out = "Validation at " + Format("%g", r.periodMs) + " ms: " + Count(r.lines, "line", "lines") +
                       " checked against the pointer's moves\n";
     out += "  at their deadline's move:  " + std::to_string(r.onTime) + Format(" (%.2f %%)", share) + "\n";
+    // Lines late by 1, 2, 3-9, 10-99 and 100 or more periods, and the most.
+    struct Bucket {
+        std::int64_t from, to;
+        const char* name;
+        std::uint64_t lines = 0;
+    };
+    Bucket buckets[] = {{1, 1, "1 period"}, {2, 2, "2"}, {3, 9, "3-9"}, {10, 99, "10-99"}, {100, INT64_MAX, "100+"}};
     std::uint64_t late = 0;
-    std::string periods;
     for (const auto& [n, count] : r.lateBy) {
         late += count;
-        periods += (periods.empty() ? "" : ", ") + std::to_string(count) + " by " + Count(n, "period", "periods");
+        for (Bucket& b : buckets)
+            if (n >= b.from && n <= b.to) b.lines += count;
     }
+    std::string periods;
+    for (const Bucket& b : buckets)
+        if (b.lines) periods += (periods.empty() ? "" : ", ") + std::string(b.name) + ": " + std::to_string(b.lines);
+    if (!r.lateBy.empty()) periods += "; at most " + Count(r.lateBy.rbegin()->first, "period", "periods");
     out += "  late (a later move):       " + std::to_string(late) + (periods.empty() ? "" : " (" + periods + ")") + "\n";
     out += "  mover late:                " + std::to_string(r.moverLate) +
            Format(" (after a move confirmed over %g ms late, not the recorder's)", r.periodMs / 4) + "\n";

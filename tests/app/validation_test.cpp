@@ -137,7 +137,7 @@ TEST(ValidationReport, NamesMismatchesAndGivesTimingWhenThereIsSome) {
     const std::string report = qp::ValidationReport(r, {{"OnTimeShare", "0.9731"}, {"LateMsP99", "0.42"}});
     const POINT m2 = moves[2].screen;
     EXPECT_NE(report.find("14 lines"), std::string::npos) << report;
-    EXPECT_NE(report.find("late (a later move):       1 (1 by 2 periods)"), std::string::npos) << report;
+    EXPECT_NE(report.find("late (a later move):       1 (2: 1; at most 2 periods)"), std::string::npos) << report;
     EXPECT_NE(report.find("matching no move:          12"), std::string::npos) << report;
     EXPECT_NE(report.find("largest position error:    1.0 px"), std::string::npos) << report;
     EXPECT_NE(report.find("mismatch: line 3 (deadline +20.000 ms): recorded (" + std::to_string(m2.x) + ", " +
@@ -150,6 +150,16 @@ TEST(ValidationReport, NamesMismatchesAndGivesTimingWhenThereIsSome) {
     EXPECT_NE(report.find("... and 2 more mismatches"), std::string::npos) << report;
     EXPECT_NE(report.find("  Timing: OnTimeShare 0.9731 LateMsP99 0.42\n"), std::string::npos) << report;
     EXPECT_NE(report.find("FAILED: 12 of 14 lines matched no move."), std::string::npos) << report;
+
+    // Lateness in classes, however long a stall was.
+    qp::ValidationResult stalled;
+    stalled.lines = stalled.onTime = 1000;
+    stalled.lateBy = {{1, 50}, {2, 31}, {3, 1}, {9, 2}, {10, 3}, {99, 4}, {100, 5}, {318, 1}};
+    const std::string classes = qp::ValidationReport(stalled, {});
+    EXPECT_NE(classes.find("late (a later move):       97 (1 period: 50, 2: 31, 3-9: 3, 10-99: 7, 100+: 6; "
+                           "at most 318 periods)\n"),
+              std::string::npos)
+        << classes;
 
     const std::string passed = qp::ValidationReport(qp::CheckValidation(moves, {}, kPeriod, 0), {});
     EXPECT_NE(passed.find("FAILED: no line was recorded."), std::string::npos) << passed;
