@@ -6,17 +6,17 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/grid_units.h"
+
 namespace qp {
 
 namespace {
 
-// The path: a corner 10 pixels inside the grid picture (client 683, 11;
-// 500 x 500), kSteps positions a row, kStepPx apart.
-constexpr int kCornerX = 683 + 10, kCornerY = 11 + 10;
+// The path: a corner 10 pixels inside the grid picture, kSteps positions a
+// row, kStepPx apart (480 pixels of the picture's 500).
+constexpr int kCornerX = kGridPictureRect[0] + 10, kCornerY = kGridPictureRect[1] + 10;
 constexpr int kSteps = 160, kStepPx = 3;
-// The grid's centre in client pixels, 250 pixels a unit.
-constexpr int kOriginX = 933, kOriginY = 261;
-constexpr double kPixelsPerUnit = 250.0;
+static_assert(10 + kStepPx * (kSteps - 1) < kGridPictureRect[2] && 10 + kStepPx * (kSteps - 1) < kGridPictureRect[3]);
 
 double Distance(POINT a, POINT b) { return std::hypot(double(a.x - b.x), double(a.y - b.y)); }
 
@@ -40,12 +40,12 @@ POINT ValidationPathPoint(std::int64_t k) {
 }
 
 POINT ValidationClientOrigin(SIZE screen) {
-    return POINT{screen.cx / 2 - kOriginX, screen.cy / 2 - kOriginY};
+    return POINT{screen.cx / 2 - kGridOriginX, screen.cy / 2 - kGridOriginY};
 }
 
 POINT ScreenPixelOf(double gridX, double gridY, POINT clientOrigin) {
-    return POINT{static_cast<LONG>(clientOrigin.x + kOriginX + std::lround(gridX * kPixelsPerUnit)),
-                 static_cast<LONG>(clientOrigin.y + kOriginY - std::lround(gridY * kPixelsPerUnit))};
+    const ClientPixel p = GridToClient(SamplePoint{gridX, gridY});
+    return POINT{clientOrigin.x + p.x, clientOrigin.y + p.y};
 }
 
 // ---------------------------------------------------------------- the check

@@ -21,9 +21,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/measures.h"
+#include "app/grid_units.h"
 #include "app/recorder.h"
-#include "app/sidecar.h"
+#include "app/sample_reader.h"
+#include "app/sidecar_document.h"
 #include "app/validation.h"
 #include "platform/backend/backend.h"
 
@@ -151,23 +152,23 @@ private:
 std::variant<std::vector<ValidationLine>, std::string> ReadLines(const std::string& file, int periodMs,
                                                                  double firstDeadlineMs, POINT clientOrigin,
                                                                  const std::vector<SampleValues>& values) {
-    std::vector<ValidationLine> lines;
-    int recordings = 0;
-    auto read = ReadSampleFile(file, periodMs, [&](const RecordingSpan& span, std::span<const SamplePoint> points) {
-        ++recordings;
-        const std::vector<double> times = LineTimes(span);
-        for (size_t i = 0; i < points.size(); ++i) {
-            ValidationLine l;
-            l.line = span.firstLine + static_cast<std::int64_t>(i);
-            l.tick = std::llround(times[i] / span.periodMs);
-            l.screen = ScreenPixelOf(points[i].x, points[i].y, clientOrigin);
-            l.deadlineMs = firstDeadlineMs + times[i];
-            l.readMs = i < values.size() ? values[i].readMs : l.deadlineMs;
-            lines.push_back(l);
-        }
-    });
+    auto read = ReadSampleFile(file, periodMs);
     if (const auto* failure = std::get_if<FileReadError>(&read)) return failure->message;
-    if (recordings != 1) return "the recording's file holds " + std::to_string(recordings) + " recordings, not one";
+    const auto& recordings = std::get<SampleFileContents>(read).recordings;
+    if (recordings.size() != 1)
+        return "the recording's file holds " + std::to_string(recordings.size()) + " recordings, not one";
+    const SampleRecording& r = recordings.front();
+    std::vector<ValidationLine> lines;
+    lines.reserve(r.points.size());
+    for (size_t i = 0; i < r.points.size(); ++i) {
+        ValidationLine l;
+        l.line = r.firstLine + static_cast<std::int64_t>(i);
+        l.tick = std::llround(r.timesMs[i] / r.periodMs);
+        l.screen = ScreenPixelOf(r.points[i].x, r.points[i].y, clientOrigin);
+        l.deadlineMs = firstDeadlineMs + r.timesMs[i];
+        l.readMs = i < values.size() ? values[i].readMs : l.deadlineMs;
+        lines.push_back(l);
+    }
     if (lines.size() != values.size())
         return "the file holds " + std::to_string(lines.size()) + " lines, the sampler handed over " +
                std::to_string(values.size()) + " values";
@@ -205,10 +206,12 @@ int RunValidation(ValidationDevices devices, const ValidationSetup& setup, std::
     const double periodMs = setup.periodMs;
     const POINT origin = ValidationClientOrigin(setup.screen);
     // The grid picture, where the path runs, must lie on the screen.
-    if (origin.x + 683 < 0 || origin.y + 11 < 0 || origin.x + 683 + 500 > setup.screen.cx ||
-        origin.y + 11 + 500 > setup.screen.cy)
+    const auto [left, top, width, height] = kGridPictureRect;
+    if (origin.x + left < 0 || origin.y + top < 0 || origin.x + left + width > setup.screen.cx ||
+        origin.y + top + height > setup.screen.cy)
         return fail("the screen (" + std::to_string(setup.screen.cx) + " x " + std::to_string(setup.screen.cy) +
-                        ") is smaller than the grid (500 x 500)", 1);
+                        ") is smaller than the grid (" + std::to_string(width) + " x " + std::to_string(height) + ")",
+                    1);
     POINT home;
     if (!mover.Position(home)) return fail("the pointer's position cannot be read", 1);
 

@@ -5,7 +5,6 @@
 #include "app/validation.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include <sstream>
 
 #include "app/validation_run.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -234,12 +234,6 @@ private:
 
 class ValidationRunTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qp_validation_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     int Run() {
         qp::ValidationDevices devices{std::make_unique<FakeSource>(m_display), std::make_unique<FakeSource>(m_display),
@@ -248,14 +242,14 @@ protected:
         setup.periodMs = 2;
         setup.lines = 60;
         setup.screen = SIZE{1024, 768};
-        setup.folder = m_dir;
+        setup.folder = m_dir.Path();
         m_out.str("");
         m_err.str("");
         return qp::RunValidation(std::move(devices), setup, m_out, m_err);
     }
-    bool FolderEmpty() const { return std::filesystem::is_empty(m_dir); }
+    bool FolderEmpty() const { return std::filesystem::is_empty(m_dir.Path()); }
 
-    std::string m_dir;
+    TempFolder m_dir{"validation"};
     FakeDisplay m_display;
     std::ostringstream m_out, m_err;
 };

@@ -7,18 +7,8 @@
 #   validate_test.sh path/to/quillPath1_v1
 set -euo pipefail
 app=$1
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xvfb_lib.sh"
-work=$(mktemp -d /tmp/qp_e2e_XXXXXX)
-cleanup() {
-    stop_xvfb
-    rm -rf "$work"
-}
-start_xvfb
-trap cleanup EXIT
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_start
 
 # --- 1. every line passes
 mkdir "$work/tmp"
