@@ -267,7 +267,7 @@ std::optional<std::string> Combinations(const CommandLineOptions& o) {
     }
     if (mode)
         for (const Given& g : recordingOptions)
-            if (g.given && !(o.validate && g.name == std::string("--duration")))
+            if (g.given && !(o.validate && (g.name == std::string("--duration") || g.name == std::string("--no-realtime"))))
                 return std::string(mode->name) + " cannot be combined with " + g.name;
     if (!o.replay)
         for (const Given& g : replayOptions)

@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
         return qp::RunBidsExport(bids, std::cout, std::cerr);
     }
     if (options.replay) return RunReplay(options, argc, argv);
-    if (options.validate) return qp::RunValidateCommand(options.Period(), options.durationLines, std::cout, std::cerr);
+    if (options.validate)
+        return qp::RunValidateCommand(options.Period(), options.durationLines, options.realtime, std::cout, std::cerr);
     // A target that cannot be used ends the program before any window, with
     // the checks the dialog makes when it opens it. Nothing is created or
     // changed here: the target is opened once the window is up.

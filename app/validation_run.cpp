@@ -222,6 +222,7 @@ int RunValidation(ValidationDevices devices, const ValidationSetup& setup, std::
     recorder.UseSource(std::move(devices.sampling));
     recorder.FollowWindow([origin, screen = setup.screen] { return WindowPlace{origin, origin, screen}; });
     recorder.SetHandOverLimit(static_cast<size_t>(setup.lines) + 1);
+    recorder.SetRealtime(setup.realtime);
     recorder.ApplyPeriod(setup.periodMs);
     if (const TargetChoice choice = recorder.ChooseTarget(target); choice.open)
         return fail(choice.open->Message().GetString(), 1);
@@ -283,7 +284,7 @@ int RunValidation(ValidationDevices devices, const ValidationSetup& setup, std::
     return result.Passed() ? 0 : 1;
 }
 
-int RunValidateCommand(int periodMs, std::int64_t lines, std::ostream& out, std::ostream& err) {
+int RunValidateCommand(int periodMs, std::int64_t lines, bool realtime, std::ostream& out, std::ostream& err) {
     std::string error;
     std::unique_ptr<backend::Backend> display(backend::CreateSdlBackend(error));
     if (!display) {
@@ -302,6 +303,7 @@ int RunValidateCommand(int periodMs, std::int64_t lines, std::ostream& out, std:
     ValidationSetup setup;
     setup.periodMs = periodMs;
     setup.lines = lines;
+    setup.realtime = realtime;
     setup.screen = display->DeviceScreenSize();
     const char* tmp = std::getenv("TMPDIR");
     setup.folder = tmp && *tmp ? tmp : "/tmp";

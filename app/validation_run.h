@@ -44,6 +44,7 @@ struct ValidationSetup {
     std::int64_t lines = 10000;
     SIZE screen{};        // in the pixels the sources and the mover use
     std::string folder;   // where the temporary folder is made
+    bool realtime = true; // the sampling thread asks for real-time scheduling, as recordings do
     // Asked while recording: true ends the run early (a quit signal).
     std::function<bool()> interrupted;
 };
@@ -51,7 +52,7 @@ struct ValidationSetup {
 int RunValidation(ValidationDevices devices, const ValidationSetup& setup, std::ostream& out, std::ostream& err);
 
 // --validate on the display: the backend's sources and mover, the temporary
-// folder under $TMPDIR (or /tmp).
-int RunValidateCommand(int periodMs, std::int64_t lines, std::ostream& out, std::ostream& err);
+// folder under $TMPDIR (or /tmp); `realtime` false: --no-realtime.
+int RunValidateCommand(int periodMs, std::int64_t lines, bool realtime, std::ostream& out, std::ostream& err);
 
 }  // namespace qp

@@ -117,6 +117,7 @@ TEST(CommandLine, GoodLinesGiveTheirOptions) {
         {{"--validate"}, "period=1 duration=10 lines=10000 validate"},
         {{"--validate", "--period", "2", "--duration", "5"}, "period=2 duration=5 lines=2500 validate"},
         {{"--val", "--dur=0.5"}, "period=1 duration=0.5 lines=500 validate"},
+        {{"--validate", "--no-realtime"}, "period=1 duration=10 lines=10000 no-realtime validate"},
     };
     for (const Case& c : cases) {
         const CommandLineResult r = ParseCommandLine(c.args, kCwd);

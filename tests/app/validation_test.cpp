@@ -243,6 +243,7 @@ protected:
         setup.lines = 60;
         setup.screen = SIZE{1024, 768};
         setup.folder = m_dir.Path();
+        setup.realtime = false;  // the test's threads keep ordinary scheduling
         m_out.str("");
         m_err.str("");
         return qp::RunValidation(std::move(devices), setup, m_out, m_err);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The built-in validation with the real program under Xvfb:
 #  1. --validate --period 2 --duration 5 exits 0 and reports every one of
-#     its 2500 lines passed; the pointer is back where it was, and the
-#     temporary folder is gone.
+#     its 2500 lines passed, with the recording's timing figures; the
+#     pointer is back where it was, and the temporary folder is gone.
 #  2. a server without the XTest extension: exit 2, "needs an X11 session".
 #   validate_test.sh path/to/quillPath1_v1
 set -euo pipefail
@@ -19,6 +19,7 @@ cat "$work/out"
 [[ $rc -eq 0 ]] || fail "exit status $rc: $(cat "$work/err")"
 grep -q "^Validation at 2 ms: 2500 lines" "$work/out" || fail "not 2500 lines checked"
 grep -q "^  matching no move:          0$" "$work/out" || fail "lines matched no move"
+grep -q "^  Timing: ReadingsPerSecond " "$work/out" || fail "no timing figures of the recording"
 grep -q "^Every line passed.$" "$work/out" || fail "no verdict"
 [[ -z "$(ls -A "$work/tmp")" ]] || fail "left behind: $(ls -A "$work/tmp")"
 where=$(xdotool getmouselocation)
