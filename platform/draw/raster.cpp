@@ -21,10 +21,14 @@
 //   LineTo        the line is walked between the top-left device pixels of
 //                 its end points, and each step draws the pen's square of
 //                 s * w device pixels, placed as the logical pixel's block
-//                 would be; the last s - 1 steps are left out, so that the
-//                 end pixel's block stays out. Horizontal and vertical lines
-//                 come out as the scale-1 ones enlarged; slanted ones step
-//                 by one device pixel.
+//                 would be; the end pixel's block stays out:
+//                   horizontal, vertical  the last s - 1 steps are left out,
+//                                 so they are the scale-1 lines enlarged
+//                   slanted       every step up to the end device pixel is
+//                                 drawn, its square less the end block, so
+//                                 they step by one device pixel, also where
+//                                 a polyline's segments meet (the next one
+//                                 starts in that block)
 //   Ellipse       the figure of the box of s times the size; the outline is
 //                 s device pixels thick (a pixel is outline when a pixel up
 //                 to s away in a 4-direction is outside)
@@ -133,13 +137,27 @@ void DrawLine(const Canvas& c, const gdi::PenObject* pen, POINT from, POINT to) 
         // in device pixels: the logical square's blocks.
         const int w = std::max(pen->width, 1), h1 = (w / 2) * s, h2 = (w - 1 - w / 2) * s + s - 1;
         const RECT grown{c.clip.left - h2, c.clip.top - h2, c.clip.right + h1, c.clip.bottom + h1};
+        const bool slanted = x0 != x1 && y0 != y1;
+        // The end point's block, kept out of a slanted line's squares (empty
+        // for straight ones, whose last s - 1 steps are left out instead).
+        RECT end{};
+        auto fits = [&](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX - s; };  // else far off the clip
+        if (slanted && s > 1 && fits(x1) && fits(y1))
+            end = RECT{LONG(x1), LONG(y1), LONG(x1 + s), LONG(y1 + s)};
         WalkLine(x0, y0, x1, y1, grown, [&](int x, int y) {
             RECT sq{x - h1, y - h1, x + h2 + 1, y + h2 + 1};
             if (!IntersectRect(&sq, &sq, &c.clip)) return;
-            for (int row = sq.top; row < sq.bottom; ++row)
-                gdi::WriteRun(c.bmp->row(row) + sq.left, sq.right - sq.left, color, Rop::Copy);
+            for (int row = sq.top; row < sq.bottom; ++row) {
+                COLORREF* bits = c.bmp->row(row);
+                if (row < end.top || row >= end.bottom || sq.right <= end.left || sq.left >= end.right) {
+                    gdi::WriteRun(bits + sq.left, sq.right - sq.left, color, Rop::Copy);
+                    continue;
+                }
+                if (sq.left < end.left) gdi::WriteRun(bits + sq.left, end.left - sq.left, color, Rop::Copy);
+                if (sq.right > end.right) gdi::WriteRun(bits + end.right, sq.right - end.right, color, Rop::Copy);
+            }
             UnionRect(&box, &box, &sq);
-        }, s - 1);
+        }, slanted ? 0 : s - 1);
     }
     gdi::MarkDirty(c.bmp, box);
 }

@@ -169,6 +169,33 @@ TEST(Scale, SlantedLinesStepByOneDevicePixel) {
     EXPECT_EQ(big.At(38, 14), kBack) << "the end point's block is left out";
 }
 
+// A path of short slanted segments (the trail, the replay's path) at scale
+// 3: where one segment ends and the next starts, the edge still steps by one
+// device pixel a row, with no jog of a whole logical pixel; a single line
+// leaves its end block out.
+TEST(Scale, SlantedSegmentsJoinWithoutAJog) {
+    for (int width : {1, 2}) {
+        PixelBox big(30, 30, kBack, 3);
+        PenScope p(big.dc, width, kInk);
+        big.dc.MoveTo(26, 2);
+        for (int i = 1; i <= 12; ++i) big.dc.LineTo(26 - 2 * i, 2 + 2 * i);  // 45 degrees, down and left
+        auto leftEdge = [&](int y) {
+            for (int x = 0; x < big.Width(); ++x)
+                if (big.At(x, y) == kInk) return x;
+            return -1;
+        };
+        for (int y = 3 * 3; y < 3 * 23; ++y)  // the pen square's ends aside
+            ASSERT_EQ(leftEdge(y + 1), leftEdge(y) - 1) << "pen " << width << ", device row " << y;
+    }
+    PixelBox single(10, 10, kBack, 3);
+    PenScope p(single.dc, 2, kInk);
+    single.dc.MoveTo(1, 1);
+    single.dc.LineTo(8, 8);
+    for (int y = 24; y < 27; ++y)
+        for (int x = 24; x < 27; ++x) EXPECT_EQ(single.At(x, y), kBack) << "end block at (" << x << "," << y << ")";
+    EXPECT_EQ(single.At(23, 23), kInk);
+}
+
 // An ellipse at scale 2 fills the doubled box (its extremes at exactly twice
 // their scale-1 places) with an outline two device pixels thick.
 TEST(Scale, EllipsesFillTheDoubledBoxWithATwoPixelOutline) {
