@@ -46,6 +46,7 @@ enum Code : int {
     kRecording,
     kSpeed,
     kSnapshot,
+    kScale,
     kTrajectories,
     kNormalize,
     kExportBids,
@@ -72,6 +73,7 @@ const option kOptions[] = {
     {"recording", required_argument, nullptr, kRecording},
     {"speed", required_argument, nullptr, kSpeed},
     {"snapshot", required_argument, nullptr, kSnapshot},
+    {"scale", required_argument, nullptr, kScale},
     {"trajectories", required_argument, nullptr, kTrajectories},
     {"normalize", required_argument, nullptr, kNormalize},
     {"export-bids", required_argument, nullptr, kExportBids},
@@ -275,6 +277,7 @@ std::optional<std::string> Combinations(const CommandLineOptions& o) {
     if (!o.exportBids)
         for (const Given& g : exportOptions)
             if (g.given) return std::string(g.name) + " needs --export-bids FILE";
+    if (o.snapshotScale && !o.snapshot) return "--scale needs --snapshot PNG";
     if (o.recording && !o.replay && !o.exportBids) return "--recording needs --replay FILE or --export-bids FILE";
     if (o.exportBids) {
         if (!o.bidsDir) return "--export-bids needs --bids-dir DIR";
@@ -346,6 +349,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
             break;
         case kNoRealtime:
             o.realtime = false;
+            break;
+        case kScale:
+            o.snapshotScale = PositiveWhole(value);
+            if (!o.snapshotScale || *o.snapshotScale > kMaxSnapshotScale)
+                return Usage("invalid scale '" + value + "': a whole number from 1 to " +
+                             std::to_string(kMaxSnapshotScale));
             break;
         case kRecording:
             o.recording = PositiveWhole(value);
@@ -477,6 +486,8 @@ std::string CommandLineHelp() {
            "  --speed X           replay X times as fast (default 1); needs --replay\n"
            "  --snapshot PNG      draw the whole replay at once into PNG, no display\n"
            "                      needed; needs --replay\n"
+           "  --scale N           draw the snapshot N times as large in each direction,\n"
+           "                      as on a display at that scale (1 to 4, default 1)\n"
            "\n"
            "Checking this machine:\n"
            "  --validate          record into a temporary file while the pointer is moved\n"

@@ -14,6 +14,7 @@
 #include <vector>
 
 constexpr int kDefaultPeriodMs = 50;  // the period edit's value at start
+constexpr int kMaxSnapshotScale = 4;  // --scale 1..4, as the display's scale
 
 struct CommandLineOptions {
     std::optional<int> periodMs;              // --period, 1..2147483647
@@ -30,6 +31,7 @@ struct CommandLineOptions {
     std::optional<int> recording;             // --recording N, 1-based (replay, export)
     std::optional<double> speed;              // --speed X, > 0
     std::optional<std::string> snapshot;      // --snapshot PNG, made absolute
+    std::optional<int> snapshotScale;         // --scale N, 1..4 (the snapshot's)
     std::optional<std::string> exportBids;    // --export-bids FILE, made absolute
     std::optional<std::string> bidsDir;       // --bids-dir DIR, made absolute
     std::optional<std::string> subject;       // --subject LABEL, [a-zA-Z0-9]+

@@ -50,7 +50,7 @@ int RunReplay(const CommandLineOptions& options, int argc, char** argv) {
         return failure->exitCode;
     }
     qp::ReviewData& data = std::get<qp::ReviewData>(loaded);
-    if (options.snapshot) return RunSnapshot(data, snapshot, std::cerr);
+    if (options.snapshot) return RunSnapshot(data, snapshot, std::cerr, options.snapshotScale.value_or(1));
     theApp.SetOptions(options);
     theApp.SetReview(std::move(data));
     return AfxWinMain(argc, argv);

@@ -215,16 +215,16 @@ std::optional<std::string> ClashWithRecording(const qp::ReviewData& data, const 
 
 }  // namespace
 
-int RunSnapshot(const qp::ReviewData& data, const std::string& pngPath, std::ostream& err) {
+int RunSnapshot(const qp::ReviewData& data, const std::string& pngPath, std::ostream& err, int scale) {
     file::FileReplacement out;
     if (file::ReplaceResult e = out.Begin(pngPath)) {
         err << QP_PROGRAM_NAME ": " << e->Message() << "\n";
         return 1;
     }
-    return RunSnapshot(data, out, err);
+    return RunSnapshot(data, out, err, scale);
 }
 
-int RunSnapshot(const qp::ReviewData& data, file::FileReplacement& out, std::ostream& err) {
+int RunSnapshot(const qp::ReviewData& data, file::FileReplacement& out, std::ostream& err, int scale) {
     auto fail = [&](const std::string& why) {
         out.Abandon();
         err << QP_PROGRAM_NAME ": " << why << "\n";
@@ -235,9 +235,11 @@ int RunSnapshot(const qp::ReviewData& data, file::FileReplacement& out, std::ost
 
     // The whole window system in memory: no display is opened. The snapshot
     // runs before (or without) the application object, so it installs the
-    // tool's resources itself.
+    // tool's resources itself. A screen of 1920 x 1080 logical pixels at the
+    // scale asked for, whatever the desktop's scale is.
     win::UseResources(&res::Table());
-    backend::HeadlessBackend screen;
+    scale = gdi::ClampScale(scale);
+    backend::HeadlessBackend screen(1920 * scale, 1080 * scale, scale);
     CReviewDlg dlg(data, 1.0, CReviewDlg::Pace::AllAtOnce);
     std::vector<unsigned char> png;
     gdi::PngStatus encoded{"the window did not open"};

@@ -82,6 +82,9 @@ private:
 // was read or drawn). Returns the exit code: 0 written; 1 refused (the PNG
 // is the sample file or its sidecar under any name) or not written, with a
 // message on err; whatever was at the PNG's path is then as it was.
-int RunSnapshot(const qp::ReviewData& data, file::FileReplacement& out, std::ostream& err);
+// `scale` (1 to 4) draws it as a display of that scale would: the picture
+// is `scale` times as large each way, text, lines and the path drawn at that
+// resolution.
+int RunSnapshot(const qp::ReviewData& data, file::FileReplacement& out, std::ostream& err, int scale = 1);
 // The same, beginning the replacement on pngPath itself.
-int RunSnapshot(const qp::ReviewData& data, const std::string& pngPath, std::ostream& err);
+int RunSnapshot(const qp::ReviewData& data, const std::string& pngPath, std::ostream& err, int scale = 1);

@@ -39,6 +39,7 @@ std::string Summary(const CommandLineOptions& o) {
     if (o.recording) s << " recording=" << *o.recording;
     if (o.speed) s << " speed=" << *o.speed;
     if (o.snapshot) s << " snapshot=" << *o.snapshot;
+    if (o.snapshotScale) s << " scale=" << *o.snapshotScale;
     if (o.trajectories) s << " trajectories=" << *o.trajectories;
     if (o.normalizeSteps) s << " normalize=" << *o.normalizeSteps;
     if (o.exportBids) s << " export-bids=" << *o.exportBids;
@@ -101,6 +102,10 @@ TEST(CommandLine, GoodLinesGiveTheirOptions) {
         {{"--replay", "r.txt", "--recording", "2", "--speed", "0.5", "--snapshot", "r.png"},
          "replay=/home/lab/exp/r.txt recording=2 speed=0.5 snapshot=/home/lab/exp/r.png"},
         {{"--replay=/r.txt", "--speed=4"}, "replay=/r.txt speed=4"},
+        {{"--replay", "r.txt", "--snapshot", "r.png", "--scale", "1"},
+         "replay=/home/lab/exp/r.txt snapshot=/home/lab/exp/r.png scale=1"},
+        {{"--replay=r.txt", "--scale=4", "--snapshot=r.png"},
+         "replay=/home/lab/exp/r.txt snapshot=/home/lab/exp/r.png scale=4"},
         // the trajectories, long and time-normalised
         {{"--trajectories", "t.txt"}, "trajectories=/home/lab/exp/t.txt"},
         {{"--traj=t.txt", "--norm=101", "--period", "10"}, "period=10 trajectories=/home/lab/exp/t.txt normalize=101"},
@@ -152,7 +157,7 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
         {"-h", 2, "unrecognized option '-h'"},
         {"--rec", 2, "option '--rec' is ambiguous; possibilities: '--record' '--recording'"},
         {"--re x", 2, "option '--re' is ambiguous; possibilities: '--record' '--replay' '--recording'"},
-        {"--s x", 2, "option '--s' is ambiguous; possibilities: '--speed' '--snapshot' '--subject' '--session'"},
+        {"--s x", 2, "option '--s' is ambiguous; possibilities: '--speed' '--snapshot' '--scale' '--subject' '--session'"},
         {"--f", 2, "option '--f' is ambiguous; possibilities: '--first-run' '--force'"},
         {"--no", 2, "option '--no' is ambiguous; possibilities: '--no-sidecar' '--no-realtime' '--normalize'"},
         {"trial3.txt", 2, "unexpected argument 'trial3.txt'"},
@@ -213,6 +218,12 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
         {"--speed 2", 2, "--speed needs --replay FILE"},
         {"--snapshot p.png", 2, "--snapshot needs --replay FILE"},
         {"--normalize 101", 2, "--normalize needs --trajectories FILE"},
+        {"--replay r --scale 2", 2, "--scale needs --snapshot PNG"},
+        {"--scale 2", 2, "--scale needs --snapshot PNG"},
+        {"--replay r --snapshot p.png --scale 0", 2, "invalid scale '0': a whole number from 1 to 4"},
+        {"--replay r --snapshot p.png --scale 5", 2, "invalid scale '5': a whole number from 1 to 4"},
+        {"--replay r --snapshot p.png --scale 1.5", 2, "invalid scale '1.5': a whole number from 1 to 4"},
+        {"--replay r --snapshot p.png --scale=", 2, "invalid scale '': a whole number from 1 to 4"},
         {"--measures m --normalize 101", 2, "--normalize needs --trajectories FILE"},
         {"--trajectories t --recording 1", 2, "--recording needs --replay FILE or --export-bids FILE"},
         // modes that exclude each other
@@ -291,7 +302,7 @@ TEST(CommandLine, HelpAndVersionTexts) {
     for (const char* option : {"--period", "--output", "--record", "--duration", "--no-sidecar", "--no-realtime", "--measures",
                                "--trajectories", "--normalize", "--export-bids", "--bids-dir", "--subject",
                                "--task", "--session", "--first-run", "--force", "--replay", "--recording",
-                               "--speed", "--snapshot", "--help", "--version"})
+                               "--speed", "--snapshot", "--scale", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_NE(help.out.find("quillPath1_v1 --period 10 --output trial3.txt --record --duration 30"),
               std::string::npos);

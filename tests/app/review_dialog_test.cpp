@@ -89,6 +89,50 @@ TEST_F(ReviewFile, TheSnapshotShowsTheGridThePathInTheTrailsColourAndTheMarker) 
         EXPECT_NE(Hex(p.At(1133 + dx, 61 + dy)), Hex(RGB(255, 0, 0))) << "outside the marker at +" << dx << ", +" << dy;
 }
 
+// --scale 3: the picture is three times as large each way, drawn at that
+// resolution rather than enlarged: straight lines are the scale-1 ones three
+// times as wide, and a slanted path steps by one device pixel a row.
+TEST_F(ReviewFile, ASnapshotAtScaleThreeIsDrawnAtThreeTimesTheResolution) {
+    std::vector<qp::SamplePoint> path = Leg({0, 0}, {0, 0.8}, 80);
+    for (const auto& p : Leg({0, 0.8}, {-0.4, 0.4}, 50, false)) path.push_back(p);  // 45 degrees, 2 pixels a step
+    WriteSamples(path);
+    WriteSidecar({Entry(1, int64_t(path.size()), 10)});
+    auto loaded = qp::LoadReview(file, std::nullopt, std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<qp::ReviewData>(loaded));
+    const qp::ReviewData& data = std::get<qp::ReviewData>(loaded);
+    std::ostringstream err;
+    ASSERT_EQ(RunSnapshot(data, dir + "/one.png", err, 1), 0) << err.str();
+    ASSERT_EQ(RunSnapshot(data, dir + "/three.png", err, 3), 0) << err.str();
+    const Picture one = ReadPng(dir + "/one.png"), three = ReadPng(dir + "/three.png");
+    ASSERT_EQ(one.error, "");
+    ASSERT_EQ(three.error, "");
+    EXPECT_EQ(three.width, 3 * one.width);
+    EXPECT_EQ(three.height, 3 * one.height);
+
+    // The vertical leg along x = 933 and the axis below the origin: each
+    // scale-1 pixel is a 3 x 3 block of the same colour.
+    for (auto [x, y] : {std::pair{933, 150}, {934, 150}, {932, 150}, {935, 150}, {933, 400}, {932, 400}}) {
+        for (int dy = 0; dy < 3; ++dy)
+            for (int dx = 0; dx < 3; ++dx)
+                EXPECT_EQ(Hex(three.At(3 * x + dx, 3 * y + dy)), Hex(one.At(x, y)))
+                    << "scale-1 pixel (" << x << ", " << y << ") at +" << dx << ", +" << dy;
+    }
+    // The slanted leg from (933, 61) to (833, 161): in every device row its
+    // left edge is one device pixel left of the row above's.
+    auto leftEdge = [&](int y) {
+        for (int x = 3 * 820; x < 3 * 940; ++x)
+            if (three.At(x, y) == kTeal) return x;
+        return -1;
+    };
+    int previous = leftEdge(3 * 90);
+    ASSERT_GE(previous, 0) << "no path in device row " << 3 * 90;
+    for (int y = 3 * 90 + 1; y < 3 * 140; ++y) {
+        const int edge = leftEdge(y);
+        EXPECT_EQ(edge, previous - 1) << "device row " << y;
+        previous = edge;
+    }
+}
+
 TEST_F(ReviewFile, ASnapshotThatCannotBeWrittenLeavesNoFile) {
     WriteSamples(BentPath());
     WriteSidecar({Entry(1, 161, 10)});
