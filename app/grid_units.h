@@ -26,10 +26,21 @@ struct SamplePoint {
     double y = 0.0;
 };
 
-// Client pixel -> grid units: the difference is taken on the integers, then
-// divided as a double.
-inline double GridX(int x) { return static_cast<double>(x - kGridOriginX) / kGridPixelsPerUnit; }
-inline double GridY(int y) { return static_cast<double>(y - kGridOriginY) / -kGridPixelsPerUnit; }
+// Client pixel -> grid units. On a display of `scale` device pixels per
+// logical pixel, x and y are device pixels of the client area, divided down
+// to (fractional) logical pixels first, so a logical point has the same
+// value at every scale and the finer device pixels show:
+//   X = (x / scale - 933) / 250      Y = (y / scale - 261) / -250
+// At scale 1 it is (x - 933) / 250 as computed on the integers, bit for bit
+// (the centre row's Y is -0.0, "-0.000000" in a sample line, at every scale).
+inline double GridX(int x, int scale = 1) {
+    return (static_cast<double>(x) / scale - kGridOriginX) / kGridPixelsPerUnit;
+}
+inline double GridY(int y, int scale = 1) {
+    return (static_cast<double>(y) / scale - kGridOriginY) / -kGridPixelsPerUnit;
+}
+// A device pixel's logical pixel: divided by the scale, rounded down.
+inline int LogicalPixel(int device, int scale) { return device / scale - (device % scale != 0 && device < 0); }
 
 // Grid units -> client pixel, rounded to the nearest pixel. Values far off
 // the window are held at +-1e6 units first, and NaN goes to the origin (clamp

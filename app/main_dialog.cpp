@@ -23,6 +23,7 @@
 #include "platform/base/platform_text.h"
 #include "platform/backend/backend.h"
 #include "platform/win/application.h"
+#include "platform/win/display.h"
 #include "platform/win/file_dialog.h"
 #include "platform/win/message_box.h"
 #include "platform/win/sampling.h"
@@ -237,9 +238,20 @@ void CquillPath1_v1Dlg::FeedChart() {
     m_view.AddToChart(m_vTaken);
 }
 
+// The point of the mouse message being handled in device pixels of the
+// client area: the pointer's own device pixel when it lies in the message's
+// logical pixel (as it does for real input), else that pixel's top-left.
+POINT CquillPath1_v1Dlg::DevicePoint(CPoint point) const {
+    const int s = win::DisplayScale();
+    const POINT device = win::MessagePointInDevicePixels(*this);
+    if (qp::LogicalPixel(device.x, s) == point.x && qp::LogicalPixel(device.y, s) == point.y) return device;
+    return POINT{point.x * s, point.y * s};
+}
+
 void CquillPath1_v1Dlg::OnMouseMove(UINT nFlags, CPoint point) {
-    m_view.m_dCursorX = GridX(point.x);
-    m_view.m_dCursorY = GridY(point.y);
+    const POINT device = DevicePoint(point);
+    m_view.m_dCursorX = GridX(device.x, win::DisplayScale());
+    m_view.m_dCursorY = GridY(device.y, win::DisplayScale());
     m_view.m_nPlotPeriod = m_nAppliedPeriod;
     if (m_recorder.State() != RecorderState::NoTarget) UpdateData(FALSE);
 
@@ -256,11 +268,10 @@ void CquillPath1_v1Dlg::OnMouseMove(UINT nFlags, CPoint point) {
 // or, from a source that cannot tell, the origin given here.
 WindowPlace CquillPath1_v1Dlg::Place() {
     WindowPlace place;
-    ClientToScreen(&place.clientOrigin);
-    CRect window;
-    GetWindowRect(&window);
-    place.windowOrigin = window.TopLeft();
-    place.screen = backend::Current().ScreenSize();
+    place.clientOrigin = win::ClientOriginInDevicePixels(*this);
+    place.windowOrigin = win::WindowOriginInDevicePixels(*this);
+    place.screen = win::DeviceScreenSize();
+    place.scale = win::DisplayScale();
     return place;
 }
 
@@ -384,7 +395,7 @@ void CquillPath1_v1Dlg::OnClickedMarkerBlue() { m_markerColour = MarkerColour::B
 
 void CquillPath1_v1Dlg::OnLButtonDown(UINT nFlags, CPoint point) {
     m_view.DrawMarker(m_markerColour, point);
-    m_recorder.PlaceMarker(m_markerColour, point);
+    m_recorder.PlaceMarker(m_markerColour, DevicePoint(point), win::DisplayScale());
     CDialog::OnLButtonDown(nFlags, point);
 }
 

@@ -68,6 +68,7 @@ private:
     void OpenTarget(const CString& path);
     void FeedChart();
     WindowPlace Place();
+    POINT DevicePoint(CPoint point) const;
     void ReportError(const CString& text, const char* caption = nullptr, UINT icon = MB_ICONSTOP);
     void EndUnattended(bool failed);
     void StopWithTheDialog();

@@ -215,10 +215,10 @@ SampleWriter::Error Recorder::Stop(qp::StopReason why, AfterStop after) {
     return error;
 }
 
-void Recorder::PlaceMarker(MarkerColour colour, POINT clientPixel) {
+void Recorder::PlaceMarker(MarkerColour colour, POINT clientPixel, int scale) {
     {
         Busy busy(*this);
-        m_journal.AddMarker(qp::UtcMsNow(), colour, clientPixel.x, clientPixel.y);
+        m_journal.AddMarker(qp::UtcMsNow(), colour, clientPixel.x, clientPixel.y, scale);
         if (SidecarWritten()) {
             m_journal.Save();
             TakeSidecarNote();
@@ -251,6 +251,7 @@ void Recorder::StartRecording(double now) {
     plan.queueLimit = m_handOverLimit;
     plan.firstLine = m_file.Lines() + 1;
     plan.lineLimit = m_options.lineLimit;
+    plan.scale = place.scale;
     m_sampler->Start(
         [this](std::string_view line) -> SampleWriter::Error {
             try {
@@ -359,6 +360,7 @@ void Recorder::BeginEntry(const WindowPlace& place) {
     start.periodMs = m_periodMs;
     start.screenSize = {static_cast<int>(place.screen.cx), static_cast<int>(place.screen.cy)};
     start.clientOrigin = {static_cast<int>(place.clientOrigin.x), static_cast<int>(place.clientOrigin.y)};
+    start.scale = place.scale;
     m_journal.BeginRecording(start);
     m_journal.UpdateScheduling(SchedulingEntryOf(m_last.scheduling));
     m_lastSaveMs = NowMs();

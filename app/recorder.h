@@ -58,11 +58,12 @@ enum class RecorderState { NoTarget, TargetReady, Recording };
 enum class AfterStop { KeepTarget, ReleaseTarget };
 
 // Where the followed window is, as the sampler maps the pointer with it and
-// the sidecar records it at each start (screen pixels).
+// the sidecar records it at each start (device pixels of the screen).
 struct WindowPlace {
     POINT clientOrigin{};  // the client area's top-left
     POINT windowOrigin{};  // the top-left of the window that holds it
     SIZE screen{};         // the screen's size
+    int scale = 1;         // device pixels per logical pixel
 };
 
 // How a recording starts.
@@ -161,9 +162,9 @@ public:
     // Ends a recording with `why` (nothing when none runs) and keeps or
     // releases the target; gives the close's error when it releases one.
     SampleWriter::Error Stop(qp::StopReason why, AfterStop after);
-    // A marker at a client pixel: into the target's sidecar, or held for the
-    // next target.
-    void PlaceMarker(MarkerColour colour, POINT clientPixel);
+    // A marker at a client pixel (a device pixel at `scale`): into the
+    // target's sidecar, or held for the next target.
+    void PlaceMarker(MarkerColour colour, POINT clientPixel, int scale = 1);
     // The followed window moved: the sampler maps with its new place.
     void WindowMoved();
 

@@ -53,6 +53,7 @@ void Sampler::Start(LineSink sink, const SamplingPlan& plan) {
     m_firstLine = plan.firstLine;
     m_lineLimit = plan.lineLimit;
     m_maxListed = plan.maxListed;
+    m_scale = std::clamp(plan.scale, 1, 4);
     m_ended = false;
 
     // The first deadline strictly after the start.
@@ -174,7 +175,7 @@ void Sampler::Run(std::int64_t k) {
             const POINT offset = Unpack(m_offset.load());
             origin = POINT{window->x + offset.x, window->y + offset.y};
         }
-        const SampleValues v{GridX(screen.x - origin.x), GridY(screen.y - origin.y), readMs};
+        const SampleValues v{GridX(screen.x - origin.x, m_scale), GridY(screen.y - origin.y, m_scale), readMs};
 
         const double late = now - deadline;
         std::int64_t count = last - k + 1;

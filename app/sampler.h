@@ -5,7 +5,8 @@
 // Deadlines are anchor + k * period (the anchor is the moment the period was
 // applied). A recording's first line is the first deadline after its start,
 // its last the last deadline at or before its stop. Each line is "%f\t%f"
-// (the writer ends it) of the pointer in grid units, mapped with the client origin that
+// (the writer ends it) of the pointer in grid units (its device pixels
+// divided by the plan's scale, grid_units.h), mapped with the client origin that
 // holds when the pointer is taken: the followed window's place as the
 // pointer reading gives it, plus the client area's offset in that window,
 // when the source follows a window; otherwise the origin the interface
@@ -88,6 +89,7 @@ struct SamplingPlan {
     std::int64_t firstLine = 1;    // the file line the first line becomes
     std::uint64_t lineLimit = 0;   // ends by itself after this many lines (0: never)
     size_t maxListed = kMaxListedTicks;  // late runs and skips listed, each
+    int scale = 1;                 // device pixels per logical pixel of the readings, 1..4
 };
 
 class Sampler {
@@ -101,8 +103,9 @@ public:
     Sampler(const Sampler&) = delete;
     Sampler& operator=(const Sampler&) = delete;
 
-    // Any thread: the client area's top-left corner in screen pixels, and
-    // the top-left of the window that holds it (the window the source follows).
+    // Any thread: the client area's top-left corner in device pixels of the
+    // screen, as the source's readings are, and the top-left of the window
+    // that holds it (the window the source follows).
     void PublishClientOrigin(POINT origin, POINT windowOrigin);
 
     // Starts a recording as the plan says. Stops a recording still running.
@@ -150,6 +153,7 @@ private:
     std::int64_t m_firstLine = 1;
     std::uint64_t m_lineLimit = 0;
     size_t m_maxListed = kMaxListedTicks;
+    int m_scale = 1;
     std::thread m_thread;
     pid_t m_threadId = 0;  // set by Start once the thread has said it
     std::atomic<bool> m_ended{false};

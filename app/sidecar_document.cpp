@@ -91,6 +91,7 @@ Json ToJson(const RecordingEntry& r) {
     j["SkippedTicks"] = nullptr;
     j["ScreenSize"] = r.screenSize;
     j["ClientOrigin"] = r.clientOrigin;
+    j["Scale"] = r.scale;
     return j;
 }
 

@@ -73,13 +73,14 @@ struct RecordingEntry {
     std::string stopReason = "recording";
     std::vector<LateRun> lateRuns;
     std::vector<SkippedTicks> skippedTicks;
-    std::array<int, 2> screenSize{};
-    std::array<int, 2> clientOrigin{};  // client area's screen position at start
+    std::array<int, 2> screenSize{};    // device pixels
+    std::array<int, 2> clientOrigin{};  // client area's screen position at start, device pixels
     std::optional<TimingEntry> timing;
     std::optional<SchedulingEntry> scheduling;
     // Set when a list stopped at the sampler's cap: how many it holds
     // (Timing counts them all); unset, the list is complete.
     std::optional<int64_t> lateRunsListed, skipsListed;
+    int scale = 1;  // device pixels per logical pixel (1 when not written)
     double SamplingFrequency() const { return 1000.0 / samplingPeriodMs; }
     bool operator==(const RecordingEntry&) const = default;
 };
@@ -88,8 +89,8 @@ struct RecordingEntry {
 struct MarkerEntry {
     std::string dateTime;
     std::string colour;                 // "red", "green", "blue" or "white"
-    std::array<int, 2> clientPixel{};
-    std::array<double, 2> grid{};       // by the samples' mapping
+    std::array<int, 2> clientPixel{};   // logical, rounded down
+    std::array<double, 2> grid{};       // by the samples' mapping of its device pixel
     bool operator==(const MarkerEntry&) const = default;
 };
 

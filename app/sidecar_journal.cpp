@@ -116,6 +116,7 @@ void SidecarJournal::BeginRecording(const RecordingStart& start) {
     r.stopReason = StopReasonText(StopReason::Recording);
     r.screenSize = start.screenSize;
     r.clientOrigin = start.clientOrigin;
+    r.scale = std::clamp(start.scale, 1, 4);
     m_doc.recordings.push_back(std::move(r));
     m_recording = true;
 }
@@ -173,13 +174,14 @@ void SidecarJournal::EndRecording(StopReason reason, int64_t lineCount) {
     m_linesBefore = r->firstLine + lineCount - 1;
 }
 
-void SidecarJournal::AddMarker(int64_t utcMs, MarkerColour colour, int clientX, int clientY) {
+void SidecarJournal::AddMarker(int64_t utcMs, MarkerColour colour, int clientX, int clientY, int scale) {
     if (!m_enabled) return;
     MarkerEntry m;
     m.dateTime = FormatUtc(utcMs);
     m.colour = MarkerColourName(colour);
-    m.clientPixel = {clientX, clientY};
-    m.grid = {GridX(clientX), GridY(clientY)};  // the samples' mapping
+    scale = std::clamp(scale, 1, 4);
+    m.clientPixel = {LogicalPixel(clientX, scale), LogicalPixel(clientY, scale)};
+    m.grid = {GridX(clientX, scale), GridY(clientY, scale)};  // the samples' mapping
     if (m_status == JournalStatus::NoTarget)
         m_heldMarkers.push_back(std::move(m));
     else

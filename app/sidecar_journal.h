@@ -42,6 +42,7 @@ struct RecordingStart {
     int periodMs = 1;                  // the period in force (0 is taken as 1)
     std::array<int, 2> screenSize{};
     std::array<int, 2> clientOrigin{};
+    int scale = 1;                     // device pixels per logical pixel
 };
 
 class SidecarJournal {
@@ -84,7 +85,10 @@ public:
     size_t ListedSkips() const;
     void EndRecording(StopReason reason, int64_t lineCount);
 
-    void AddMarker(int64_t utcMs, MarkerColour colour, int clientX, int clientY);
+    // A marker at a device pixel of the client area at `scale`: its
+    // ClientPixel is the logical pixel holding it, its Grid the samples'
+    // mapping of the device pixel.
+    void AddMarker(int64_t utcMs, MarkerColour colour, int clientX, int clientY, int scale = 1);
 
     // Writes the sidecar (atomically) when the target has one.
     JournalStatus Save();

@@ -57,7 +57,7 @@ enum class Field : uint8_t {
     None, SoftwareName, SoftwareVersion, SampleFile, PixelsPerUnit, ClientRect, Origin,
     Recording, StartDateTime, SamplingPeriodMs, FirstLine, LineCount, StopReason,
     LateRun, LateFirstLine, LateCount, MaxLateMs, Skip, AfterLine, SkipCount, ScreenSize,
-    ClientOrigin, Marker, MarkerDateTime, Colour, ClientPixel, MarkerGrid,
+    ClientOrigin, Scale, Marker, MarkerDateTime, Colour, ClientPixel, MarkerGrid,
     LateRunsListed, SkipsListed, Timing, ReadingsPerSecond, OnTimeShare, LateMsP50, LateMsP99, LateMsMax,
     QueryMsP99, Readings, TimingLateRuns, TimingLateLines, TimingSkips, TimingSkippedTicks,
     Scheduling, SchedulingPolicy, SchedulingPriority, SchedulingVia, SchedulingReason,
@@ -111,6 +111,7 @@ constexpr Rule kRecording[] = {
     {"SkippedTicks", Shape::Array, Field::None, false, Place::SkippedTicks},
     {"ScreenSize", Shape::Array, Field::None, false, Place::ScreenSize, 0, 0, 2},
     {"ClientOrigin", Shape::Array, Field::None, false, Place::ClientOrigin, 0, 0, 2},
+    {"Scale", Shape::Whole, Field::Scale, false, Place::Ignored, 1, 4},
 };
 // Every figure is required once Timing is there: a reader quotes them.
 constexpr Rule kTiming[] = {
@@ -479,6 +480,7 @@ private:
         case Field::SchedulingPriority: Scheduling().priority = int(whole); break;
         case Field::SchedulingVia: Scheduling().via = *v.text; break;
         case Field::SchedulingReason: Scheduling().reason = *v.text; break;
+        case Field::Scale: recordings.back().scale = int(whole); break;
         case Field::MarkerDateTime: markers.back().dateTime = *v.text; break;
         case Field::Colour: markers.back().colour = *v.text; break;
         case Field::ClientPixel: markers.back().clientPixel[item] = int(whole); break;

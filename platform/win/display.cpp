@@ -11,13 +11,19 @@ int DisplayScale() { return gdi::ClampScale(backend::Current().Scale()); }
 
 SIZE DeviceScreenSize() { return backend::Current().DeviceScreenSize(); }
 
-POINT ClientOriginInDevicePixels(const CWnd& wnd) {
-    const HWND h = Check(wnd.GetSafeHwnd());
-    const HWND top = TopLevelOf(h);
+POINT WindowOriginInDevicePixels(const CWnd& wnd) {
+    const HWND top = TopLevelOf(Check(wnd.GetSafeHwnd()));
     if (!top) return POINT{};
     const int s = DisplayScale();
-    const POINT device = top->backendId ? backend::Current().DeviceOrigin(top->backendId)
-                                        : POINT{top->rect.left * s, top->rect.top * s};
+    return top->backendId ? backend::Current().DeviceOrigin(top->backendId)
+                          : POINT{top->rect.left * s, top->rect.top * s};
+}
+
+POINT ClientOriginInDevicePixels(const CWnd& wnd) {
+    const HWND h = Check(wnd.GetSafeHwnd());
+    if (!TopLevelOf(h)) return POINT{};
+    const int s = DisplayScale();
+    const POINT device = WindowOriginInDevicePixels(wnd);
     const RECT client = ClientInSurface(h);
     return POINT{device.x + client.left * s, device.y + client.top * s};
 }

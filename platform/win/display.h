@@ -15,6 +15,9 @@ namespace win {
 int DisplayScale();
 // The screen's size in device pixels.
 SIZE DeviceScreenSize();
+// The top-left corner of the window's top-level window (its frame included)
+// in device pixels of the screen, where the window system has it.
+POINT WindowOriginInDevicePixels(const CWnd& wnd);
 // The top-left corner of the window's client area in device pixels of the
 // screen (where the window really is, also when a window manager put it at
 // a device pixel between two logical ones).

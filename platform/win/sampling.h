@@ -2,8 +2,10 @@
 // (platform/backend/sampling_source.h) that follows the window's top-level
 // window: each pointer reading also tells where that window is at the same
 // moment, a move the window manager has not told of yet included. Its
-// readings are in logical pixels, as the window system's are (device pixels
-// divided by the display's scale, rounded down).
+// readings are in device pixels of the screen (DisplayScale() of them per
+// logical pixel, display.h), so a recording can keep the display's finer
+// resolution; WindowOriginInDevicePixels and ClientOriginInDevicePixels give
+// the origins to measure them against.
 #pragma once
 
 #include <memory>

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using qp::ClientPixel;
@@ -19,6 +21,33 @@ TEST(GridUnits, PixelsOfThePictureMapToMinusOneToOneYUpward) {
         EXPECT_EQ(GridX(c.x), c.gx) << c.x;
         EXPECT_EQ(GridY(c.y), c.gy) << c.y;
     }
+}
+
+// Device pixels at a scale: the same logical point gives the same value at
+// every scale, and the device pixels between logical ones give the values
+// between; scale 1 is the client-pixel mapping bit for bit.
+TEST(GridUnits, DevicePixelsAtAScaleMapThroughTheirLogicalPoint) {
+    const struct { int x, y, scale; double gx, gy; } cases[] = {
+        {1866, 522, 2, 0.0, -0.0},   {2116, 272, 2, 0.5, 0.5},   {1616, 772, 2, -0.5, -0.5},
+        {2117, 271, 2, 0.502, 0.502}, {1867, 523, 2, 0.002, -0.002},  // half a logical pixel
+        {3174, 408, 3, 0.5, 0.5},
+        {3732, 1044, 4, 0.0, -0.0},  {3733, 1043, 4, 0.001, 0.001}, {0, 0, 2, -3.732, 1.044},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GridX(c.x, c.scale), c.gx) << c.x << " at scale " << c.scale;
+        EXPECT_EQ(GridY(c.y, c.scale), c.gy) << c.y << " at scale " << c.scale;
+    }
+    EXPECT_TRUE(std::signbit(GridY(261))) << "the centre row is -0.0, as the samples always had it";
+    EXPECT_TRUE(std::signbit(GridY(522, 2)));
+    for (int v = -600; v < 1300; ++v) {
+        ASSERT_EQ(GridX(v, 1), static_cast<double>(v - 933) / 250) << v;
+        ASSERT_EQ(GridY(v, 1), static_cast<double>(v - 261) / -250) << v;
+    }
+    const struct { int device, scale, logical; } down[] = {
+        {0, 2, 0}, {1, 2, 0}, {2, 2, 1}, {-1, 2, -1}, {-2, 2, -1}, {-3, 2, -2}, {8, 3, 2}, {-7, 4, -2}, {5, 1, 5},
+    };
+    for (const auto& d : down)
+        EXPECT_EQ(qp::LogicalPixel(d.device, d.scale), d.logical) << d.device << " at scale " << d.scale;
 }
 
 TEST(GridUnits, GridToClientIsTheInverseOfTheSamplesMapping) {

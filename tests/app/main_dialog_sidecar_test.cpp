@@ -5,6 +5,7 @@
 // Each test reads the JSON that lands on disk, with its own parser.
 #include "app_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -112,4 +113,69 @@ TEST_F(SidecarDialogTest, TheNoSidecarOptionWritesNoSidecar) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"off.txt"});
+}
+
+// ------------------------------------------------------------ a scaled display
+
+// At scale 2 the pointer is measured in device pixels: a logical point gives
+// its scale-1 value, a device pixel between logical ones the value between
+// (half a logical pixel is 0.002). The entry says "Scale": 2 with the screen
+// and the client origin in device pixels; a marker keeps its logical client
+// pixel (rounded down) and the grid value of its device pixel.
+TEST_F(SidecarDialogTest, AtScaleTwoSamplesAndMarkersKeepTheDevicePixels) {
+    backend::HeadlessBackend screen(3840, 2160, 2);  // over the fixture's, for this test
+    auto device = [&](int x, int y, int dx = 0, int dy = 0) {
+        const POINT p = Screen(x, y);
+        return POINT{2 * p.x + dx, 2 * p.y + dy};
+    };
+    auto click = [&](int id) {
+        const POINT c = CenterOf(id);
+        screen.Click(POINT{2 * c.x, 2 * c.y});
+    };
+    const std::string path = dir + "/scaled.txt";
+    screen.Step([&] {
+        click(IDC_MARKER_RED);
+        screen.Click(device(1058, 136));
+        click(IDC_MARKER_BLUE);
+        screen.Click(device(934, 260, 1, 1));
+        click(IDC_APPLY_SETTINGS);
+    });
+    screen.Step([&] {
+        screen.Type(path);
+        screen.Key(VK_RETURN);
+    });
+    screen.Step([&] {
+        screen.MoveCursor(device(933, 261));
+        screen.MouseDown(3);
+        screen.MouseUp(3);
+    });
+    const struct { int x, y, dx, dy; } rests[] = {{1058, 136, 0, 0}, {808, 386, 0, 0}, {1058, 136, 1, 1}, {1058, 136, 1, 0}};
+    for (const auto& r : rests) {
+        screen.Step([&, r] { screen.MoveCursor(device(r.x, r.y, r.dx, r.dy)); });
+        screen.Step([&] { screen.Advance(50); });
+    }
+    POINT origin{};
+    screen.Step([&] {
+        origin = device(0, 0);
+        screen.MouseDown(3);
+        screen.MouseUp(3);
+    });
+    screen.Step([&] { screen.Key(VK_ESCAPE); });
+    RunAndDestroy();
+
+    const std::vector<std::string> lines = Lines(Read(path));
+    for (const char* want : {"0.500000\t0.500000", "-0.500000\t-0.500000", "0.502000\t0.498000", "0.502000\t0.500000"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want << " not among " << ::testing::PrintToString(lines);
+    const Json doc = SidecarOf(path);
+    ASSERT_EQ(doc["Recordings"].size(), 1u) << doc.dump(1);
+    const Json& entry = doc["Recordings"][0];
+    EXPECT_EQ(entry["Scale"], 2);
+    EXPECT_EQ(entry["ScreenSize"], Json::array({3840, 2160}));
+    EXPECT_EQ(entry["ClientOrigin"], Json::array({origin.x, origin.y}));
+    EXPECT_EQ(doc["Grid"]["PixelsPerUnit"], 250);
+    EXPECT_EQ(doc["Markers"], Json::parse(R"(
+        [{"DateTime": ")" + doc["Markers"][0]["DateTime"].get<std::string>() + R"(", "Colour": "red",
+          "ClientPixel": [1058, 136], "Grid": [0.5, 0.5]},
+         {"DateTime": ")" + doc["Markers"][1]["DateTime"].get<std::string>() + R"(", "Colour": "blue",
+          "ClientPixel": [934, 260], "Grid": [0.006, 0.002]}])"));
 }

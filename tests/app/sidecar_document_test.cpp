@@ -106,7 +106,7 @@ TEST(SidecarDocument, WrittenShapeHasTheNamesInOrder) {
     SidecarDocument doc = Doc("two.txt");
     doc.softwareVersion = "9.8.7.6";
     doc.recordings.push_back({"2026-12-17T09:15:02.125Z", 50, 1, 1200, "right button",
-                              {{431, 1, 61.3}}, {{900, 4000}}, {1920, 1080}, {201, 202}});
+                              {{431, 1, 61.3}}, {{900, 4000}}, {3840, 2160}, {402, 404}, 2});
     doc.markers.push_back({"2026-12-17T09:14:58.002Z", "red", {1058, 136}, {0.5, 0.5}});
 
     const Json j = Json::parse(SidecarToJson(doc));
@@ -125,7 +125,7 @@ TEST(SidecarDocument, WrittenShapeHasTheNamesInOrder) {
          "FirstLine": 1, "LineCount": 1200, "StopReason": "right button",
          "LateRuns": [{"FirstLine": 431, "Count": 1, "MaxLateMs": 61.3}],
          "SkippedTicks": [{"AfterLine": 900, "Count": 4000}],
-         "ScreenSize": [1920, 1080], "ClientOrigin": [201, 202]})"));
+         "ScreenSize": [3840, 2160], "ClientOrigin": [402, 404], "Scale": 2})"));
     EXPECT_EQ(j["Markers"], Json::parse(R"(
         [{"DateTime": "2026-12-17T09:14:58.002Z", "Colour": "red", "ClientPixel": [1058, 136],
           "Grid": [0.5, 0.5]}])"));

@@ -83,6 +83,12 @@ TEST_F(SidecarParse, EveryKnownMemberIsCheckedAsWritten) {
                                                     R"([{"DateTime": "2026-12-17T09:15:02.125Z", "Colour": "red", )"
                                                     R"("ClientPixel": [1, 2, 3], "Grid": [0, 0]}])"),
          "marker 1: ClientPixel must hold 2 numbers, not 3"},
+        {"a scale beyond 4", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "Scale": 5)"),
+         "recording 1: Scale must be a whole number from 1 to 4, not 5"},
+        {"a scale of 0", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "Scale": 0)"),
+         "Scale must be a whole number from 1 to 4, not 0"},
+        {"a fractional scale", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "Scale": 1.5)"),
+         "Scale must be a whole number from 1 to 4, not 1.5"},
         {"an object for an array", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "SkippedTicks": {})"),
          "SkippedTicks must be an array, not an object"},
         {"damaged: cut short", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1)").substr(0, 90),
@@ -134,7 +140,9 @@ TEST_F(SidecarParse, UnknownMembersAreSkippedAndKnownOnesKept) {
                              "LineCount": 0, "StopReason": "a reason of a later version", "Later": [],
                              "LateRuns": [{"FirstLine": 3, "Count": 2, "MaxLateMs": 61.5, "Why": "x"}],
                              "SkippedTicks": [{"AfterLine": 0, "Count": 1000000000000}],
-                             "ScreenSize": [1920, 1080], "ClientOrigin": [-2147483648, 2147483647]}],
+                             "ScreenSize": [1920, 1080], "ClientOrigin": [-2147483648, 2147483647], "Scale": 3},
+                            {"StartDateTime": "2026-12-17T09:16:00.000Z", "SamplingPeriodMs": 10, "FirstLine": 1,
+                             "LineCount": 0, "StopReason": "closed"}],
              "Markers": [{"DateTime": "2026-12-17T09:14:58.002Z", "Colour": "mauve",
                           "ClientPixel": [2147483647, -2147483648], "Grid": [-1000000, 1e6]}]})");
     const LoadedSidecar loaded = LoadSidecar(path, "two.txt");
@@ -145,7 +153,9 @@ TEST_F(SidecarParse, UnknownMembersAreSkippedAndKnownOnesKept) {
     expected.grid = {{1, 2, 3, 4}, {5, 6}, 7};
     expected.recordings.push_back({"2026-12-17T09:15:02.125Z", 2147483647, 1000000000000, 0,
                                    "a reason of a later version", {{3, 2, 61.5}}, {{0, 1000000000000}},
-                                   {1920, 1080}, {-2147483648, 2147483647}});
+                                   {1920, 1080}, {-2147483648, 2147483647}, 3});
+    // Without a Scale (written before scaled displays were known): 1.
+    expected.recordings.push_back({"2026-12-17T09:16:00.000Z", 10, 1, 0, "closed", {}, {}, {}, {}, 1});
     expected.markers.push_back({"2026-12-17T09:14:58.002Z", "mauve", {2147483647, -2147483648}, {-1e6, 1e6}});
     EXPECT_EQ(loaded.doc, expected);
 }
