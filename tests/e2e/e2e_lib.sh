@@ -29,10 +29,12 @@ e2e_end() {
     [[ -n "${work:-}" ]] && rm -rf "$work"
 }
 
+# e2e_start [SCREEN [DPI]]: the screen's size and the Xft.dpi resource as
+# start_xvfb takes them (a 1920x1080 screen, no resource, by default).
 e2e_start() {
     # Leaks inside the system's libraries (D-Bus, X11) are not ours to report.
     export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
-    start_xvfb
+    start_xvfb "$@"
     work=$(mktemp -d /tmp/qp_e2e_XXXXXX)
     mnt=
     trap e2e_end EXIT
