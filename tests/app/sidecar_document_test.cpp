@@ -106,7 +106,8 @@ TEST(SidecarDocument, WrittenShapeHasTheNamesInOrder) {
     SidecarDocument doc = Doc("two.txt");
     doc.softwareVersion = "9.8.7.6";
     doc.recordings.push_back({"2026-12-17T09:15:02.125Z", 50, 1, 1200, "right button",
-                              {{431, 1, 61.3}}, {{900, 4000}}, {3840, 2160}, {402, 404}, 2});
+                              {{431, 1, 61.3}}, {{900, 4000}}, {3840, 2160}, {402, 404}});
+    doc.recordings.back().scale = 2;
     doc.markers.push_back({"2026-12-17T09:14:58.002Z", "red", {1058, 136}, {0.5, 0.5}});
 
     const Json j = Json::parse(SidecarToJson(doc));

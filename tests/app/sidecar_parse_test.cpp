@@ -153,9 +153,10 @@ TEST_F(SidecarParse, UnknownMembersAreSkippedAndKnownOnesKept) {
     expected.grid = {{1, 2, 3, 4}, {5, 6}, 7};
     expected.recordings.push_back({"2026-12-17T09:15:02.125Z", 2147483647, 1000000000000, 0,
                                    "a reason of a later version", {{3, 2, 61.5}}, {{0, 1000000000000}},
-                                   {1920, 1080}, {-2147483648, 2147483647}, 3});
+                                   {1920, 1080}, {-2147483648, 2147483647}});
+    expected.recordings.back().scale = 3;
     // Without a Scale (written before scaled displays were known): 1.
-    expected.recordings.push_back({"2026-12-17T09:16:00.000Z", 10, 1, 0, "closed", {}, {}, {}, {}, 1});
+    expected.recordings.push_back({"2026-12-17T09:16:00.000Z", 10, 1, 0, "closed"});
     expected.markers.push_back({"2026-12-17T09:14:58.002Z", "mauve", {2147483647, -2147483648}, {-1e6, 1e6}});
     EXPECT_EQ(loaded.doc, expected);
 }
