@@ -20,10 +20,12 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "app/bids_export.h"
 #include "app/trajectories.h"
 #include "app/version.h"
+#include "platform/ipc/line_server.h"
 
 namespace {
 
@@ -54,6 +56,8 @@ enum Code : int {
     kSession,
     kFirstRun,
     kForce,
+    kControl,
+    kSend,
 };
 
 const option kOptions[] = {
@@ -78,6 +82,8 @@ const option kOptions[] = {
     {"session", required_argument, nullptr, kSession},
     {"first-run", required_argument, nullptr, kFirstRun},
     {"force", no_argument, nullptr, kForce},
+    {"control", required_argument, nullptr, kControl},
+    {"send", required_argument, nullptr, kSend},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -182,6 +188,7 @@ std::optional<std::string>& FileOption(CommandLineOptions& o, int code) {
     case kTrajectories: return o.trajectories;
     case kExportBids: return o.exportBids;
     case kBidsDir: return o.bidsDir;
+    case kControl: return o.control;
     default: return o.snapshot;
     }
 }
@@ -249,12 +256,28 @@ std::optional<std::string> Combinations(const CommandLineOptions& o) {
         {"--first-run", o.firstRun.has_value()},
         {"--force", o.force},
     };
+    const Given others[] = {
+        {"--period", o.periodMs.has_value()},
+        {"--normalize", o.normalizeSteps.has_value()},
+        {"--recording", o.recording.has_value()},
+    };
+    if (o.send) {
+        // A client: it asks the tool that listens, and nothing else.
+        if (!o.control) return "--send needs --control PATH";
+        for (std::span<const Given> group : {std::span<const Given>(modes), std::span<const Given>(recordingOptions),
+                                             std::span<const Given>(replayOptions), std::span<const Given>(exportOptions),
+                                             std::span<const Given>(others)})
+            for (const Given& g : group)
+                if (g.given) return std::string("--send cannot be combined with ") + g.name;
+    }
     const Given* mode = nullptr;
     for (const Given& m : modes) {
         if (!m.given) continue;
         if (mode) return std::string(mode->name) + " cannot be combined with " + m.name;
         mode = &m;
     }
+    // The channel drives a live recording; the analyses have none.
+    if (mode && o.control) return std::string(mode->name) + " cannot be combined with --control";
     if (mode)
         for (const Given& g : recordingOptions)
             if (g.given) return std::string(mode->name) + " cannot be combined with " + g.name;
@@ -317,8 +340,17 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
         case kTrajectories:
         case kExportBids:
         case kBidsDir:
+        case kControl:
             if (value.empty()) return Usage("option '--" + std::string(NameOf(code)) + "' needs a file name");
             FileOption(o, code) = Absolute(value, currentDir);
+            if (code == kControl && o.control->size() > ipc::MaxSocketPathLength())
+                return Usage("control socket path '" + *o.control + "' too long: a socket address holds at most " +
+                             std::to_string(ipc::MaxSocketPathLength()) + " bytes");
+            break;
+        case kSend:
+            if (value.find_first_of("\r\n") != std::string::npos)
+                return Usage("--send takes one line of JSON: the request holds a line break");
+            o.send = value;
             break;
         case kRecord:
             o.record = true;
@@ -448,6 +480,13 @@ std::string CommandLineHelp() {
            "  --speed X           replay X times as fast (default 1); needs --replay\n"
            "  --snapshot PNG      draw the whole replay at once into PNG, no display\n"
            "                      needed; needs --replay\n"
+           "\n"
+           "Control:\n"
+           "  --control PATH      while the window is up, take commands on the Unix\n"
+           "                      socket PATH: one JSON object a line, one reply each\n"
+           "  --send JSON         with --control: send one request to the tool that\n"
+           "                      listens at PATH, print the reply and end, no display\n"
+           "                      needed; exit status 0 when the reply says ok\n"
            "\n"
            "  --help              show this help and end\n"
            "  --version           show the version and end\n"

@@ -36,6 +36,8 @@ struct CommandLineOptions {
     std::optional<std::string> session;       // --session LABEL
     std::optional<int> firstRun;              // --first-run N, 1..2147483647
     bool force = false;                       // --force
+    std::optional<std::string> control;       // --control PATH, made absolute
+    std::optional<std::string> send;          // --send JSON, one line
 
     // The period in effect: --period, else the edit's default.
     int Period() const { return periodMs.value_or(kDefaultPeriodMs); }
