@@ -15,6 +15,9 @@
 //              lines), writing while something is unsent
 //   serve      new clients accepted or refused; answers written; lines read
 //   wake       the interface thread, when lines were queued
+//
+// Once told to stop, the thread still writes what is queued to the clients
+// that take it, for up to a second, then ends.
 #include "line_server.h"
 
 #include <fcntl.h>
@@ -28,6 +31,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "../base/utf8.h"
 
@@ -242,36 +246,38 @@ void LineServer::Notify() {
 
 // ------------------------------------------------------- 3. the listener thread
 
+// Moves queued answers to the connections' own buffers; gives the clients
+// to close (dropped, or all said and done) and whether each may be read.
+void LineServer::Gather(std::vector<ClientId>& closing, std::map<ClientId, bool>& mayRead) {
+    std::lock_guard lock(m_mutex);
+    for (auto& [id, c] : m_connections) {
+        Shared& s = m_shared[id];
+        if (s.drop) {
+            closing.push_back(id);
+            continue;
+        }
+        if (!s.out.empty()) {
+            if (c.written == c.pending.size()) {
+                c.pending.clear();
+                c.written = 0;
+            }
+            c.pending += s.out;
+            s.out.clear();
+        }
+        s.unsent = c.pending.size() - c.written;
+        if (s.unsent == 0 && (s.closeAfterOut || (c.ended && s.owed == 0))) closing.push_back(id);
+        mayRead[id] = c.reading && s.untaken < m_limits.maxUntakenLines;
+    }
+}
+
 void LineServer::Run() {
     std::vector<pollfd> fds;
     std::vector<ClientId> ids;
     bool acceptPaused = false;  // out of file descriptors: try again in a while
     while (!m_stop) {
-        // Gather: answers to write, clients to close.
         std::vector<ClientId> closing;
         std::map<ClientId, bool> mayRead;
-        {
-            std::lock_guard lock(m_mutex);
-            for (auto& [id, c] : m_connections) {
-                Shared& s = m_shared[id];
-                if (s.drop) {
-                    closing.push_back(id);
-                    continue;
-                }
-                if (!s.out.empty()) {
-                    if (c.written == c.pending.size()) {
-                        c.pending.clear();
-                        c.written = 0;
-                    }
-                    c.pending += s.out;
-                    s.out.clear();
-                }
-                s.unsent = c.pending.size() - c.written;
-                const bool allSaid = s.unsent == 0;
-                if (allSaid && (s.closeAfterOut || (c.ended && s.owed == 0))) closing.push_back(id);
-                mayRead[id] = c.reading && s.untaken < m_limits.maxUntakenLines;
-            }
-        }
+        Gather(closing, mayRead);
         for (ClientId id : closing) Drop(id);
 
         fds.clear();
@@ -312,6 +318,42 @@ void LineServer::Run() {
             if (!alive) Drop(ids[i]);
         }
         if (queued && m_wake) m_wake();
+    }
+    FlushAtEnd();
+}
+
+// The last words (the reply to a request that ends the program, a notice
+// of how a recording ended) still go out to every client that takes them
+// within a second.
+void LineServer::FlushAtEnd() {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    auto elapsedMs = [&] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    };
+    std::vector<pollfd> fds;
+    std::vector<ClientId> ids;
+    for (;;) {
+        std::vector<ClientId> closing;
+        std::map<ClientId, bool> mayRead;
+        Gather(closing, mayRead);
+        fds.clear();
+        ids.clear();
+        for (auto& [id, c] : m_connections) {
+            if (c.written >= c.pending.size()) continue;
+            fds.push_back(pollfd{c.fd, POLLOUT, 0});
+            ids.push_back(id);
+        }
+        const long left = 1000 - elapsedMs();
+        if (fds.empty() || left <= 0) return;
+        if (poll(fds.data(), fds.size(), static_cast<int>(left)) <= 0) return;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (!fds[i].revents) continue;
+            Connection& c = m_connections[ids[i]];
+            if (!(fds[i].revents & POLLOUT) || !WriteTo(ids[i], c)) Drop(ids[i]);
+        }
     }
 }
 

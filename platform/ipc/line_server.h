@@ -91,8 +91,9 @@ public:
     // Starts the listener thread. `wake` is called on it whenever lines were
     // queued (at least once after each; maybe more often).
     void Start(std::function<void()> wake);
-    // Ends the thread, closes every connection and the socket, and removes
-    // the socket file if it is still the one made here. Idempotent.
+    // Ends the thread (what is queued still goes out to clients that take
+    // it within a second), closes every connection and the socket, and
+    // removes the socket file if it is still the one made here. Idempotent.
     void Stop();
 
     // The lines queued since the last call, in the order they came.
@@ -132,6 +133,8 @@ private:
     };
 
     void Run();
+    void Gather(std::vector<ClientId>& closing, std::map<ClientId, bool>& mayRead);
+    void FlushAtEnd();
     void Notify();  // wakes the listener thread
     bool Accept();
     bool ReadFrom(ClientId id, Connection& c, bool drain, bool& queued);  // false: gone

@@ -311,6 +311,27 @@ TEST(LineServer, WhatIsAtThePathDecides) {
     EXPECT_EQ(error.kind, K::Failed);
 }
 
+TEST(LineServer, WhatIsQueuedWhenItStopsStillGoesOut) {
+    TempDir dir;
+    Served s(dir.Path("ctl.sock"));
+    ASSERT_TRUE(s.server);
+    Client silent(s.server->Path());
+    silent.Write("hello\n");
+    Client asking(s.server->Path());
+    asking.Write("quit\n");
+    auto lines = s.TakeLines(2);
+    ASSERT_EQ(lines.size(), 2u);
+    if (lines[0].text != "hello") std::swap(lines[0], lines[1]);
+    // More than the silent client's socket takes, less than the limit: it
+    // holds the end up for a second at most.
+    const std::string chunk(65536, 'x');
+    for (int i = 0; i < 15; ++i) s.server->Send(lines[0].client, chunk);
+    s.server->Send(lines[1].client, "bye");
+    s.server->Stop();
+    EXPECT_EQ(asking.ReadLine(), "bye");
+    EXPECT_TRUE(asking.AtEnd());
+}
+
 TEST(LineServer, LeavesASocketThatReplacedItsOwnAlone) {
     TempDir dir;
     const std::string path = dir.Path("ctl.sock");
