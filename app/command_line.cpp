@@ -435,6 +435,8 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, const std:
     return ParseCommandLine(args, currentDir);
 }
 
+std::string AbsolutePath(const std::string& name, const std::string& currentDir) { return Absolute(name, currentDir); }
+
 std::string CommandLineVersion() { return std::string(kProgram) + " " + QP_VERSION + "\n"; }
 
 std::string CommandLineHelp() {

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <limits>
 
-#include "app/grid_drawing.h"
 
 namespace qp::control {
 
@@ -127,12 +126,8 @@ void ReadLines(const Json& r, Request& out) {
 
 void ReadMarker(const Json& r, Request& out) {
     if (const Json* colour = Field(r, "colour"); colour && !colour->is_null()) {
-        static const struct {
-            const char* name;
-            int value;
-        } kColours[] = {{"red", kMarkerRed}, {"green", kMarkerGreen}, {"blue", kMarkerBlue}, {"white", kMarkerWhite}};
-        for (const auto& c : kColours)
-            if (colour->is_string() && colour->get_ref<const std::string&>() == c.name) out.markerColour = c.value;
+        for (MarkerColour c : {MarkerColour::Red, MarkerColour::Green, MarkerColour::Blue, MarkerColour::White})
+            if (colour->is_string() && colour->get_ref<const std::string&>() == MarkerColourName(c)) out.markerColour = c;
         if (!out.markerColour) throw Refusal{"\"colour\" must be \"red\", \"green\", \"blue\" or \"white\", not " + colour->dump()};
     }
     const Json* grid = Field(r, "grid");
@@ -258,15 +253,6 @@ std::string RecordingEndedNotice(std::int64_t recording, std::string_view reason
     j["reason"] = std::string(reason);
     j["lineCount"] = lineCount;
     return Line(j);
-}
-
-const char* MarkerColourName(int markerColour) {
-    switch (markerColour) {
-    case kMarkerRed: return "red";
-    case kMarkerGreen: return "green";
-    case kMarkerBlue: return "blue";
-    default: return "white";
-    }
 }
 
 }  // namespace qp::control

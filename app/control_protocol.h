@@ -32,6 +32,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/marker_colour.h"
+
 namespace qp::control {
 
 using Json = nlohmann::ordered_json;
@@ -53,7 +55,7 @@ struct Request {
     std::string path;                      // target
     std::optional<std::string> label;      // start, event (null: none)
     std::optional<std::int64_t> lines;     // start
-    std::optional<int> markerColour;       // marker: kMarker* of grid_drawing.h; none: the window's
+    std::optional<MarkerColour> markerColour;  // marker; none: the window's choice
     double gridX = 0, gridY = 0;           // marker
 };
 
@@ -73,8 +75,5 @@ std::string ErrorReply(const std::optional<Json>& id, std::string_view message);
 std::string TooLongReply(std::size_t limitBytes);
 // {"event": "recording ended", "recording": N, "reason": ..., "lineCount": N}
 std::string RecordingEndedNotice(std::int64_t recording, std::string_view reason, std::int64_t lineCount);
-
-// "red", "green", "blue" or "white", as the sidecar names marker colours.
-const char* MarkerColourName(int markerColour);
 
 }  // namespace qp::control

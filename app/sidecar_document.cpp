@@ -24,6 +24,7 @@ const char* StopReasonText(StopReason reason) {
     case StopReason::PeriodChanged: return "period changed";
     case StopReason::Duration: return "duration";
     case StopReason::Interrupted: return "interrupted";
+    case StopReason::Command: return "command";
     }
     return "interrupted";
 }
@@ -69,6 +70,7 @@ Json ToJson(const RecordingEntry& r) {
     j["FirstLine"] = r.firstLine;
     j["LineCount"] = r.lineCount;
     j["StopReason"] = r.stopReason;
+    j["Label"] = r.label ? Json(*r.label) : Json(nullptr);
     j["LateRuns"] = std::move(late);
     j["SkippedTicks"] = std::move(skipped);
     j["ScreenSize"] = r.screenSize;
@@ -82,6 +84,15 @@ Json ToJson(const MarkerEntry& m) {
     j["Colour"] = m.colour;
     j["ClientPixel"] = m.clientPixel;
     j["Grid"] = m.grid;
+    return j;
+}
+
+Json ToJson(const EventEntry& e) {
+    Json j;
+    j["DateTime"] = e.dateTime;
+    j["Recording"] = e.recording ? Json(*e.recording) : Json(nullptr);
+    j["Line"] = e.line ? Json(*e.line) : Json(nullptr);
+    j["Label"] = e.label ? Json(*e.label) : Json(nullptr);
     return j;
 }
 
@@ -100,11 +111,13 @@ std::string SidecarToJson(const SidecarDocument& doc) {
     j["Grid"] = {{"ClientRect", doc.grid.clientRect},
                  {"Origin", doc.grid.origin},
                  {"PixelsPerUnit", doc.grid.pixelsPerUnit}};
-    Json recordings = Json::array(), markers = Json::array();
+    Json recordings = Json::array(), markers = Json::array(), events = Json::array();
     for (const auto& r : doc.recordings) recordings.push_back(ToJson(r));
     for (const auto& m : doc.markers) markers.push_back(ToJson(m));
+    for (const auto& e : doc.events) events.push_back(ToJson(e));
     j["Recordings"] = std::move(recordings);
     j["Markers"] = std::move(markers);
+    j["Events"] = std::move(events);
     // Text that is not valid UTF-8 (a path) is written with replacement
     // characters instead of failing.
     return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

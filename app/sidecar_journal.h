@@ -1,5 +1,6 @@
 // The sidecar's journal: keeps the sidecar of the current target in step with
-// the recordings made into it and the markers placed, and saves it.
+// the recordings made into it, the markers placed and the events noted, and
+// saves it.
 #pragma once
 
 #include <array>
@@ -25,6 +26,7 @@ namespace qp {
 //   Save()                        counted so far
 //   EndRecording(reason, n); Save()
 //   AddMarker(...); Save()        a marker placed (any time)
+//   AddEvent(...); Save()         an event noted (any time)
 //   Close()                       target released (after a stop)
 //
 // After any event, TakeReport() gives at most once per target the message to
@@ -42,6 +44,7 @@ struct RecordingStart {
     int periodMs = 1;                  // the period in force (0 is taken as 1)
     std::array<int, 2> screenSize{};
     std::array<int, 2> clientOrigin{};
+    std::optional<std::string> label;
 };
 
 class SidecarJournal {
@@ -73,6 +76,8 @@ public:
     void EndRecording(StopReason reason, int64_t lineCount);
 
     void AddMarker(int64_t utcMs, MarkerColour colour, int clientX, int clientY);
+    // Kept like markers: held for the next target while there is none.
+    void AddEvent(EventEntry event);
 
     // Writes the sidecar (atomically) when the target has one.
     JournalStatus Save();
@@ -99,6 +104,7 @@ private:
     int64_t m_linesBefore = 0;   // lines of the target before the next entry
     bool m_recording = false;
     std::vector<MarkerEntry> m_heldMarkers;
+    std::vector<EventEntry> m_heldEvents;
     std::optional<std::string> m_report;
     bool m_reported = false;
 };

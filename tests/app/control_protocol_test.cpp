@@ -7,7 +7,6 @@
 #include <variant>
 
 #include "app/control_protocol.h"
-#include "app/grid_drawing.h"
 
 namespace {
 
@@ -55,11 +54,11 @@ TEST(ControlProtocol, ReadsEveryCommandAndItsFields) {
 
     const Request marker = Parsed(R"({"cmd":"marker","colour":"red","grid":[0.5,-0.25]})");
     EXPECT_EQ(marker.command, Command::Marker);
-    EXPECT_EQ(marker.markerColour, kMarkerRed);
+    EXPECT_EQ(marker.markerColour, MarkerColour::Red);
     EXPECT_EQ(marker.gridX, 0.5);
     EXPECT_EQ(marker.gridY, -0.25);
     EXPECT_FALSE(Parsed(R"({"cmd":"marker","grid":[0,0]})").markerColour) << "the window's colour";
-    EXPECT_EQ(Parsed(R"({"cmd":"marker","colour":"white","grid":[1,1]})").markerColour, kMarkerWhite);
+    EXPECT_EQ(Parsed(R"({"cmd":"marker","colour":"white","grid":[1,1]})").markerColour, MarkerColour::White);
 }
 
 TEST(ControlProtocol, KeepsTheIdAsGiven) {

@@ -74,9 +74,16 @@ public:
     // To a server that may have closed the connection already.
     void WriteIfOpen(const std::string& bytes) { (void)send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     // For more than the socket's buffer holds while the test reads the
-    // other end.
+    // other end; it stops where the server closes the connection.
     void WriteInBackground(std::string bytes) {
-        m_writer = std::thread([this, b = std::move(bytes)] { Write(b); });
+        m_writer = std::thread([this, b = std::move(bytes)] {
+            size_t done = 0;
+            while (done < b.size()) {
+                const ssize_t n = send(m_fd, b.data() + done, b.size() - done, MSG_NOSIGNAL);
+                if (n <= 0) return;
+                done += static_cast<size_t>(n);
+            }
+        });
     }
     void JoinWriter() {
         if (m_writer.joinable()) m_writer.join();
