@@ -4,7 +4,7 @@
 # pointer rests on the grid. The tool is driven only through its socket.
 #   bench/control_bench.sh [build-dir] [count]
 set -euo pipefail
-build=${1:-build}
+build=${1:-build-bench}
 count=${2:-2000}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/e2e/xvfb_lib.sh"
