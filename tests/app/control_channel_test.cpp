@@ -54,22 +54,15 @@ struct TestHost : ControlHost {
     int closes = 0;
 };
 
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 int64_t LinesOf(const std::string& path) {
-    const std::string text = Read(path);
+    const std::string text = ReadFile(path);
     return std::count(text.begin(), text.end(), '\n');
 }
 
 class ControlChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sockPath = tmp.Path("ctl.sock");
+        sockPath = tmp / "ctl.sock";
         ipc::ListenError error;
         server = ipc::LineServer::Listen(sockPath, error);
         ASSERT_TRUE(server) << error.message;
@@ -106,10 +99,10 @@ protected:
             recorder.Poll();
         }
     }
-    std::string Target(const std::string& name) { return tmp.Path(name); }
-    Json SidecarOf(const std::string& target) { return Json::parse(Read(qp::SidecarPathFor(target))); }
+    std::string Target(const std::string& name) { return tmp / name; }
+    Json SidecarOf(const std::string& target) { return Json::parse(ReadFile(qp::SidecarPathFor(target))); }
 
-    testutil::TempDir tmp;
+    TempFolder tmp{"control"};
     std::string sockPath;
     backend::VirtualClock clock;
     Recorder recorder;  // after the clock: its sampler ends first
@@ -192,7 +185,7 @@ TEST_F(ControlChannelTest, ASessionOfEveryCommandAgreesWithTheFileAndTheSidecar)
 TEST_F(ControlChannelTest, ATargetIsChosenAsTheCommandLineChoosesIt) {
     std::ofstream(Target("notes")) << "1\t2\r\n3\t4\r\n";
     const std::string before = std::filesystem::current_path();
-    std::filesystem::current_path(tmp.Dir());
+    std::filesystem::current_path(tmp.Path());
     const Json reply = Ask(R"({"cmd":"target","path":"./notes"})");
     std::filesystem::current_path(before);
     EXPECT_EQ(reply, Json::parse(R"({"ok":true,"target":")" + Target("notes") + R"(","fileLines":2})"));

@@ -30,8 +30,8 @@ struct OneReply {
 };
 
 TEST(ControlClient, PrintsTheReplyAndExitsByItsOk) {
-    testutil::TempDir dir;
-    const std::string path = dir.Path("ctl.sock");
+    TempFolder dir{"ipc"};
+    const std::string path = dir / "ctl.sock";
     const struct {
         const char* reply;
         int status;
@@ -53,8 +53,8 @@ TEST(ControlClient, PrintsTheReplyAndExitsByItsOk) {
 }
 
 TEST(ControlClient, WithoutAReplySaysWhyOnStandardError) {
-    testutil::TempDir dir;
-    const std::string path = dir.Path("ctl.sock");
+    TempFolder dir{"ipc"};
+    const std::string path = dir / "ctl.sock";
     std::ostringstream out, err;
     EXPECT_EQ(SendControlRequest(path, "{}", out, err), 1);
     EXPECT_EQ(out.str(), "");

@@ -32,7 +32,6 @@ using ipc::Incoming;
 using ipc::LineServer;
 using ipc::ListenError;
 using testutil::Client;
-using testutil::TempDir;
 
 // A started server whose wake-ups a test can wait for.
 class Served {
@@ -86,8 +85,8 @@ mode_t ModeOf(const std::string& path) {
 }
 
 TEST(LineServer, MakesAnOwnerOnlySocketAndRemovesItWhenStopped) {
-    TempDir dir;
-    const std::string path = dir.Path("ctl.sock");
+    TempFolder dir{"ipc"};
+    const std::string path = dir / "ctl.sock";
     {
         Served s(path);
         ASSERT_TRUE(s.server);
@@ -103,8 +102,8 @@ TEST(LineServer, MakesAnOwnerOnlySocketAndRemovesItWhenStopped) {
 }
 
 TEST(LineServer, AnswersEachLineInOrderAndRepairsItsText) {
-    TempDir dir;
-    Served s(dir.Path("ctl.sock"));
+    TempFolder dir{"ipc"};
+    Served s(dir / "ctl.sock");
     ASSERT_TRUE(s.server);
     Client c(s.server->Path());
     c.Write("first\nsecond \xFF\xC3\n\nthi");
@@ -125,10 +124,10 @@ TEST(LineServer, AnswersEachLineInOrderAndRepairsItsText) {
 }
 
 TEST(LineServer, ALineOverTheLimitIsAnsweredAndTheConnectionClosed) {
-    TempDir dir;
+    TempFolder dir{"ipc"};
     ipc::ServerLimits limits;
     limits.maxLineBytes = 1000;
-    Served s(dir.Path("ctl.sock"), limits);
+    Served s(dir / "ctl.sock", limits);
     ASSERT_TRUE(s.server);
     const struct {
         const char* what;
@@ -161,8 +160,8 @@ TEST(LineServer, ALineOverTheLimitIsAnsweredAndTheConnectionClosed) {
 }
 
 TEST(LineServer, AClientThatEndsItsSideGetsItsAnswersThenTheEnd) {
-    TempDir dir;
-    Served s(dir.Path("ctl.sock"));
+    TempFolder dir{"ipc"};
+    Served s(dir / "ctl.sock");
     ASSERT_TRUE(s.server);
     Client c(s.server->Path());
     c.Write("one\ntwo\nhalf a li");
@@ -181,8 +180,8 @@ TEST(LineServer, AClientThatEndsItsSideGetsItsAnswersThenTheEnd) {
 }
 
 TEST(LineServer, LinesOfAClientThatHungUpAreStillQueuedAndItsAnswersGoNowhere) {
-    TempDir dir;
-    Served s(dir.Path("ctl.sock"));
+    TempFolder dir{"ipc"};
+    Served s(dir / "ctl.sock");
     ASSERT_TRUE(s.server);
     {
         Client c(s.server->Path());
@@ -202,8 +201,8 @@ TEST(LineServer, LinesOfAClientThatHungUpAreStillQueuedAndItsAnswersGoNowhere) {
 }
 
 TEST(LineServer, AClientThatNeverReadsIsDisconnectedAndHoldsUpNoOther) {
-    TempDir dir;
-    Served s(dir.Path("ctl.sock"));
+    TempFolder dir{"ipc"};
+    Served s(dir / "ctl.sock");
     ASSERT_TRUE(s.server);
     Client silent(s.server->Path());
     silent.Write("hello\n");
@@ -224,10 +223,10 @@ TEST(LineServer, AClientThatNeverReadsIsDisconnectedAndHoldsUpNoOther) {
 }
 
 TEST(LineServer, ManyLinesUnreadByTheInterfaceAreAllKeptInOrder) {
-    TempDir dir;
+    TempFolder dir{"ipc"};
     ipc::ServerLimits limits;
     limits.maxUntakenLines = 8;
-    Served s(dir.Path("ctl.sock"), limits);
+    Served s(dir / "ctl.sock", limits);
     ASSERT_TRUE(s.server);
     Client c(s.server->Path());
     std::string bytes;
@@ -240,10 +239,10 @@ TEST(LineServer, ManyLinesUnreadByTheInterfaceAreAllKeptInOrder) {
 }
 
 TEST(LineServer, ServesEveryClientUpToTheLimitAndClosesTheRest) {
-    TempDir dir;
+    TempFolder dir{"ipc"};
     ipc::ServerLimits limits;
     limits.maxClients = 8;
-    Served s(dir.Path("ctl.sock"), limits);
+    Served s(dir / "ctl.sock", limits);
     ASSERT_TRUE(s.server);
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < 8; ++i) clients.push_back(std::make_unique<Client>(s.server->Path()));
@@ -262,14 +261,14 @@ TEST(LineServer, ServesEveryClientUpToTheLimitAndClosesTheRest) {
 }
 
 TEST(LineServer, APeerOfAnotherUserIsClosedWithoutAWord) {
-    TempDir dir;
+    TempFolder dir{"ipc"};
     ipc::ServerLimits limits;
     std::atomic<uid_t> seen{12345};  // set on the listener thread
     limits.acceptPeer = [&seen](uid_t uid) {
         seen = uid;
         return false;
     };
-    Served s(dir.Path("ctl.sock"), limits);
+    Served s(dir / "ctl.sock", limits);
     ASSERT_TRUE(s.server);
     Client c(s.server->Path());
     c.WriteIfOpen("{\"cmd\":\"quit\"}\n");
@@ -280,10 +279,10 @@ TEST(LineServer, APeerOfAnotherUserIsClosedWithoutAWord) {
 }
 
 TEST(LineServer, WhatIsAtThePathDecides) {
-    TempDir dir;
+    TempFolder dir{"ipc"};
     using K = ListenError::Kind;
     // A socket without a listener: left by a program that was killed.
-    const std::string stale = dir.Path("stale.sock");
+    const std::string stale = dir / "stale.sock";
     testutil::MakeStaleSocket(stale);
     ListenError error;
     auto replaced = LineServer::Listen(stale, error);
@@ -296,7 +295,7 @@ TEST(LineServer, WhatIsAtThePathDecides) {
     EXPECT_NE(error.message.find(stale), std::string::npos) << error.message;
     EXPECT_TRUE(S_ISSOCK(ModeOf(stale)));
 
-    const std::string file = dir.Path("notes.txt");
+    const std::string file = dir / "notes.txt";
     std::ofstream(file) << "keep me\n";
     EXPECT_FALSE(LineServer::Listen(file, error));
     EXPECT_EQ(error.kind, K::NotASocket);
@@ -305,15 +304,15 @@ TEST(LineServer, WhatIsAtThePathDecides) {
     kept << std::ifstream(file).rdbuf();
     EXPECT_EQ(kept.str(), "keep me\n");
 
-    EXPECT_FALSE(LineServer::Listen(dir.Path("no/such/folder.sock"), error));
+    EXPECT_FALSE(LineServer::Listen(dir / "no/such/folder.sock", error));
     EXPECT_EQ(error.kind, K::Failed);
     EXPECT_FALSE(LineServer::Listen("/tmp/" + std::string(ipc::MaxSocketPathLength(), 'l'), error));
     EXPECT_EQ(error.kind, K::Failed);
 }
 
 TEST(LineServer, WhatIsQueuedWhenItStopsStillGoesOut) {
-    TempDir dir;
-    Served s(dir.Path("ctl.sock"));
+    TempFolder dir{"ipc"};
+    Served s(dir / "ctl.sock");
     ASSERT_TRUE(s.server);
     Client silent(s.server->Path());
     silent.Write("hello\n");
@@ -333,8 +332,8 @@ TEST(LineServer, WhatIsQueuedWhenItStopsStillGoesOut) {
 }
 
 TEST(LineServer, LeavesASocketThatReplacedItsOwnAlone) {
-    TempDir dir;
-    const std::string path = dir.Path("ctl.sock");
+    TempFolder dir{"ipc"};
+    const std::string path = dir / "ctl.sock";
     ListenError error;
     auto server = LineServer::Listen(path, error);
     ASSERT_TRUE(server) << error.message;
@@ -345,9 +344,9 @@ TEST(LineServer, LeavesASocketThatReplacedItsOwnAlone) {
 }
 
 TEST(LineClient, AsksOnceAndTellsEachWayItCanEnd) {
-    TempDir dir;
+    TempFolder dir{"ipc"};
     using O = ipc::Exchange::Outcome;
-    const std::string path = dir.Path("ctl.sock");
+    const std::string path = dir / "ctl.sock";
     EXPECT_EQ(ipc::ExchangeLine(path, "x", 1000).outcome, O::NoListener) << "no file";
     testutil::MakeStaleSocket(path);
     EXPECT_EQ(ipc::ExchangeLine(path, "x", 1000).outcome, O::NoListener) << "a stale socket";

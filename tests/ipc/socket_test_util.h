@@ -1,5 +1,6 @@
-// Test helpers for Unix stream sockets: a folder of its own, a blocking
-// client with time limits on every wait, and a socket file left behind.
+// Test helpers for Unix stream sockets: a blocking client with time limits
+// on every wait, and a socket file left behind; a test's folder is a
+// TempFolder (temp_folder.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,21 +15,9 @@
 #include <string>
 #include <thread>
 
+#include "temp_folder.h"
+
 namespace testutil {
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/qp_ipc_XXXXXX";
-        m_dir = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + m_dir + "'").c_str()); }
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
-    const std::string& Dir() const { return m_dir; }
-
-private:
-    std::string m_dir;
-};
 
 inline sockaddr_un AddressOf(const std::string& path) {
     sockaddr_un addr{};
