@@ -177,7 +177,7 @@ std::string ControlChannel::Start(const Request& request) {
     if (request.lines) options.lineLimit = static_cast<std::uint64_t>(*request.lines);
     // A trial of fixed length keeps the target for the next one.
     options.afterLimit = AfterStop::KeepTarget;
-    switch (m_recorder.Start(options)) {
+    switch (m_host.StartRecording(options)) {
     case StartResult::Started: break;
     case StartResult::NoTarget:
         return ErrorReply(request.id, "no target: choose one first ({\"cmd\":\"target\",\"path\":...})");

@@ -50,6 +50,9 @@ public:
     virtual int ApplyPeriod(std::uint32_t ms) = 0;
     // The target as chosen in the save dialog (the target edit shows it).
     virtual TargetChoice ChooseTarget(const std::string& path) = 0;
+    // Starts a recording as a right press would, but where the pointer is
+    // now: the trail begins there.
+    virtual StartResult StartRecording(const StartOptions& options) = 0;
     // The client area's size, where a left click can land.
     virtual SIZE ClientSize() = 0;
     // The colour the colour buttons chose.

@@ -417,6 +417,14 @@ TargetChoice CquillPath1_v1Dlg::ChooseTarget(const std::string& path) {
     return choice;
 }
 
+StartResult CquillPath1_v1Dlg::StartRecording(const StartOptions& options) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(&cursor);
+    m_view.StartTrail(cursor);
+    return m_recorder.Start(options);
+}
+
 SIZE CquillPath1_v1Dlg::ClientSize() {
     CRect client;
     GetClientRect(&client);

@@ -80,6 +80,7 @@ private:
     bool DialogOpen() override;
     int ApplyPeriod(std::uint32_t ms) override;
     TargetChoice ChooseTarget(const std::string& path) override;
+    StartResult StartRecording(const StartOptions& options) override;
     SIZE ClientSize() override;
     MarkerColour ChosenColour() override { return m_markerColour; }
     std::int64_t PlaceMarker(MarkerColour colour, POINT clientPixel) override;

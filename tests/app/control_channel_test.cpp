@@ -38,6 +38,7 @@ struct TestHost : ControlHost {
         return recorder.ApplyPeriod(ms);
     }
     TargetChoice ChooseTarget(const std::string& path) override { return recorder.ChooseTarget(path); }
+    StartResult StartRecording(const StartOptions& options) override { return recorder.Start(options); }
     SIZE ClientSize() override { return SIZE{1197, 474}; }
     MarkerColour ChosenColour() override { return chosen; }
     std::int64_t PlaceMarker(MarkerColour colour, POINT pixel) override {
