@@ -231,7 +231,10 @@ EventNote Recorder::NoteEvent(const std::optional<std::string>& label) {
         event.line = note.line;
         event.label = label;
         m_journal.AddEvent(std::move(event));
-        if (SidecarWritten()) {
+        // While recording, the save every few seconds and the one at the
+        // recording's end write it: a script noting events at a high rate
+        // is not held up by a synced write each.
+        if (SidecarWritten() && m_state != RecorderState::Recording) {
             m_journal.Save();
             TakeSidecarNote();
         }

@@ -37,6 +37,7 @@ class Channel:
             reply = json.loads(self.file.readline())
             if "event" not in reply:
                 break
+            print("notice:", reply, file=sys.stderr)
         ms = (time.perf_counter() - t0) * 1000
         if not reply.get("ok"):
             raise SystemExit(f"{request}: {reply}")
