@@ -1,5 +1,8 @@
 #include "app/app.h"
 
+#include <optional>
+
+#include "app/control_channel.h"
 #include "app/main_dialog.h"
 #include "app/review_dialog.h"
 #include "app/version.h"
@@ -26,11 +29,20 @@ BOOL CquillPath1_v1App::InitInstance() {
     }
     CquillPath1_v1Dlg dlg;
     dlg.SetCommandLine(m_options);
+    // The channel ends before the dialog: its last notices go out, then the
+    // socket file goes.
+    std::optional<ControlChannel> channel;
+    if (m_controlServer) {
+        channel.emplace(*m_controlServer, dlg.Recording(), dlg);
+        dlg.SetControlChannel(&*channel);
+    }
     RunMainDialog(dlg);
     // A target file still open is closed now; when that fails (told on
     // stderr), or an unattended run failed, the tool's exit status is 1.
     const bool closed = dlg.CloseTargetAtExit();
     m_nExitCode = closed && !dlg.UnattendedRunFailed() ? 0 : 1;
+    dlg.SetControlChannel(nullptr);
+    channel.reset();
     return FALSE;
 }
 

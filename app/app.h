@@ -8,6 +8,9 @@
 #include "platform/win/application.h"
 
 class CDialog;
+namespace ipc {
+class LineServer;
+}
 
 class CquillPath1_v1App : public CWinAppEx {
 public:
@@ -22,6 +25,10 @@ public:
     void SetOptions(const CommandLineOptions& options) { m_options = options; }
     const CommandLineOptions& Options() const { return m_options; }
 
+    // The control channel's socket (--control), bound by main before the
+    // application starts; null without one. It outlives the application.
+    void SetControlServer(ipc::LineServer* server) { m_controlServer = server; }
+
     // Review mode: the recordings to show instead of a new recording.
     void SetReview(qp::ReviewData review) { m_review = std::move(review); }
 
@@ -33,6 +40,7 @@ private:
     int m_nExitCode = 0;
     CommandLineOptions m_options;
     std::optional<qp::ReviewData> m_review;
+    ipc::LineServer* m_controlServer = nullptr;
 };
 
 extern CquillPath1_v1App theApp;

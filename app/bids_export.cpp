@@ -399,11 +399,15 @@ std::variant<ExportInput, Failure> ReadInput(const BidsExportOptions& o) {
     });
     if (const auto* failure = std::get_if<FileReadError>(&read))
         return Failure{failure->exitCode, failure->message};
-    // The grid, from the sidecar the reader has accepted.
+    // The grid and the control channel's events, from the sidecar the
+    // reader has accepted.
     const LoadedSidecar sidecar = LoadSidecar(SidecarPathFor(o.file), FileNameOf(o.file));
     if (sidecar.state == SidecarState::Ours) input.grid = sidecar.doc.grid;
     for (const MarkerEntry& m : std::get<std::vector<MarkerEntry>>(read))
         if (auto at = ParseUtc(m.dateTime)) input.notes.push_back({*at, "marker", m.colour, std::nullopt});
+    if (sidecar.state == SidecarState::Ours)
+        for (const EventEntry& e : sidecar.doc.events)
+            if (auto at = ParseUtc(e.dateTime)) input.notes.push_back({*at, "event", e.label.value_or(""), e.recording});
     if (o.recording && *o.recording > count)
         return Failure{2, "recording " + std::to_string(*o.recording) + " is not in " + ToValidUtf8(o.file) +
                               ": it holds " + std::to_string(count) + (count == 1 ? " recording" : " recordings")};

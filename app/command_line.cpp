@@ -20,10 +20,12 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "app/bids_export.h"
 #include "app/trajectories.h"
 #include "app/version.h"
+#include "platform/ipc/line_server.h"
 
 namespace {
 
@@ -57,6 +59,8 @@ enum Code : int {
     kFirstRun,
     kForce,
     kValidate,
+    kControl,
+    kSend,
 };
 
 const option kOptions[] = {
@@ -84,6 +88,8 @@ const option kOptions[] = {
     {"first-run", required_argument, nullptr, kFirstRun},
     {"force", no_argument, nullptr, kForce},
     {"validate", no_argument, nullptr, kValidate},
+    {"control", required_argument, nullptr, kControl},
+    {"send", required_argument, nullptr, kSend},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -192,6 +198,7 @@ std::optional<std::string>& FileOption(CommandLineOptions& o, int code) {
     case kTrajectories: return o.trajectories;
     case kExportBids: return o.exportBids;
     case kBidsDir: return o.bidsDir;
+    case kControl: return o.control;
     default: return o.snapshot;
     }
 }
@@ -261,12 +268,28 @@ std::optional<std::string> Combinations(const CommandLineOptions& o) {
         {"--first-run", o.firstRun.has_value()},
         {"--force", o.force},
     };
+    const Given others[] = {
+        {"--period", o.periodMs.has_value()},
+        {"--normalize", o.normalizeSteps.has_value()},
+        {"--recording", o.recording.has_value()},
+    };
+    if (o.send) {
+        // A client: it asks the tool that listens, and nothing else.
+        if (!o.control) return "--send needs --control PATH";
+        for (std::span<const Given> group : {std::span<const Given>(modes), std::span<const Given>(recordingOptions),
+                                             std::span<const Given>(replayOptions), std::span<const Given>(exportOptions),
+                                             std::span<const Given>(others)})
+            for (const Given& g : group)
+                if (g.given) return std::string("--send cannot be combined with ") + g.name;
+    }
     const Given* mode = nullptr;
     for (const Given& m : modes) {
         if (!m.given) continue;
         if (mode) return std::string(mode->name) + " cannot be combined with " + m.name;
         mode = &m;
     }
+    // The channel drives a live recording; the analyses have none.
+    if (mode && o.control) return std::string(mode->name) + " cannot be combined with --control";
     if (mode)
         for (const Given& g : recordingOptions)
             if (g.given && !(o.validate && (g.name == std::string("--duration") || g.name == std::string("--no-realtime"))))
@@ -331,8 +354,17 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
         case kTrajectories:
         case kExportBids:
         case kBidsDir:
+        case kControl:
             if (value.empty()) return Usage("option '--" + std::string(NameOf(code)) + "' needs a file name");
             FileOption(o, code) = Absolute(value, currentDir);
+            if (code == kControl && o.control->size() > ipc::MaxSocketPathLength())
+                return Usage("control socket path '" + *o.control + "' too long: a socket address holds at most " +
+                             std::to_string(ipc::MaxSocketPathLength()) + " bytes");
+            break;
+        case kSend:
+            if (value.find_first_of("\r\n") != std::string::npos)
+                return Usage("--send takes one line of JSON: the request holds a line break");
+            o.send = value;
             break;
         case kRecord:
             o.record = true;
@@ -439,6 +471,8 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, const std:
     return ParseCommandLine(args, currentDir);
 }
 
+std::string AbsolutePath(const std::string& name, const std::string& currentDir) { return Absolute(name, currentDir); }
+
 std::string CommandLineVersion() { return std::string(kProgram) + " " + QP_VERSION + "\n"; }
 
 std::string CommandLineHelp() {
@@ -495,6 +529,13 @@ std::string CommandLineHelp() {
            "                      report; --period (default 1) and --duration (default\n"
            "                      10); exit 0 when every line passed, 1 when not, 2 when\n"
            "                      the pointer cannot be moved (needs an X11 session)\n"
+           "\n"
+           "Control:\n"
+           "  --control PATH      while the window is up, take commands on the Unix\n"
+           "                      socket PATH: one JSON object a line, one reply each\n"
+           "  --send JSON         with --control: send one request to the tool that\n"
+           "                      listens at PATH, print the reply and end, no display\n"
+           "                      needed; exit status 0 when the reply says ok\n"
            "\n"
            "  --help              show this help and end\n"
            "  --version           show the version and end\n"

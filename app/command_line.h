@@ -40,6 +40,8 @@ struct CommandLineOptions {
     std::optional<int> firstRun;              // --first-run N, 1..2147483647
     bool force = false;                       // --force
     bool validate = false;                    // --validate (its period and duration default to 1 ms, 10 s)
+    std::optional<std::string> control;       // --control PATH, made absolute
+    std::optional<std::string> send;          // --send JSON, one line
 
     // The period in effect: --period, else the edit's default.
     int Period() const { return periodMs.value_or(kDefaultPeriodMs); }
@@ -58,6 +60,10 @@ using CommandLineResult = std::variant<CommandLineOptions, CommandLineOutcome>;
 // are joined to `currentDir` (an absolute folder).
 CommandLineResult ParseCommandLine(int argc, const char* const* argv, const std::string& currentDir);
 CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const std::string& currentDir);
+
+// A file name as the options take it: a relative name joined to
+// `currentDir`, "." parts and doubled slashes dropped, ".." kept.
+std::string AbsolutePath(const std::string& name, const std::string& currentDir);
 
 // The help text (--help) and the version line (--version).
 std::string CommandLineHelp();

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/bids_export.h"
 #include "app/command_line.h"
+#include "app/control_client.h"
 #include "app/measures.h"
 #include "app/review.h"
 #include "app/review_dialog.h"
@@ -16,6 +17,7 @@
 #include "app/validation_run.h"
 #include "app/version.h"
 #include "platform/file/replace_file.h"
+#include "platform/ipc/line_server.h"
 
 // The one application object; AfxWinMain runs its InitInstance.
 CquillPath1_v1App theApp;
@@ -74,6 +76,7 @@ int main(int argc, char** argv) {
     if (options.trajectories)
         return qp::RunTrajectories(*options.trajectories, options.periodMs, options.normalizeSteps,
                                    std::cout, std::cerr);
+    if (options.send) return SendControlRequest(*options.control, *options.send, std::cout, std::cerr);
     if (options.exportBids) {
         const qp::BidsExportOptions bids{*options.exportBids, options.periodMs, *options.bidsDir,
                                          *options.subject,    *options.task,    options.session,
@@ -95,6 +98,19 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // The control socket too: a program already listening there, or a file
+    // that is not a socket, is refused before any window. The socket file
+    // goes when the server does, at every end that returns here.
+    std::unique_ptr<ipc::LineServer> control;
+    if (options.control) {
+        ipc::ListenError error;
+        control = ipc::LineServer::Listen(*options.control, error);
+        if (!control) {
+            std::fprintf(stderr, "quillPath1_v1: %s\n", error.message.c_str());
+            return 1;
+        }
+    }
     theApp.SetOptions(options);
+    theApp.SetControlServer(control.get());
     return AfxWinMain(argc, argv);
 }

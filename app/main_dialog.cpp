@@ -101,6 +101,7 @@ BOOL CquillPath1_v1Dlg::OnInitDialog() {
     m_recorder.SetHandOverLimit(m_view.ChartHistory());
     m_recorder.ApplyPeriod(Recorder::kDefaultPeriodMs);
     ApplyCommandLine();
+    if (m_pChannel) m_pChannel->Start();
     return TRUE;
 }
 
@@ -304,7 +305,7 @@ void CquillPath1_v1Dlg::OnRecorderNote(const std::string& text) {
 
 // A recording that ended by itself: a lost display ends the tool the way it
 // always does (the file keeps its lines); a recording of fixed length ends
-// the unattended run; a failed write is told once, with the lines the file
+// the unattended run (--record); a failed write is told once, with the lines the file
 // holds, and the tool stays usable.
 void CquillPath1_v1Dlg::OnRecordingEnded(const RecordingEnd& end) {
     FeedChart();
@@ -314,8 +315,9 @@ void CquillPath1_v1Dlg::OnRecordingEnded(const RecordingEnd& end) {
     }
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
     if (end.reason == qp::StopReason::Duration) {
+        // A script's trial of fixed length leaves the tool running.
         if (end.error) ReportError(end.error->Message());
-        else EndUnattended(false);
+        else if (m_bUnattended) EndUnattended(false);
         return;
     }
     if (!end.error) return;
@@ -334,7 +336,10 @@ void CquillPath1_v1Dlg::ReportError(const CString& text, const char* caption, UI
     // recording still running stops with its lines, and the tool ends with 1.
     const bool unattended = m_bUnattended && IsWindow(GetSafeHwnd());
     if (unattended) StopWithTheDialog();
-    if (IsWindow(GetSafeHwnd()) && !unattended) {
+    // Nor does a script driving the tool: the message goes to stderr (and in
+    // the reply or notice that concerns it), and the tool goes on.
+    const bool scripted = m_pChannel && m_pChannel->ClientsConnected();
+    if (IsWindow(GetSafeHwnd()) && !unattended && !scripted) {
         // A capture the dialog holds (a right press) would keep the mouse from
         // the message box.
         ReleaseCapture();
@@ -400,3 +405,54 @@ void CquillPath1_v1Dlg::OnLButtonDown(UINT nFlags, CPoint point) {
 }
 
 void CquillPath1_v1Dlg::OnLButtonUp(UINT nFlags, CPoint point) { CDialog::OnLButtonUp(nFlags, point); }
+
+// ------------------------------------------------- the control channel's side
+
+// A modal window of the tool disables the main window while it is open.
+bool CquillPath1_v1Dlg::DialogOpen() { return IsWindow(GetSafeHwnd()) && !IsWindowEnabled(); }
+
+// As the edit and the apply button: the edit shows what was asked for, the
+// recorder keeps the period within its range.
+int CquillPath1_v1Dlg::ApplyPeriod(std::uint32_t ms) {
+    m_view.m_nPlotPeriod = m_nAppliedPeriod = ms;
+    UpdateData(FALSE);
+    return m_recorder.ApplyPeriod(ms);
+}
+
+// As a choice in the save dialog: the target edit shows the file, or
+// nothing when it was refused; the caller tells what failed.
+TargetChoice CquillPath1_v1Dlg::ChooseTarget(const std::string& path) {
+    const TargetChoice choice = m_recorder.ChooseTarget(path);
+    FeedChart();
+    m_view.m_strTargetLocation = choice.open ? CString() : CString(path.c_str());
+    UpdateData(FALSE);
+    return choice;
+}
+
+StartResult CquillPath1_v1Dlg::StartRecording(const StartOptions& options) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(&cursor);
+    m_view.StartTrail(cursor);
+    return m_recorder.Start(options);
+}
+
+SIZE CquillPath1_v1Dlg::ClientSize() {
+    CRect client;
+    GetClientRect(&client);
+    return SIZE{client.Width(), client.Height()};
+}
+
+std::int64_t CquillPath1_v1Dlg::PlaceMarker(MarkerColour colour, POINT clientPixel) {
+    m_view.DrawMarker(colour, clientPixel);
+    return m_recorder.PlaceMarker(colour, clientPixel);
+}
+
+// "Close" once the request's reply is on its way. The period edit shows the
+// period in force again, so nothing typed into it halts the end with a
+// question.
+void CquillPath1_v1Dlg::Close() {
+    m_view.m_nPlotPeriod = m_nAppliedPeriod;
+    UpdateData(FALSE);
+    PostMessage(WM_COMMAND, IDOK, 0);
+}

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/control_channel.h"
 #include "app/marker_colour.h"
 #include "app/recorder.h"
 #include "app/recording_view.h"
 #include "platform/win/dialog.h"
 
-class CquillPath1_v1Dlg : public CDialog, private RecorderListener {
+class CquillPath1_v1Dlg : public CDialog, private RecorderListener, public ControlHost {
 public:
     explicit CquillPath1_v1Dlg(CWnd* parent = nullptr);
     ~CquillPath1_v1Dlg() override;
@@ -28,6 +29,9 @@ public:
     void SetCommandLine(const CommandLineOptions& options) { m_options = options; }
     // Whether an unattended run ended with a failure.
     bool UnattendedRunFailed() const { return m_bUnattendedFailed; }
+    // The control channel (--control), started once the dialog is up; while
+    // a client is connected failures go to stderr. Null without one.
+    void SetControlChannel(ControlChannel* channel) { m_pChannel = channel; }
 
     // Once the dialog has ended: ends a recording still running, closes the
     // target still open. A failure goes to stderr in one line; false then.
@@ -73,6 +77,16 @@ private:
     void EndUnattended(bool failed);
     void StopWithTheDialog();
 
+    // What the control channel asks of the window (ControlHost).
+    bool DialogOpen() override;
+    int ApplyPeriod(std::uint32_t ms) override;
+    TargetChoice ChooseTarget(const std::string& path) override;
+    StartResult StartRecording(const StartOptions& options) override;
+    SIZE ClientSize() override;
+    MarkerColour ChosenColour() override { return m_markerColour; }
+    std::int64_t PlaceMarker(MarkerColour colour, POINT clientPixel) override;
+    void Close() override;
+
     // What the recorder tells (RecorderListener).
     void OnRecorderNote(const std::string& text) override;
     void OnRecordingEnded(const RecordingEnd& end) override;
@@ -82,6 +96,7 @@ private:
     CommandLineOptions m_options;
     bool m_bUnattended = false;
     bool m_bUnattendedFailed = false;
+    ControlChannel* m_pChannel = nullptr;
     std::vector<SampleValues> m_vTaken;  // reused by FeedChart
     RecordingView m_view{*this};
     Recorder m_recorder;

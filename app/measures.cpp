@@ -157,7 +157,7 @@ TrajectoryMeasures MeasureTrajectory(std::span<const SamplePoint> p, std::span<c
 
 const std::vector<std::string>& MeasureColumns() {
     static const std::vector<std::string> columns = [] {
-        std::vector<std::string> names = {"Recording", "FirstLine", "Lines"};
+        std::vector<std::string> names = {"Recording", "Label", "FirstLine", "Lines"};
         for (const auto& c : kMeasureColumns) names.push_back(c.name);
         return names;
     }();
@@ -211,10 +211,25 @@ void AppendCsvNumber(std::string& out, double v) {
     out.append(text, ec == std::errc() ? end : text);
 }
 
+void AppendCsvField(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
 namespace {
 
 void AppendRow(std::string& out, const SampleRecording& r, const TrajectoryMeasures& m) {
     out += std::to_string(r.number);
+    out += ',';
+    if (r.entry && r.entry->label) AppendCsvField(out, ToValidUtf8(*r.entry->label));
     out += ',';
     out += std::to_string(r.firstLine);
     out += ',';

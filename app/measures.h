@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/sample_reader.h"
@@ -63,12 +64,16 @@ TrajectoryMeasures MeasureTrajectory(std::span<const SamplePoint> points,
 
 // ---- 2. Entry point ---------------------------------------------------------
 
-// The CSV columns, in order: Recording, FirstLine, Lines, then the measures.
+// The CSV columns, in order: Recording, Label, FirstLine, Lines, then the
+// measures. A label is quoted as CSV requires (RFC 4180); empty when none.
 const std::vector<std::string>& MeasureColumns();
 
 // Appends a number as the CSV prints it: up to 10 significant digits, '.'
 // as the decimal point whatever the locale, no negative zero, "NA" for NaN.
 void AppendCsvNumber(std::string& out, double v);
+// Appends text as one CSV field: in double quotes (a quote doubled) when it
+// holds a comma, a quote, a CR or a LF; as it is otherwise.
+void AppendCsvField(std::string& out, std::string_view text);
 
 // Reads the sample file and its sidecar and writes the CSV (a header and one
 // row per recording) to out. Without a sidecar of ours the whole file is one

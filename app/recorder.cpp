@@ -1,6 +1,6 @@
 // The recorder.
 //
-// Sections: set-up; commands (period, target, start, stop, marker); where a
+// Sections: set-up; commands (period, target, start, stop, marker, event); where a
 // recording starts and ends; what the sampler found by itself; the sidecar
 // entries; telling the listeners.
 //
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cerrno>
+#include <cmath>
 #include <new>
 
 #include "app/target_check.h"
@@ -181,6 +182,7 @@ TargetChoice Recorder::OpenTarget(const std::string& path) {
     }
     m_state = RecorderState::TargetReady;
     m_journal.Open(m_file.Path(), m_file.LinesAtOpen());
+    m_targetRecordings = SidecarWritten() ? static_cast<int>(m_journal.Document().recordings.size()) : 0;
     TakeSidecarNote();
     if (recording) StartRecording(now);
     return choice;
@@ -215,16 +217,61 @@ SampleWriter::Error Recorder::Stop(qp::StopReason why, AfterStop after) {
     return error;
 }
 
-void Recorder::PlaceMarker(MarkerColour colour, POINT clientPixel, int scale) {
+std::int64_t Recorder::PlaceMarker(MarkerColour colour, POINT clientPixel, int scale) {
+    const std::int64_t utcMs = qp::UtcMsNow();
     {
         Busy busy(*this);
-        m_journal.AddMarker(qp::UtcMsNow(), colour, clientPixel.x, clientPixel.y, scale);
+        m_journal.AddMarker(utcMs, colour, clientPixel.x, clientPixel.y, scale);
         if (SidecarWritten()) {
             m_journal.Save();
             TakeSidecarNote();
         }
     }
     Deliver();
+    return utcMs;
+}
+
+// The line of an event: deadlines fall at start + k periods; the first at or
+// after now is deadline k, which is line firstLine + k less the deadlines
+// skipped before it. A deadline that was itself skipped gives the line
+// written after the skip.
+EventNote Recorder::NoteEvent(const std::optional<std::string>& label) {
+    EventNote note;
+    {
+        Busy busy(*this);
+        CatchUp();
+        const double now = NowMs();
+        note.utcMs = UtcMs(now);
+        if (m_state == RecorderState::Recording && m_sampler) {
+            const SamplingRecord r = m_sampler->Snapshot();
+            const double periods = std::ceil((now - r.startDeadlineMs) / r.periodMs);
+            std::int64_t k = periods > 0 ? static_cast<std::int64_t>(periods) : 0;
+            std::int64_t skipped = 0;
+            for (const qp::SkippedTicks& skip : r.skips) {
+                const std::int64_t firstSkipped = skip.afterLine - r.firstLine + 1 + skipped;
+                if (k < firstSkipped) break;
+                if (k < firstSkipped + skip.count) k = firstSkipped + skip.count;
+                skipped += skip.count;
+            }
+            note.entry = m_last.entry;
+            note.line = r.firstLine + k - skipped;
+        }
+        qp::EventEntry event;
+        event.dateTime = qp::FormatUtc(static_cast<std::int64_t>(note.utcMs));
+        event.recording = note.entry;
+        event.line = note.line;
+        event.label = label;
+        m_journal.AddEvent(std::move(event));
+        // While recording, the save every few seconds and the one at the
+        // recording's end write it: a script noting events at a high rate
+        // is not held up by a synced write each.
+        if (SidecarWritten() && m_state != RecorderState::Recording) {
+            m_journal.Save();
+            TakeSidecarNote();
+        }
+    }
+    Deliver();
+    return note;
 }
 
 void Recorder::Poll() {
@@ -262,8 +309,8 @@ void Recorder::StartRecording(double now) {
         },
         plan);
     m_state = RecorderState::Recording;
-    m_last = RecordingRecord{++m_recordings, m_file.Path(), m_options.label, qp::StopReason::Recording,
-                             m_sampler->Snapshot(), ScheduleSampling()};
+    m_last = RecordingRecord{++m_recordings, ++m_targetRecordings, m_file.Path(), m_options.label,
+                             qp::StopReason::Recording, m_sampler->Snapshot(), ScheduleSampling()};
     BeginEntry(place);
 }
 
@@ -295,6 +342,7 @@ void Recorder::EndRecording(qp::StopReason why, double now) {
     if (m_sampler) m_last.sampling = m_sampler->Stop(now);
     m_last.reason = why;
     EndEntry(why);
+    m_pending.push_back([record = m_last](RecorderListener& l) { l.OnRecordingStopped(record); });
 }
 
 // Closes the target with every line; it is closed even when that fails.
@@ -323,8 +371,8 @@ void Recorder::CatchUp() {
     if (end.reason == qp::StopReason::WriteFailed) end.error = m_last.sampling.error;
     if (end.reason == qp::StopReason::Duration) {
         // A recording of fixed length has written its last line: the target
-        // is done with.
-        end.error = ReleaseTarget();
+        // is done with, unless its start asked to keep it.
+        if (m_options.afterLimit == AfterStop::ReleaseTarget) end.error = ReleaseTarget();
     } else if (end.reason == qp::StopReason::WriteFailed) {
         // With no room on the disk the file stays the target (what it holds
         // goes to the disk; a start appends again once there is room). Any
@@ -361,6 +409,7 @@ void Recorder::BeginEntry(const WindowPlace& place) {
     start.screenSize = {static_cast<int>(place.screen.cx), static_cast<int>(place.screen.cy)};
     start.clientOrigin = {static_cast<int>(place.clientOrigin.x), static_cast<int>(place.clientOrigin.y)};
     start.scale = place.scale;
+    start.label = m_options.label;
     m_journal.BeginRecording(start);
     m_journal.UpdateScheduling(SchedulingEntryOf(m_last.scheduling));
     m_lastSaveMs = NowMs();

@@ -19,7 +19,8 @@
 //   Stop(why, ReleaseTarget)           any           NoTarget
 //   ApplyPeriod                        Recording     Recording, a new entry
 //                                                    (the old one: "period changed")
-//   the line limit reached             Recording     NoTarget     ("duration")
+//   the line limit reached             Recording     NoTarget, or TargetReady
+//                                                    as the start asked ("duration")
 //   a write failed, disk full          Recording     TargetReady  ("write failed")
 //   a write failed, anything else      Recording     NoTarget     ("write failed")
 //   the display lost                   Recording     TargetReady  ("display lost")
@@ -69,7 +70,10 @@ struct WindowPlace {
 // How a recording starts.
 struct StartOptions {
     std::uint64_t lineLimit = 0;  // ends by itself ("duration") after this many lines; 0: never
-    std::string label;            // the caller's name for it, kept in its record
+    // What that end does with the target: a recording of fixed length from
+    // the command line is done with it; a script's trial keeps it.
+    AfterStop afterLimit = AfterStop::ReleaseTarget;
+    std::optional<std::string> label;  // the caller's name for it, in its record and sidecar entry
 };
 
 enum class StartResult { Started, NoTarget, AlreadyRecording, NoSource };
@@ -83,8 +87,12 @@ struct TargetChoice {
 // The record of a recording, running or ended.
 struct RecordingRecord {
     int number = 0;          // 1 for the recorder's first; each sidecar entry is one
+    // Its index (from 1) among the recordings of its target's sidecar, as
+    // --measures numbers them; without a sidecar, among the recordings
+    // into this target since it was chosen.
+    int entry = 0;
     std::string target;      // the sample file's path
-    std::string label;
+    std::optional<std::string> label;
     qp::StopReason reason = qp::StopReason::Recording;
     SamplingRecord sampling;  // period, start, first line, lines, late runs, skips, timing
     backend::Scheduling scheduling;  // what the sampling thread obtained
@@ -97,6 +105,13 @@ struct RecordingEnd {
     SampleWriter::Error error;
     std::int64_t fileLines = 0;  // whole lines the file holds now
     int recording = 0;           // its number
+};
+
+// An event noted while the recorder runs: when, and where in the file.
+struct EventNote {
+    double utcMs = 0;                  // the moment it was noted
+    std::optional<int> entry;          // the recording running then (its entry)
+    std::optional<std::int64_t> line;  // the file line of its first deadline at or after the moment
 };
 
 struct RecorderStatus {
@@ -116,6 +131,9 @@ public:
     virtual void OnRecordingEnded(const RecordingEnd& end) {}
     // A period took effect (its phase too: deadlines at now + whole periods).
     virtual void OnPeriodApplied(int periodMs) {}
+    // A recording ended, whatever ended it (when it ended by itself, just
+    // before OnRecordingEnded); `record` is its whole record.
+    virtual void OnRecordingStopped(const RecordingRecord& record) {}
 };
 
 class Recorder {
@@ -163,8 +181,13 @@ public:
     // releases the target; gives the close's error when it releases one.
     SampleWriter::Error Stop(qp::StopReason why, AfterStop after);
     // A marker at a client pixel (a device pixel at `scale`): into the
-    // target's sidecar, or held for the next target.
-    void PlaceMarker(MarkerColour colour, POINT clientPixel, int scale = 1);
+    // target's sidecar, or held for the next target. Gives the moment it was
+    // noted (ms since 1970 UTC).
+    std::int64_t PlaceMarker(MarkerColour colour, POINT clientPixel, int scale = 1);
+    // Notes an event now: into the sidecar's events (held for the next
+    // target while there is none), with the recording running and the line
+    // of its first deadline at or after now.
+    EventNote NoteEvent(const std::optional<std::string>& label);
     // The followed window moved: the sampler maps with its new place.
     void WindowMoved();
 
@@ -227,5 +250,6 @@ private:
     int m_recordings = 0;
     bool m_realtime = true;
     bool m_realtimeRefusalTold = false;
+    int m_targetRecordings = 0;  // recordings of the target's sidecar (or since it was chosen)
     double m_lastSaveMs = 0;
 };

@@ -26,6 +26,7 @@ const char* StopReasonText(StopReason reason) {
     case StopReason::PeriodChanged: return "period changed";
     case StopReason::Duration: return "duration";
     case StopReason::Interrupted: return "interrupted";
+    case StopReason::Command: return "command";
     }
     return "interrupted";
 }
@@ -68,6 +69,7 @@ Json ToJson(const RecordingEntry& r) {
     j["FirstLine"] = r.firstLine;
     j["LineCount"] = r.lineCount;
     j["StopReason"] = r.stopReason;
+    j["Label"] = r.label ? Json(*r.label) : Json(nullptr);
     if (r.timing) {
         const TimingEntry& t = *r.timing;
         j["Timing"] = {{"ReadingsPerSecond", t.readingsPerSecond}, {"OnTimeShare", t.onTimeShare},
@@ -101,6 +103,15 @@ Json ToJson(const MarkerEntry& m) {
     j["Colour"] = m.colour;
     j["ClientPixel"] = m.clientPixel;
     j["Grid"] = m.grid;
+    return j;
+}
+
+Json ToJson(const EventEntry& e) {
+    Json j;
+    j["DateTime"] = e.dateTime;
+    j["Recording"] = e.recording ? Json(*e.recording) : Json(nullptr);
+    j["Line"] = e.line ? Json(*e.line) : Json(nullptr);
+    j["Label"] = e.label ? Json(*e.label) : Json(nullptr);
     return j;
 }
 
@@ -217,11 +228,13 @@ std::string SidecarToJson(const SidecarDocument& doc) {
     j["Grid"] = {{"ClientRect", doc.grid.clientRect},
                  {"Origin", doc.grid.origin},
                  {"PixelsPerUnit", doc.grid.pixelsPerUnit}};
-    Json recordings = Json::array(), markers = Json::array();
+    Json recordings = Json::array(), markers = Json::array(), events = Json::array();
     for (const auto& r : doc.recordings) recordings.push_back(ToJson(r));
     for (const auto& m : doc.markers) markers.push_back(ToJson(m));
+    for (const auto& e : doc.events) events.push_back(ToJson(e));
     j["Recordings"] = std::move(recordings);
     j["Markers"] = std::move(markers);
+    j["Events"] = std::move(events);
     std::string out;
     size_t listed = 0;
     for (const auto& r : doc.recordings) listed += r.lateRuns.size() + r.skippedTicks.size();

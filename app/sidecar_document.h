@@ -1,7 +1,7 @@
 // The JSON sidecar that describes a sample file: its document (when each
 // recording started, at what period, which lines it wrote, why it stopped,
-// which ticks were late or skipped, the markers placed while the file was the
-// target), the JSON form, and loading with the test of whose file it is.
+// which ticks were late or skipped, its label, the markers placed and the
+// events noted while the file was the target), the JSON form, and loading with the test of whose file it is.
 // The journal that keeps it in step with recordings is sidecar_journal.h.
 //
 // Sections:
@@ -35,7 +35,7 @@ inline constexpr const char* kDefaultSoftwareVersion = QP_VERSION;
 // ended without saying (found on the next start).
 enum class StopReason {
     Recording, RightButton, Closed, Signal, DisplayLost, WriteFailed,
-    TargetChanged, Duration, Interrupted, PeriodChanged,
+    TargetChanged, Duration, Interrupted, PeriodChanged, Command,
 };
 // The JSON text of a reason ("right button", "write failed", ...).
 const char* StopReasonText(StopReason reason);
@@ -81,6 +81,7 @@ struct RecordingEntry {
     // (Timing counts them all); unset, the list is complete.
     std::optional<int64_t> lateRunsListed, skipsListed;
     int scale = 1;  // device pixels per logical pixel (1 when not written)
+    std::optional<std::string> label;   // the name its start gave it, or none (null)
     double SamplingFrequency() const { return 1000.0 / samplingPeriodMs; }
     bool operator==(const RecordingEntry&) const = default;
 };
@@ -92,6 +93,17 @@ struct MarkerEntry {
     std::array<int, 2> clientPixel{};   // logical, rounded down
     std::array<double, 2> grid{};       // by the samples' mapping of its device pixel
     bool operator==(const MarkerEntry&) const = default;
+};
+
+// One entry of "Events": a moment a client of the control channel marked,
+// with the recording running then and the file line of the first deadline
+// at or after it (both null outside a recording).
+struct EventEntry {
+    std::string dateTime;
+    std::optional<int> recording;       // 1-based index in Recordings
+    std::optional<int64_t> line;
+    std::optional<std::string> label;
+    bool operator==(const EventEntry&) const = default;
 };
 
 // The grid mapping of the samples: client rectangle of the grid picture
@@ -110,6 +122,7 @@ struct SidecarDocument {
     GridBlock grid;
     std::vector<RecordingEntry> recordings;
     std::vector<MarkerEntry> markers;
+    std::vector<EventEntry> events;
     bool operator==(const SidecarDocument&) const = default;
 };
 

@@ -18,6 +18,7 @@ void SidecarJournal::SetEnabled(bool enabled) {
         m_status = JournalStatus::NoTarget;
         m_recording = false;
         m_heldMarkers.clear();
+        m_heldEvents.clear();
     }
 }
 
@@ -70,6 +71,7 @@ JournalStatus SidecarJournal::Open(const std::string& targetPath,
         break;
     case SidecarState::TooLarge:
         m_heldMarkers.clear();
+        m_heldEvents.clear();
         SetProblem(JournalStatus::Foreign, "The sidecar " + ToValidUtf8(loaded.detail) +
                                                "; it is left alone and recording goes on without a sidecar.");
         return m_status;
@@ -77,6 +79,7 @@ JournalStatus SidecarJournal::Open(const std::string& targetPath,
     case SidecarState::Malformed:
     case SidecarState::Unreadable:
         m_heldMarkers.clear();
+        m_heldEvents.clear();
         SetProblem(JournalStatus::Foreign,
                    "The file " + ToValidUtf8(m_sidecarPath) +
                        " is not this tool's description of " + ToValidUtf8(sampleName) +
@@ -90,6 +93,8 @@ JournalStatus SidecarJournal::Open(const std::string& targetPath,
     m_status = JournalStatus::Ok;
     for (auto& m : m_heldMarkers) m_doc.markers.push_back(std::move(m));
     m_heldMarkers.clear();
+    for (auto& e : m_heldEvents) m_doc.events.push_back(std::move(e));
+    m_heldEvents.clear();
     return Save();
 }
 
@@ -117,6 +122,7 @@ void SidecarJournal::BeginRecording(const RecordingStart& start) {
     r.screenSize = start.screenSize;
     r.clientOrigin = start.clientOrigin;
     r.scale = std::clamp(start.scale, 1, 4);
+    r.label = start.label;
     m_doc.recordings.push_back(std::move(r));
     m_recording = true;
 }
@@ -186,6 +192,14 @@ void SidecarJournal::AddMarker(int64_t utcMs, MarkerColour colour, int clientX, 
         m_heldMarkers.push_back(std::move(m));
     else
         m_doc.markers.push_back(std::move(m));
+}
+
+void SidecarJournal::AddEvent(EventEntry event) {
+    if (!m_enabled) return;
+    if (m_status == JournalStatus::NoTarget)
+        m_heldEvents.push_back(std::move(event));
+    else
+        m_doc.events.push_back(std::move(event));
 }
 
 JournalStatus SidecarJournal::Save() {

@@ -1,5 +1,6 @@
 // The sidecar's journal: keeps the sidecar of the current target in step with
-// the recordings made into it and the markers placed, and saves it.
+// the recordings made into it, the markers placed and the events noted, and
+// saves it.
 #pragma once
 
 #include <array>
@@ -25,6 +26,7 @@ namespace qp {
 //   Save()                        counted so far
 //   EndRecording(reason, n); Save()
 //   AddMarker(...); Save()        a marker placed (any time)
+//   AddEvent(...); Save()         an event noted (any time)
 //   Close()                       target released (after a stop)
 //
 // After any event, TakeReport() gives at most once per target the message to
@@ -43,6 +45,7 @@ struct RecordingStart {
     std::array<int, 2> screenSize{};
     std::array<int, 2> clientOrigin{};
     int scale = 1;                     // device pixels per logical pixel
+    std::optional<std::string> label;
 };
 
 class SidecarJournal {
@@ -89,6 +92,8 @@ public:
     // ClientPixel is the logical pixel holding it, its Grid the samples'
     // mapping of the device pixel.
     void AddMarker(int64_t utcMs, MarkerColour colour, int clientX, int clientY, int scale = 1);
+    // Kept like markers: held for the next target while there is none.
+    void AddEvent(EventEntry event);
 
     // Writes the sidecar (atomically) when the target has one.
     JournalStatus Save();
@@ -117,6 +122,7 @@ private:
     int64_t m_linesBefore = 0;   // lines of the target before the next entry
     bool m_recording = false;
     std::vector<MarkerEntry> m_heldMarkers;
+    std::vector<EventEntry> m_heldEvents;
     std::optional<std::string> m_report;
     bool m_reported = false;
 };

@@ -46,7 +46,7 @@ using Json = nlohmann::json;
 // Where a value stands: the object or array it is a member or element of.
 enum class Place : uint8_t {
     Root, Described, Columns, Grid, ClientRect, Origin, Recordings, Recording, LateRuns, LateRun,
-    SkippedTicks, Skip, ScreenSize, ClientOrigin, Markers, Marker, ClientPixel, MarkerGrid, Timing,
+    SkippedTicks, Skip, ScreenSize, ClientOrigin, Markers, Marker, ClientPixel, MarkerGrid, Timing, Events, Event,
     Ignored,  // inside an unknown member: nothing is checked
 };
 
@@ -61,6 +61,8 @@ enum class Field : uint8_t {
     LateRunsListed, SkipsListed, Timing, ReadingsPerSecond, OnTimeShare, LateMsP50, LateMsP99, LateMsMax,
     QueryMsP99, Readings, TimingLateRuns, TimingLateLines, TimingSkips, TimingSkippedTicks,
     Scheduling, SchedulingPolicy, SchedulingPriority, SchedulingVia, SchedulingReason,
+    Label,
+    Event, EventDateTime, EventRecording, EventLine, EventLabel,
 };
 
 constexpr int64_t kIntMin = INT_MIN, kIntMax = INT_MAX;
@@ -73,6 +75,7 @@ struct Rule {
     Place child = Place::Ignored;  // of an object or array
     double min = 0, max = 0;       // of a whole or decimal number
     size_t items = 0;              // of an array with a fixed number of elements
+    bool nullable = false;         // null stands for "none"
 };
 
 constexpr int64_t L = kMaxLineNumber;
@@ -86,6 +89,7 @@ constexpr Rule kRoot[] = {
     {"Grid", Shape::Object, Field::None, false, Place::Grid},
     {"Recordings", Shape::Array, Field::None, true, Place::Recordings},
     {"Markers", Shape::Array, Field::None, false, Place::Markers},
+    {"Events", Shape::Array, Field::None, false, Place::Events},
 };
 constexpr Rule kGrid[] = {
     {"ClientRect", Shape::Array, Field::None, true, Place::ClientRect, 0, 0, 4},
@@ -112,6 +116,7 @@ constexpr Rule kRecording[] = {
     {"ScreenSize", Shape::Array, Field::None, false, Place::ScreenSize, 0, 0, 2},
     {"ClientOrigin", Shape::Array, Field::None, false, Place::ClientOrigin, 0, 0, 2},
     {"Scale", Shape::Whole, Field::Scale, false, Place::Ignored, 1, 4},
+    {"Label", Shape::Text, Field::Label, false, Place::Ignored, 0, 0, 0, true},
 };
 // Every figure is required once Timing is there: a reader quotes them.
 constexpr Rule kTiming[] = {
@@ -143,6 +148,16 @@ constexpr Rule kMarker[] = {
     {"Grid", Shape::Array, Field::None, true, Place::MarkerGrid, 0, 0, 2},
 };
 
+// An event of the control channel: when, the recording running then and
+// the line of its first deadline at or after it (both null outside a
+// recording), and its label.
+constexpr Rule kEvent[] = {
+    {"DateTime", Shape::UtcTime, Field::EventDateTime, true},
+    {"Recording", Shape::Whole, Field::EventRecording, true, Place::Ignored, 1, kIntMax, 0, true},
+    {"Line", Shape::Whole, Field::EventLine, true, Place::Ignored, 1, L, 0, true},
+    {"Label", Shape::Text, Field::EventLabel, true, Place::Ignored, 0, 0, 0, true},
+};
+
 // The members of an object at a place (none known for the others).
 std::span<const Rule> MembersOf(Place place) {
     switch (place) {
@@ -153,6 +168,7 @@ std::span<const Rule> MembersOf(Place place) {
     case Place::LateRun: return kLateRun;
     case Place::Skip: return kSkip;
     case Place::Marker: return kMarker;
+    case Place::Event: return kEvent;
     default: return {};
     }
 }
@@ -164,6 +180,7 @@ const Rule* ElementOf(Place place) {
     static constexpr Rule lateRun{"LateRuns", Shape::Object, Field::LateRun, false, Place::LateRun};
     static constexpr Rule skip{"SkippedTicks", Shape::Object, Field::Skip, false, Place::Skip};
     static constexpr Rule marker{"Markers", Shape::Object, Field::Marker, false, Place::Marker};
+    static constexpr Rule event{"Events", Shape::Object, Field::Event, false, Place::Event};
     static constexpr Rule clientRect{"ClientRect", Shape::Whole, Field::ClientRect, false, Place::Ignored, kIntMin, kIntMax};
     static constexpr Rule origin{"Origin", Shape::Whole, Field::Origin, false, Place::Ignored, kIntMin, kIntMax};
     static constexpr Rule screenSize{"ScreenSize", Shape::Whole, Field::ScreenSize, false, Place::Ignored, 0, kIntMax};
@@ -177,6 +194,7 @@ const Rule* ElementOf(Place place) {
     case Place::LateRuns: return &lateRun;
     case Place::SkippedTicks: return &skip;
     case Place::Markers: return &marker;
+    case Place::Events: return &event;
     case Place::ClientRect: return &clientRect;
     case Place::Origin: return &origin;
     case Place::ScreenSize: return &screenSize;
@@ -194,6 +212,7 @@ const char* EntryName(Place array) {
     case Place::LateRuns: return "late run";
     case Place::SkippedTicks: return "skipped ticks";
     case Place::Markers: return "marker";
+    case Place::Events: return "event";
     default: return nullptr;
     }
 }
@@ -206,6 +225,11 @@ std::string Number(double v) {
 
 // "a whole number from 1 to 1000000000000"
 std::string Expected(const Rule& r) {
+    if (r.nullable) {
+        Rule plain = r;
+        plain.nullable = false;
+        return Expected(plain) + " or null";
+    }
     switch (r.shape) {
     case Shape::Text: return "text";
     case Shape::UtcTime: return "a UTC time like \"2026-12-17T09:15:02.125Z\"";
@@ -393,6 +417,7 @@ private:
         const Rule* r = Next();
         if (!r) return true;
         if (r->field == Field::SoftwareName || r->field == Field::SampleFile) return Identity(*r, v);
+        if (r->nullable && v.kind == Found::Null) return true;  // none: the model's default
         if (!Fits(*r, v)) {
             Fail(Where() + (ElementOf(m_stack.back().place) ? "each value of " : "") + r->name + " must be " +
                  Expected(*r) + ", not " + v.Describe());
@@ -445,6 +470,7 @@ private:
         const size_t item = m_stack.back().elements - 1;
         auto& recordings = m_doc.recordings;
         auto& markers = m_doc.markers;
+        auto& events = m_doc.events;
         switch (r.field) {
         case Field::SoftwareVersion: m_doc.softwareVersion = *v.text; break;
         case Field::PixelsPerUnit: m_doc.grid.pixelsPerUnit = int(whole); break;
@@ -485,6 +511,11 @@ private:
         case Field::Colour: markers.back().colour = *v.text; break;
         case Field::ClientPixel: markers.back().clientPixel[item] = int(whole); break;
         case Field::MarkerGrid: markers.back().grid[item] = decimal; break;
+        case Field::Label: recordings.back().label = *v.text; break;
+        case Field::EventDateTime: events.back().dateTime = *v.text; break;
+        case Field::EventRecording: events.back().recording = int(whole); break;
+        case Field::EventLine: events.back().line = whole; break;
+        case Field::EventLabel: events.back().label = *v.text; break;
         default: break;
         }
     }
@@ -524,6 +555,7 @@ private:
         case Field::Skip: m_doc.recordings.back().skippedTicks.emplace_back(); break;
         case Field::Timing: m_doc.recordings.back().timing.emplace(); break;
         case Field::Marker: m_doc.markers.emplace_back(); break;
+        case Field::Event: m_doc.events.emplace_back(); break;
         default: break;
         }
         m_stack.push_back({r->child, r});

@@ -85,19 +85,6 @@ std::vector<NormalizedPoint> TimeNormalize(std::span<const SamplePoint> points,
 
 // ---- CSV rows -------------------------------------------------------------------
 
-void AppendCsvField(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
 namespace {
 
 // "file,mt_id," of every row of a recording.

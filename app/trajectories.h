@@ -50,10 +50,6 @@ std::vector<NormalizedPoint> TimeNormalize(std::span<const SamplePoint> points,
 
 // ---- 2. Entry point -------------------------------------------------------------
 
-// Appends text as one CSV field: in double quotes (a quote doubled) when it
-// holds a comma, a quote, a CR or a LF; as it is otherwise.
-void AppendCsvField(std::string& out, std::string_view text);
-
 // Reads the sample file and its sidecar and writes the CSV to out:
 //   without normalizeSteps: file,mt_id,timestamps,xpos,ypos, one row per line,
 //     timestamps in ms from the recording's first tick, skipped ticks counted;

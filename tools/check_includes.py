@@ -9,6 +9,7 @@ Each folder may include headers of its own layer and of the layers below it:
     win      -> backend, draw, base
     backend  -> draw, base
     file     -> base
+    ipc      -> base
     draw     -> base
     base     -> nothing but itself
 
@@ -32,12 +33,13 @@ LAYERS = {
     "platform/base": {"platform/base"},
     "platform/draw": {"platform/base", "platform/draw"},
     "platform/file": {"platform/base", "platform/file"},
+    "platform/ipc": {"platform/base", "platform/ipc"},
     "platform/backend": {"platform/base", "platform/draw", "platform/backend"},
     "platform/win": {"platform/base", "platform/draw", "platform/backend", "platform/win"},
     "res": {"platform/base", "platform/draw", "platform/backend", "platform/win", "res"},
     "scope": {"platform/base", "platform/draw", "platform/backend", "platform/win", "scope"},
     "app": {"platform/base", "platform/draw", "platform/backend", "platform/win",
-            "platform/file", "res", "scope", "app"},
+            "platform/file", "platform/ipc", "res", "scope", "app"},
 }
 
 # System headers and the only layer that may include them.

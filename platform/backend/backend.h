@@ -39,6 +39,7 @@ struct Event {
         Quit,          // a signal (SIGINT/SIGTERM/SIGHUP) or the display went away
         Expose,        // a top-level window needs presenting again
         Moved,         // the window manager moved a window; screen = new top-left
+        Wake,          // another thread of the program has work for this one (Wake)
     };
     Type type = Type::None;
     int window = 0;         // backend window id (0: none / the screen)
@@ -80,6 +81,10 @@ public:
     virtual bool WaitEvent(double deadlineMs, Event& ev) = 0;
     // Returns an event if one is already waiting.
     virtual bool PollEvent(Event& ev) = 0;
+    // Any thread: ends the interface thread's wait (or its next one) with a
+    // Wake event, so that work another thread queued for it is done now.
+    // Wakes that come before the event is taken make one event.
+    virtual void Wake() = 0;
     // True while the clock is asked to move on by itself before the next input
     // (headless: an Advance still running). A loop that runs until idle waits
     // through it.

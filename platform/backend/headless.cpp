@@ -3,6 +3,7 @@
 #include "headless.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace backend {
@@ -151,6 +152,15 @@ bool HeadlessBackend::PollEvent(Event& ev) {
         ev.type = Event::Type::Quit;
         return true;
     }
+    {
+        std::lock_guard lock(m_wakeMutex);
+        if (m_woken) {
+            m_woken = false;
+            ev = Event{};
+            ev.type = Event::Type::Wake;
+            return true;
+        }
+    }
     if (m_events.empty()) return false;
     ev = std::move(m_events.front());
     m_events.pop_front();
@@ -182,6 +192,17 @@ bool HeadlessBackend::WaitEvent(double deadlineMs, Event& ev) {
     ev = Event{};
     ev.type = Event::Type::Quit;
     return true;
+}
+
+void HeadlessBackend::Wake() {
+    std::lock_guard lock(m_wakeMutex);
+    m_woken = true;
+    m_wakeCv.notify_all();
+}
+
+bool HeadlessBackend::AwaitWake(double ms) {
+    std::unique_lock lock(m_wakeMutex);
+    return m_wakeCv.wait_for(lock, std::chrono::duration<double, std::milli>(ms), [&] { return m_woken; });
 }
 
 void HeadlessBackend::SetNow(double t) {

@@ -18,9 +18,11 @@
 // real display has them; the window system above sees logical pixels.
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,10 @@ public:
     void Stall(double ms) { SetNow(m_now + ms); }
     // The display goes away for sampling threads: their pointer queries fail.
     void LoseSamplingDisplay() { m_clock.LoseDisplay(); }
+    // Waits, in real time, up to `ms` for another thread's Wake (one not
+    // yet taken as an event counts); false when none came. A step that
+    // waits so lets the loop take the Wake event right after it.
+    bool AwaitWake(double ms);
 
     // --- input (device pixels of the screen); each queues events
     void MoveCursor(POINT screen);
@@ -90,6 +96,7 @@ public:
     double NowMs() override { return m_now; }
     bool WaitEvent(double deadlineMs, Event& ev) override;
     bool PollEvent(Event& ev) override;
+    void Wake() override;
     int CreateWindow(const char* title, RECT screenRect, HBITMAP surface, const WindowRole& role) override;
     void DestroyWindow(int window) override;
     void MoveWindow(int window, RECT screenRect, HBITMAP surface) override;
@@ -148,6 +155,9 @@ private:
     Backend* m_previous = nullptr;
     bool m_quitSignalSeen = false;
     VirtualClock m_clock;  // the same time, for sampling threads
+    std::mutex m_wakeMutex;  // guards m_woken, which other threads set
+    std::condition_variable m_wakeCv;
+    bool m_woken = false;
     int m_followed = 0;    // the window a sampling source follows
     void PublishFollowed();
 };

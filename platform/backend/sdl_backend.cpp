@@ -16,12 +16,16 @@
 // logical ones is left there: its logical place is that rounded down.
 //
 // Timing: the backend's clock (clock.h, counting suspended time). Waits are
-// SDL_WaitEventTimeout for whole milliseconds, then clock_nanosleep on that
-// clock to the exact deadline for the last fraction, so 1 ms timer periods
-// keep their rate while an idle process sleeps.
+// a poll of the X connection and of the wake-up counter (Wake, from other
+// threads) for whole milliseconds, then clock_nanosleep on that clock to the
+// exact deadline for the last fraction, so 1 ms timer periods keep their rate
+// while an idle process sleeps.
 #include <SDL.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -50,6 +54,7 @@ bool QueryPointer(int& x, int& y);
 bool WindowOrigin(SDL_Window* window, int& x, int& y);
 std::optional<std::string> XftDpi();
 void DescribeWindow(SDL_Window* window, SDL_Window* owner, const WindowRole& role, const char* applicationClass);
+int WaitForInput(SDL_Window* window, int wakeFd, int timeoutMs);
 unsigned long XWindowId(SDL_Window* window);  // sdl_x11.cpp; 0 when it has none
 }  // namespace backend::detail
 
@@ -180,12 +185,15 @@ namespace {
 
 class SdlBackend : public Backend {
 public:
-    SdlBackend(std::string applicationClass, int scale) : m_class(std::move(applicationClass)), m_scale(scale) {}
+    SdlBackend(std::string applicationClass, int scale) : m_class(std::move(applicationClass)), m_scale(scale) {
+        m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    }
     ~SdlBackend() override;
 
     double NowMs() override;
     bool WaitEvent(double deadlineMs, Event& ev) override;
     bool PollEvent(Event& ev) override;
+    void Wake() override;
 
     int CreateWindow(const char* title, RECT screenRect, HBITMAP surface, const WindowRole& role) override;
     void DestroyWindow(int window) override;
@@ -251,6 +259,7 @@ private:
     bool Translate(const SDL_Event& e, Event& ev);
     bool Placed(Win& w, POINT p);
     bool QuitEvent(Event& ev);
+    bool WakeEvent(Event& ev);
     void CopyToWindow(Win& w, HBITMAP surface, RECT r);
     Win* Find(int id) {
         auto it = m_windows.find(id);
@@ -272,6 +281,9 @@ private:
     bool m_textInput = false;
     std::string m_class;  // WM_CLASS of every window
     int m_scale = 1;
+    // Wake: the flag says there is work, the counter ends a wait.
+    std::atomic<bool> m_wakePending{false};
+    int m_wakeFd = -1;
 };
 
 SdlBackend::~SdlBackend() {
@@ -280,6 +292,22 @@ SdlBackend::~SdlBackend() {
         for (auto& [s, c] : m_cursors) SDL_FreeCursor(c);
     });
     if (!g_displayDead) SDL_Quit();  // never touch SDL video again once it is gone
+    if (m_wakeFd >= 0) close(m_wakeFd);
+}
+
+// The flag first, then the counter: a wait the counter ends finds the flag.
+void SdlBackend::Wake() {
+    m_wakePending = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(m_wakeFd, &one, sizeof one);
+}
+
+bool SdlBackend::WakeEvent(Event& ev) {
+    if (!m_wakePending.exchange(false)) return false;
+    ev = Event{};
+    ev.type = Event::Type::Wake;
+    ev.timeMs = static_cast<std::uint64_t>(NowMs());
+    return true;
 }
 
 double SdlBackend::NowMs() { return m_clock.NowMs(); }
@@ -371,7 +399,7 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& ev) {
 }
 
 bool SdlBackend::PollEvent(Event& ev) {
-    if (QuitEvent(ev)) return true;
+    if (QuitEvent(ev) || WakeEvent(ev)) return true;
     bool got = Guarded(false, [&] {
         // Asking the X server costs a system call; the loop asks several times
         // per timer tick, so the queue is refilled at most every half
@@ -405,14 +433,28 @@ bool SdlBackend::WaitEvent(double deadlineMs, Event& ev) {
         if (deadlineMs >= 0 && now >= deadlineMs) return false;
         double remain = deadlineMs < 0 ? 1e9 : deadlineMs - now;
         if (remain >= 1.0) {
-            // Whole milliseconds in SDL; at most a quarter second at a time so
-            // a signal that reached another thread is still seen soon.
+            // Whole milliseconds; at most a quarter second at a time so a
+            // signal that reached another thread is still seen soon.
             int ms = static_cast<int>(std::min(std::floor(remain), 250.0));
-            bool got = Guarded(false, [&] {
-                SDL_Event e;
-                return SDL_WaitEventTimeout(&e, ms) && Translate(e, ev);
+            const int ready = m_windows.empty() ? -1 : Guarded(0, [&] {
+                return detail::WaitForInput(m_windows.begin()->second.sdl, m_wakeFd, ms);
             });
-            if (got || QuitEvent(ev)) return true;
+            if (ready == 2) {
+                std::uint64_t count;
+                while (read(m_wakeFd, &count, sizeof count) > 0) {
+                }
+            } else if (ready == 1) {
+                m_lastPump = -1e9;  // what came is pumped at once
+            } else if (ready < 0) {
+                // No window to wait on: SDL's own wait, in short steps so a
+                // Wake is not long unseen.
+                bool got = Guarded(false, [&] {
+                    SDL_Event e;
+                    return SDL_WaitEventTimeout(&e, std::min(ms, 10)) && Translate(e, ev);
+                });
+                if (got) return true;
+            }
+            if (QuitEvent(ev)) return true;
         } else {
             const timespec abs = m_clock.At(deadlineMs);
             clock_nanosleep(m_clock.Id(), TIMER_ABSTIME, &abs, nullptr);

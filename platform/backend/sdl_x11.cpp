@@ -16,6 +16,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -121,6 +122,21 @@ unsigned long XWindowId(SDL_Window* sdl) {
     Display* display;
     Window window;
     return XWindowOf(sdl, display, window) ? window : 0;
+}
+
+// Waits for input on the X connection behind `sdl` (or events Xlib has
+// already read), for `wakeFd` to be readable, or for timeoutMs to pass.
+// 1: X input, 2: the wake-up, 0: neither (the time passed, or a signal
+// came), -1: the window has no X connection.
+int WaitForInput(SDL_Window* sdl, int wakeFd, int timeoutMs) {
+    Display* display;
+    Window window;
+    if (!XWindowOf(sdl, display, window)) return -1;
+    if (XEventsQueued(display, QueuedAfterFlush) > 0) return 1;
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (poll(fds, 2, timeoutMs) <= 0) return 0;
+    if (fds[1].revents) return 2;
+    return 1;
 }
 
 bool WindowOrigin(SDL_Window* sdl, int& x, int& y) {

@@ -154,6 +154,22 @@ protected:
     std::ostringstream out, err;
 };
 
+// The sidecar's events go to the run of their recording, beside its markers;
+// one noted outside any recording goes to none.
+TEST_F(BidsExportFile, TheSidecarsEventsGoToTheirRecordingsRun) {
+    LoadedSidecar loaded = LoadSidecar(root + "/two.json", "two.txt");
+    ASSERT_EQ(loaded.state, SidecarState::Ours) << loaded.detail;
+    loaded.doc.events = {{"2026-12-17T09:15:02.135Z", 1, 2, "stimulus on"},
+                         {"2026-12-17T09:15:04.000Z", std::nullopt, std::nullopt, "between"},
+                         {"2026-12-17T09:15:05.020Z", 2, 6, std::nullopt}};
+    Write(root + "/two.json", SidecarToJson(loaded.doc));
+    ASSERT_EQ(Export(Options()), 0) << err.str();
+    EXPECT_EQ(Run(1, "_events.tsv"), "onset\tduration\ttrial_type\tvalue\n-4.123\t0\tmarker\tred\n"
+                                     "0.01\t0\tevent\tstimulus on\n0.025\t0\tmarker\tgreen\n");
+    EXPECT_EQ(Run(2, "_events.tsv"), "onset\tduration\ttrial_type\tvalue\n-2\t0\tmarker\tblue\n"
+                                     "0.01\t0\tmarker\twhite\n0.02\t0\tevent\tn/a\n");
+}
+
 TEST_F(BidsExportFile, ARunPerRecordingLineForLine) {
     ASSERT_EQ(Export(Options()), 0) << err.str();
     EXPECT_EQ(err.str(), "");

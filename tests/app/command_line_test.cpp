@@ -50,6 +50,8 @@ std::string Summary(const CommandLineOptions& o) {
     if (o.firstRun) s << " first-run=" << *o.firstRun;
     if (o.force) s << " force";
     if (o.validate) s << " validate";
+    if (o.control) s << " control=" << *o.control;
+    if (o.send) s << " send=" << *o.send;
     return s.str().empty() ? "" : s.str().substr(1);
 }
 
@@ -123,6 +125,13 @@ TEST(CommandLine, GoodLinesGiveTheirOptions) {
         {{"--validate", "--period", "2", "--duration", "5"}, "period=2 duration=5 lines=2500 validate"},
         {{"--val", "--dur=0.5"}, "period=1 duration=0.5 lines=500 validate"},
         {{"--validate", "--no-realtime"}, "period=1 duration=10 lines=10000 no-realtime validate"},
+        // the control channel, alongside every recording option; its client
+        {{"--control", "ctl.sock"}, "control=/home/lab/exp/ctl.sock"},
+        {{"--period", "5", "--output", "f", "--record", "--duration", "1", "--no-sidecar", "--control", "/run/c"},
+         "period=5 output=/home/lab/exp/f record duration=1 lines=200 no-sidecar control=/run/c"},
+        {{"--control", "/tmp/c", "--send", R"({"cmd":"status"})"}, R"(control=/tmp/c send={"cmd":"status"})"},
+        {{"--send=", "--control=/tmp/c"}, "control=/tmp/c send="},  // the tool answers that it is not JSON
+        {{"--control", "/" + std::string(106, 'c')}, "control=/" + std::string(106, 'c')},  // 107 bytes
     };
     for (const Case& c : cases) {
         const CommandLineResult r = ParseCommandLine(c.args, kCwd);
@@ -157,7 +166,7 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
         {"-h", 2, "unrecognized option '-h'"},
         {"--rec", 2, "option '--rec' is ambiguous; possibilities: '--record' '--recording'"},
         {"--re x", 2, "option '--re' is ambiguous; possibilities: '--record' '--replay' '--recording'"},
-        {"--s x", 2, "option '--s' is ambiguous; possibilities: '--speed' '--snapshot' '--scale' '--subject' '--session'"},
+        {"--s x", 2, "option '--s' is ambiguous; possibilities: '--speed' '--snapshot' '--scale' '--subject' '--session' '--send'"},
         {"--f", 2, "option '--f' is ambiguous; possibilities: '--first-run' '--force'"},
         {"--no", 2, "option '--no' is ambiguous; possibilities: '--no-sidecar' '--no-realtime' '--normalize'"},
         {"trial3.txt", 2, "unexpected argument 'trial3.txt'"},
@@ -275,6 +284,25 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
          "invalid run number '0': a whole number from 1 to 2147483647"},
         {"--export-bids t --bids-dir= --subject 1 --task x", 2, "option '--bids-dir' needs a file name"},
         {"--export-bids t --bids-dir d --subject 1 --task x --force=yes", 2, "option '--force' takes no value"},
+        // the control channel and its client
+        {"--control=", 2, "option '--control' needs a file name"},
+        {"--control /" + std::string(107, 'c'), 2,
+         "control socket path '/" + std::string(107, 'c') + "' too long: a socket address holds at most 107 bytes"},
+        {"--control " + std::string(100, 'c'), 2,
+         "control socket path '/home/lab/exp/" + std::string(100, 'c') +
+             "' too long: a socket address holds at most 107 bytes"},  // made absolute first
+        {"--control c --measures m", 2, "--measures cannot be combined with --control"},
+        {"--replay r --control c", 2, "--replay cannot be combined with --control"},
+        {"--send {}", 2, "--send needs --control PATH"},
+        {"--control c --send {} --period 5", 2, "--send cannot be combined with --period"},
+        {"--control c --send {} --output f", 2, "--send cannot be combined with --output"},
+        {"--control c --send {} --measures m", 2, "--send cannot be combined with --measures"},
+        {"--control c --send {} --replay r", 2, "--send cannot be combined with --replay"},
+        {"--control c --trajectories t", 2, "--trajectories cannot be combined with --control"},
+        {"--control c --send {} --trajectories t", 2, "--send cannot be combined with --trajectories"},
+        {"--export-bids t --bids-dir d --subject 1 --task x --control c", 2,
+         "--export-bids cannot be combined with --control"},
+        {"--control c --send {} --subject 1", 2, "--send cannot be combined with --subject"},
     };
     for (const Case& c : cases) {
         const CommandLineResult r = ParseCommandLine(Words(c.line), kCwd);
@@ -323,4 +351,16 @@ TEST(CommandLine, ArgvStaysAsItIsAndParsesAreIndependent) {
     const char* again[] = {"quillPath1_v1", "--period", "20", nullptr};
     const CommandLineResult second = ParseCommandLine(3, again, kCwd);
     EXPECT_EQ(Summary(std::get<CommandLineOptions>(second)), "period=20");
+}
+
+// The channel reads one request a line: a request with a line break would
+// be several.
+TEST(CommandLine, SendTakesOneLine) {
+    for (const std::string request : {"{\n\"cmd\": \"status\"\n}", "{\"cmd\":\"status\"}\r\n"}) {
+        const CommandLineResult r = ParseCommandLine({"--control", "c", "--send", request}, kCwd);
+        const auto* o = std::get_if<CommandLineOutcome>(&r);
+        ASSERT_NE(o, nullptr) << request;
+        EXPECT_EQ(o->exitCode, 2);
+        EXPECT_EQ(o->err, "quillPath1_v1: --send takes one line of JSON: the request holds a line break" + kHint);
+    }
 }

@@ -223,7 +223,7 @@ TEST_F(MeasuresFile, HeaderNamesTheColumnsInOrder) {
     ASSERT_EQ(Run(10), 0) << err.str();
     const std::string header = out.str().substr(0, out.str().find('\n'));
     EXPECT_EQ(header,
-              "Recording,FirstLine,Lines,xpos_max,xpos_min,ypos_max,ypos_min,MAD,MAD_time,"
+              "Recording,Label,FirstLine,Lines,xpos_max,xpos_min,ypos_max,ypos_min,MAD,MAD_time,"
               "MD_above,MD_above_time,MD_below,MD_below_time,AD,AUC,xpos_flips,ypos_flips,"
               "xpos_reversals,ypos_reversals,RT,initiation_time,idle_time,total_dist,vel_max,"
               "vel_max_time");
@@ -271,6 +271,27 @@ TEST_F(MeasuresFile, OneRowPerSidecarEntryAtItsOwnPeriodAndSkips) {
     EXPECT_EQ(rows[1].at("RT"), std::to_string((16 + 3) * 20));
     EXPECT_EQ(rows[1].at("MAD"), "0");
     EXPECT_EQ(rows[1].at("xpos_max"), "0.4");
+}
+
+// A label comes after the recording's number: as it is, empty without one,
+// quoted when it holds a comma, a quote or a line break.
+TEST_F(MeasuresFile, LabelsFollowTheRecordingNumberQuotedAsCsvRequires) {
+    WriteSamples({{0, 0}, {0.1, 0}, {0.2, 0}, {0.3, 0}});
+    std::vector<RecordingEntry> entries = {Entry(1, 1, 10, {}, "command"), Entry(2, 1, 10, {}, "command"),
+                                           Entry(3, 1, 10, {}, "command"), Entry(4, 1, 10, {}, "command")};
+    entries[0].label = "trial 1";
+    entries[2].label = "go, \"now\"\nplease";
+    entries[3].label = "";
+    WriteSidecar(entries);
+    ASSERT_EQ(Run(), 0) << err.str();
+    std::istringstream in(out.str());
+    std::string header, all;
+    std::getline(in, header);
+    for (std::string line; std::getline(in, line);) all += line + "\n";
+    EXPECT_NE(all.find("1,trial 1,1,1,"), std::string::npos) << all;
+    EXPECT_NE(all.find("\n2,,2,1,"), std::string::npos) << all;
+    EXPECT_NE(all.find("\n3,\"go, \"\"now\"\"\nplease\",3,1,"), std::string::npos) << all;
+    EXPECT_NE(all.find("\n4,,4,1,"), std::string::npos) << all;
 }
 
 // A file that cannot be read (the cases: sample_reader_test.cpp) prints no

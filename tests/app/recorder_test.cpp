@@ -36,7 +36,9 @@ struct Heard : RecorderListener {
     std::vector<std::string> notes;
     std::vector<RecordingEnd> ends;
     std::vector<int> periods;
+    std::vector<RecordingRecord> stopped;
     void OnRecorderNote(const std::string& text) override { notes.push_back(text); }
+    void OnRecordingStopped(const RecordingRecord& record) override { stopped.push_back(record); }
     void OnRecordingEnded(const RecordingEnd& end) override { ends.push_back(end); }
     void OnPeriodApplied(int periodMs) override { periods.push_back(periodMs); }
 };
@@ -198,6 +200,103 @@ TEST_F(RecorderTest, ALineLimitEndsTheRecordingByItselfAndReleasesTheTarget) {
     EXPECT_EQ(recorder.LastRecording().label, "trial 3");
     EXPECT_EQ(LineCount(path), 3u);
     EXPECT_EQ(SidecarOf(path)["Recordings"][0]["StopReason"], "duration");
+    EXPECT_EQ(SidecarOf(path)["Recordings"][0]["Label"], "trial 3");
+
+    // A start may keep the target for the next recording.
+    Choose(path);
+    options.afterLimit = AfterStop::KeepTarget;
+    options.label.reset();
+    ASSERT_EQ(recorder.Start(options), StartResult::Started);
+    Advance(500);
+    EXPECT_EQ(recorder.State(), RecorderState::TargetReady);
+    ASSERT_EQ(heard.ends.size(), 2u);
+    EXPECT_EQ(heard.ends[1].reason, StopReason::Duration);
+    EXPECT_EQ(LineCount(path), 6u);
+    EXPECT_EQ(SidecarOf(path)["Recordings"][1]["Label"], nullptr);
+}
+
+// Each recording is numbered as its target's sidecar numbers it (as
+// --measures prints it), after the entries the sidecar had; without a
+// sidecar, from the target's choice. Every end is told, whatever ended it.
+TEST_F(RecorderTest, RecordingsAreNumberedAsTheirSidecarNumbersThemAndEveryEndIsTold) {
+    const std::string a = dir + "/a.txt", b = dir + "/b.txt", c = dir + "/c.txt";
+    std::vector<int> entries;
+    auto record = [&](const std::string& path, StopReason why) {
+        Choose(path);
+        ASSERT_EQ(recorder.Start(), StartResult::Started);
+        entries.push_back(recorder.LastRecording().entry);
+        Advance(100);
+        recorder.Stop(why, AfterStop::ReleaseTarget);
+    };
+    record(a, StopReason::RightButton);
+    record(a, StopReason::Command);
+    record(b, StopReason::Closed);
+    record(a, StopReason::Signal);
+    recorder.SetSidecarEnabled(false);
+    record(c, StopReason::Command);
+    record(c, StopReason::Command);
+    EXPECT_EQ(entries, (std::vector<int>{1, 2, 1, 3, 1, 1}));
+    EXPECT_EQ(recorder.LastRecording().number, 6);
+    EXPECT_EQ(SidecarOf(a)["Recordings"].size(), 3u);
+    EXPECT_EQ(SidecarOf(a)["Recordings"][1]["StopReason"], "command");
+
+    Choose(c);
+    ASSERT_EQ(recorder.Start(), StartResult::Started);
+    Advance(100);
+    recorder.ApplyPeriod(20);  // the entry ends, the next begins
+    EXPECT_EQ(recorder.LastRecording().entry, 2);
+    recorder.Stop(StopReason::Command, AfterStop::KeepTarget);
+    std::vector<std::string> reasons;
+    for (const RecordingRecord& r : heard.stopped) reasons.push_back(qp::StopReasonText(r.reason));
+    EXPECT_EQ(reasons, (std::vector<std::string>{"right button", "command", "closed", "signal", "command", "command",
+                                                  "period changed", "command"}));
+    EXPECT_EQ(heard.stopped[0].sampling.lines, 2u);
+}
+
+// An event is noted with the line of the first deadline at or after it,
+// skipped deadlines left out; outside a recording it has none, and with no
+// target it waits for the next one's sidecar.
+TEST_F(RecorderTest, AnEventGetsTheLineOfTheFirstDeadlineAtOrAfterIt) {
+    const std::string path = dir + "/ev.txt";
+    EXPECT_EQ(recorder.NoteEvent("no target yet").line, std::nullopt);
+    WriteLinesFromBefore(path, 3);
+    Choose(path);
+    const EventNote ready = recorder.NoteEvent("ready");
+    EXPECT_EQ(ready.entry, std::nullopt);
+    EXPECT_EQ(ready.line, std::nullopt);
+    ASSERT_EQ(recorder.Start(), StartResult::Started);  // at 0: deadlines 50, 100, ... give lines 4, 5, ...
+    struct Step {
+        double at;
+        int64_t line;
+    };
+    std::vector<Step> steps = {{20, 4}, {100, 5}, {101, 6}, {400, 11}};
+    std::vector<EventNote> notes;
+    for (const Step& step : steps) {
+        Advance(step.at - clock.Now());
+        notes.push_back(recorder.NoteEvent(std::to_string(step.at)));
+    }
+    Stall(2520);  // 450 .. 2850 skipped, 2900 taken as line 12
+    clock.AdvanceTo(2921);
+    steps.push_back({2921, 13});  // the deadline 2950
+    notes.push_back(recorder.NoteEvent(std::nullopt));
+    recorder.Stop(StopReason::Command, AfterStop::KeepTarget);
+    EXPECT_EQ(recorder.NoteEvent("after").line, std::nullopt);
+
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(notes[i].entry, 1) << steps[i].at;
+        EXPECT_EQ(notes[i].line, steps[i].line) << steps[i].at;
+        EXPECT_EQ(qp::FormatUtc(std::llround(notes[i].utcMs)), UtcAt(steps[i].at)) << steps[i].at;
+    }
+    const Json events = SidecarOf(path)["Events"];
+    ASSERT_EQ(events.size(), 8u) << events.dump(1);
+    EXPECT_EQ(events[0], Json::parse(R"({"DateTime": ")" + UtcAt(0) + R"(", "Recording": null, "Line": null,
+                                         "Label": "no target yet"})"));
+    EXPECT_EQ(events[1]["Label"], "ready");
+    EXPECT_EQ(events[2], Json::parse(R"({"DateTime": ")" + UtcAt(20) + R"(", "Recording": 1, "Line": 4,
+                                         "Label": "20.000000"})"));
+    EXPECT_EQ(events[6]["Line"], 13);
+    EXPECT_EQ(events[6]["Label"], nullptr);
+    EXPECT_EQ(events[7]["Recording"], nullptr);
 }
 
 // The values written are handed over in order, each with the moment its

@@ -92,10 +92,13 @@ TEST_F(SidecarDocumentTest, DocumentSurvivesWriteAndLoad) {
     SidecarDocument doc = Doc("two.txt");
     doc.softwareVersion = "2.3.4.5";
     doc.recordings.push_back({"2026-12-17T09:15:02.125Z", 50, 1, 1200, "right button",
-                              {{431, 2, 61.3}}, {{900, 4000}}, {1920, 1080}, {201, 202}});
-    doc.recordings.push_back({"2026-12-17T09:20:00.000Z", 1, 1201, 0, "closed", {}, {}, {800, 600}, {0, 0}});
+                              {{431, 2, 61.3}}, {{900, 4000}}, {1920, 1080}, {201, 202}, {}});
+    doc.recordings.push_back({"2026-12-17T09:20:00.000Z", 1, 1201, 0, "command", {}, {}, {800, 600}, {0, 0}});
+    doc.recordings.back().label = "trial \"2\", \u00e9";
     doc.markers.push_back({"2026-12-17T09:14:58.002Z", "red", {1058, 136}, {0.5, 0.5}});
     doc.markers.push_back({"2026-12-17T09:14:59.000Z", "white", {933, 261}, {0.0, -0.0}});
+    doc.events.push_back({"2026-12-17T09:14:59.500Z", std::nullopt, std::nullopt, std::nullopt});
+    doc.events.push_back({"2026-12-17T09:20:01.000Z", 2, 1250, "stimulus on"});
     WriteFile(dir + "/two.json", SidecarToJson(doc));
     const LoadedSidecar loaded = LoadSidecar(dir + "/two.json", "two.txt");
     EXPECT_EQ(loaded.state, SidecarState::Ours) << loaded.detail;
@@ -114,7 +117,7 @@ TEST(SidecarDocument, WrittenShapeHasTheNamesInOrder) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : j.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"SoftwareName", "SoftwareVersion", "SampleFile", "Columns",
-                                              "X", "Y", "Grid", "Recordings", "Markers"}));
+                                              "X", "Y", "Grid", "Recordings", "Markers", "Events"}));
     EXPECT_EQ(j["SoftwareName"], "quillPath1_v1");
     EXPECT_EQ(j["SoftwareVersion"], "9.8.7.6");
     EXPECT_EQ(j["SampleFile"], "two.txt");
@@ -123,13 +126,14 @@ TEST(SidecarDocument, WrittenShapeHasTheNamesInOrder) {
                                           "PixelsPerUnit": 250})"));
     EXPECT_EQ(j["Recordings"][0], Json::parse(R"(
         {"StartDateTime": "2026-12-17T09:15:02.125Z", "SamplingPeriodMs": 50, "SamplingFrequency": 20.0,
-         "FirstLine": 1, "LineCount": 1200, "StopReason": "right button",
+         "FirstLine": 1, "LineCount": 1200, "StopReason": "right button", "Label": null,
          "LateRuns": [{"FirstLine": 431, "Count": 1, "MaxLateMs": 61.3}],
          "SkippedTicks": [{"AfterLine": 900, "Count": 4000}],
          "ScreenSize": [3840, 2160], "ClientOrigin": [402, 404], "Scale": 2})"));
     EXPECT_EQ(j["Markers"], Json::parse(R"(
         [{"DateTime": "2026-12-17T09:14:58.002Z", "Colour": "red", "ClientPixel": [1058, 136],
           "Grid": [0.5, 0.5]}])"));
+    EXPECT_EQ(j["Events"], Json::array());
 }
 
 // Each reason has a text of its own, and the texts are the ones readers of
@@ -137,7 +141,7 @@ TEST(SidecarDocument, WrittenShapeHasTheNamesInOrder) {
 TEST(SidecarDocument, EveryStopReasonHasItsOwnDocumentedText) {
     const std::set<std::string> documented = {
         "right button", "closed", "signal", "display lost", "write failed", "target changed",
-        "period changed", "duration", "interrupted", "recording",
+        "period changed", "duration", "interrupted", "recording", "command",
     };
     std::set<std::string> texts;
     for (int i = 0; i < int(documented.size()); ++i) texts.insert(StopReasonText(static_cast<StopReason>(i)));

@@ -51,7 +51,7 @@ protected:
         return l.doc;
     }
     static RecordingStart Start(int periodMs = 50) {
-        return {1'797'498'902'125, periodMs, {1920, 1080}, {201, 202}};
+        return {1'797'498'902'125, periodMs, {1920, 1080}, {201, 202}, {}};
     }
     // Opens an empty target and makes one recording of `lines` lines into it.
     static void RecordOnce(SidecarJournal& journal, const std::string& target, StopReason reason, int64_t lines) {
@@ -251,6 +251,53 @@ TEST_F(SidecarJournalTest, MarkersCarryColourAndGridAlsoWhenPlacedBeforeATarget)
     journal.Open(next, 0);
     EXPECT_EQ(Load(next).markers,
               (std::vector<MarkerEntry>{{FormatUtc(6000), "red", {934, 260}, {0.004, 0.004}}}));
+}
+
+// Labels go into their entries; events keep their order, those noted with no
+// target wait for the next one, as markers do. A sidecar written before
+// either existed reads as having none.
+TEST_F(SidecarJournalTest, LabelsAndEventsAreKeptAndOlderSidecarsHaveNone) {
+    SidecarJournal journal;
+    journal.AddEvent({FormatUtc(1000), std::nullopt, std::nullopt, "before any target"});
+    const std::string target = dir + "/e.txt";
+    ASSERT_EQ(journal.Open(target, 0), JournalStatus::Ok);
+    RecordingStart start = Start();
+    start.label = "trial 1";
+    journal.BeginRecording(start);
+    journal.AddEvent({FormatUtc(2000), 1, 7, "stimulus on"});
+    journal.EndRecording(StopReason::Command, 20);
+    journal.BeginRecording(Start());
+    journal.AddEvent({FormatUtc(3000), 2, 21, std::nullopt});
+    journal.EndRecording(StopReason::Duration, 5);
+    journal.Save();
+
+    const SidecarDocument doc = Load(target);
+    ASSERT_EQ(doc.recordings.size(), 2u);
+    EXPECT_EQ(doc.recordings[0].label, "trial 1");
+    EXPECT_EQ(doc.recordings[1].label, std::nullopt);
+    const std::vector<EventEntry> expected = {
+        {FormatUtc(1000), std::nullopt, std::nullopt, "before any target"},
+        {FormatUtc(2000), 1, 7, "stimulus on"},
+        {FormatUtc(3000), 2, 21, std::nullopt},
+    };
+    EXPECT_EQ(doc.events, expected);
+
+    // Reopened, the target keeps them and adds to them.
+    AppendLines(target, 25);
+    SidecarJournal again;
+    ASSERT_EQ(again.Open(target), JournalStatus::Ok);
+    again.AddEvent({FormatUtc(4000), std::nullopt, std::nullopt, "after"});
+    again.Save();
+    EXPECT_EQ(Load(target).events.size(), 4u);
+    EXPECT_EQ(Load(target).recordings[0].label, "trial 1");
+
+    Json older = Json::parse(ReadFile(SidecarPathFor(target)));
+    older.erase("Events");
+    for (Json& r : older["Recordings"]) r.erase("Label");
+    WriteFile(SidecarPathFor(target), older.dump());
+    const SidecarDocument read = Load(target);
+    EXPECT_TRUE(read.events.empty());
+    EXPECT_EQ(read.recordings[0].label, std::nullopt);
 }
 
 // ---- files that are not ours ---------------------------------------

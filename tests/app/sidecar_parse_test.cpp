@@ -37,6 +37,12 @@ std::string WithRecording(const std::string& fields, const std::string& markers 
 }
 const std::string kFields =
     R"("StartDateTime": "2026-12-17T09:15:02.125Z", "SamplingPeriodMs": 50, "StopReason": "closed", )";
+// The same with one recording of one line and the events `events`.
+std::string WithEvents(const std::string& events) {
+    std::string text = WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1)");
+    text.pop_back();
+    return text + R"(, "Events": )" + events + "}";
+}
 
 TEST_F(SidecarParse, EveryKnownMemberIsCheckedAsWritten) {
     const struct {
@@ -91,6 +97,24 @@ TEST_F(SidecarParse, EveryKnownMemberIsCheckedAsWritten) {
          "Scale must be a whole number from 1 to 4, not 1.5"},
         {"an object for an array", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "SkippedTicks": {})"),
          "SkippedTicks must be an array, not an object"},
+        {"a label that is not text", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "Label": 5)"),
+         "recording 1: Label must be text or null, not 5"},
+        {"events as an object", WithEvents("{}"), "Events must be an array, not an object"},
+        {"an event's recording 0",
+         WithEvents(R"([{"DateTime": "2026-12-17T09:15:02.125Z", "Recording": 0, "Line": 1, "Label": null}])"),
+         "event 1: Recording must be a whole number from 1 to 2147483647 or null, not 0"},
+        {"an event's line a fraction",
+         WithEvents(R"([{"DateTime": "2026-12-17T09:15:02.125Z", "Recording": 1, "Line": 1.5, "Label": null}])"),
+         "event 1: Line must be a whole number from 1 to 1000000000000 or null, not 1.5"},
+        {"an event's label a list",
+         WithEvents(R"([{"DateTime": "2026-12-17T09:15:02.125Z", "Recording": null, "Line": null, "Label": []}])"),
+         "event 1: Label must be text or null, not an array"},
+        {"an event without its label",
+         WithEvents(R"([{"DateTime": "2026-12-17T09:15:02.125Z", "Recording": null, "Line": null}])"),
+         "event 1: Label is missing"},
+        {"an event at no time",
+         WithEvents(R"([{"DateTime": null, "Recording": null, "Line": null, "Label": null}])"),
+         "event 1: DateTime must be a UTC time"},
         {"damaged: cut short", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1)").substr(0, 90),
          "is this tool's sidecar, damaged: parse error"},
         {"damaged: bytes after the end", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1)") + "\n}x",
@@ -177,7 +201,7 @@ TEST_F(SidecarParse, OverTheSizeLimitIsNotRead) {
     ASSERT_TRUE(report);
     EXPECT_NE(report->find("larger than 64 MiB"), std::string::npos) << *report;
     EXPECT_NE(report->find("without a sidecar"), std::string::npos) << *report;
-    journal.BeginRecording({1'797'498'902'125, 50, {1920, 1080}, {0, 0}});
+    journal.BeginRecording({1'797'498'902'125, 50, {1920, 1080}, {0, 0}, {}});
     journal.EndRecording(StopReason::RightButton, 3);
     journal.Save();
     EXPECT_FALSE(journal.TakeReport()) << "said once";

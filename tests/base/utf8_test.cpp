@@ -38,4 +38,24 @@ TEST(Utf8, DecodesWellFormedTextAndHandlesEachMalformedByte) {
 
 TEST(Utf8, ReplacingIsTheDefault) { EXPECT_EQ(DecodeUtf8("\x80"), U"\uFFFD"); }
 
+TEST(Utf8, RepairKeepsWellFormedTextAndReplacesEachMalformedByte) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string repaired;
+    } cases[] = {
+        {"empty", "", ""},
+        {"ASCII with a NUL", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"every length", "\xC3\xA9\xEC\xA0\x80\xF0\x9F\x98\x80", "\xC3\xA9\xEC\xA0\x80\xF0\x9F\x98\x80"},
+        {"stray continuation byte", "a\x80" "b", "a\xEF\xBF\xBD" "b"},
+        {"cut short at the end", "\"\xEC\xA0", "\"\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"overlong form of '\"'", "\xC0\xA2", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"byte that starts nothing", "\xFF", "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RepairUtf8(c.bytes), c.repaired) << c.what;
+        EXPECT_EQ(DecodeUtf8(RepairUtf8(c.bytes)), DecodeUtf8(c.bytes)) << c.what;
+    }
+}
+
 }  // namespace

@@ -64,7 +64,7 @@ wrong=$(env -u DISPLAY "$prefix/bin/$prog" --record 2>&1 >/dev/null) || code=$?
 printf '0.000000\t0.000000\r\n0.000000\t0.100000\r\n0.000000\t0.200000\r\n' >"$prefix/trial.txt"
 csv=$(env -u DISPLAY "$prefix/bin/$prog" --measures "$prefix/trial.txt" --period 10) || fail "--measures exits with $?"
 rm -f "$prefix/trial.txt"
-[[ "$(head -1 <<<"$csv")" == Recording,FirstLine,Lines,* && "$(sed -n 2p <<<"$csv")" == 1,1,3,* ]] ||
+[[ "$(head -1 <<<"$csv")" == Recording,Label,FirstLine,Lines,* && "$(sed -n 2p <<<"$csv")" == 1,,1,3,* ]] ||
     fail "--measures printed '$csv'"
 
 # ---- one version everywhere: the program, the metadata, the manual page

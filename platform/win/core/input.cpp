@@ -12,6 +12,7 @@
 #include "input.h"
 
 #include "../../base/utf8.h"
+#include "../wake.h"
 #include "../window.h"
 #include "caption_tracking.h"
 #include "dispatch.h"
@@ -326,6 +327,7 @@ void HandleEvent(const backend::Event& ev) {
         case T::Moved:
             if (HWND t = TopLevelByBackendId(ev.window)) AdoptPlace(t, ev.screen);
             break;
+        case T::Wake: RunWakeHandlers(); break;
     }
 }
 

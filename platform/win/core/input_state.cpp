@@ -33,7 +33,8 @@ bool NoteInput(const backend::Event& ev) {
         s.cursorPos = ev.screen;
         s.cursorDevicePos = ev.device;
     }
-    if (ev.type != T::None && ev.type != T::Quit && ev.type != T::Expose && ev.type != T::Moved)
+    if (ev.type != T::None && ev.type != T::Quit && ev.type != T::Expose && ev.type != T::Moved &&
+        ev.type != T::Wake)
         s.modifiers = ev.modifiers;
     if (ev.type == T::MouseDown) s.buttons |= ButtonBit(ev.button);
     if (ev.type == T::MouseUp) s.buttons &= ~ButtonBit(ev.button);
