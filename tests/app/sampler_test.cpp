@@ -16,6 +16,7 @@
 #include "app/grid_units.h"
 #include "app/sampler.h"
 #include "platform/backend/virtual_clock.h"
+#include "steady_source.h"
 
 namespace {
 
@@ -315,36 +316,14 @@ namespace {
 
 // Real time for a real thread: the monotonic clock and a pointer that the
 // test thread moves while the sampler reads it.
-class SteadySource : public backend::SamplingSource {
+class SteadySource : public SteadyClockSource {
 public:
-    double NowMs() override {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-    double UtcMs(double clockMs) override { return clockMs; }
-    bool WaitUntil(double deadlineMs) override {
-        const auto at = std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double, std::milli>(deadlineMs)));
-        std::unique_lock<std::mutex> lock(m_mutex);
-        const bool woken = m_wake.wait_until(lock, at, [this] { return m_woken; });
-        m_woken = false;
-        return !woken;
-    }
-    void Wake() override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_woken = true;
-        m_wake.notify_all();
-    }
     bool QueryPointer(POINT& screen, std::optional<POINT>&) override {
         const int x = m_x.load();
         screen = POINT{x, x};
         return true;
     }
     std::atomic<int> m_x{0};
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_woken = false;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "app/validation_run.h"
+#include "steady_source.h"
 #include "temp_folder.h"
 
 namespace {
@@ -170,10 +171,6 @@ TEST(ValidationReport, NamesMismatchesAndGivesTimingWhenThereIsSome) {
 
 namespace {
 
-double SteadyMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // The pointer the test's display has, shared by its mover and its sources.
 struct FakeDisplay {
     std::atomic<int> x{7}, y{9};
@@ -181,24 +178,9 @@ struct FakeDisplay {
     std::atomic<bool> ignoresMoves{false};
 };
 
-class FakeSource : public backend::SamplingSource {
+class FakeSource : public SteadyClockSource {
 public:
     explicit FakeSource(FakeDisplay& display) : m_display(display) {}
-    double NowMs() override { return SteadyMs(); }
-    double UtcMs(double clockMs) override { return clockMs; }
-    bool WaitUntil(double deadlineMs) override {
-        const auto at = std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double, std::milli>(deadlineMs)));
-        std::unique_lock<std::mutex> lock(m_mutex);
-        const bool woken = m_wake.wait_until(lock, at, [this] { return m_woken; });
-        m_woken = false;
-        return !woken;
-    }
-    void Wake() override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_woken = true;
-        m_wake.notify_all();
-    }
     bool QueryPointer(POINT& screen, std::optional<POINT>&) override {
         screen = POINT{m_display.x.load() + m_display.shift.load(), m_display.y.load()};
         return true;
@@ -206,9 +188,6 @@ public:
 
 private:
     FakeDisplay& m_display;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_woken = false;
 };
 
 class FakeMover : public backend::PointerMover {
