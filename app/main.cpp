@@ -5,17 +5,17 @@
 #include <iostream>
 #include <string>
 
-#include "app/app.h"
-#include "app/bids_export.h"
-#include "app/command_line.h"
-#include "app/control_client.h"
-#include "app/measures.h"
-#include "app/review.h"
-#include "app/review_dialog.h"
-#include "app/target_check.h"
-#include "app/trajectories.h"
-#include "app/validation_run.h"
-#include "app/version.h"
+#include "app/ui/app.h"
+#include "app/analysis/bids_export.h"
+#include "app/cli/command_line.h"
+#include "app/control/control_client.h"
+#include "app/analysis/measures.h"
+#include "app/analysis/replay.h"
+#include "app/ui/replay_dialog.h"
+#include "app/recording/target_check.h"
+#include "app/analysis/trajectories.h"
+#include "app/validation/validation_run.h"
+#include "app/common/version.h"
 #include "platform/file/replace_file.h"
 #include "platform/ipc/line_server.h"
 
@@ -46,15 +46,15 @@ int RunReplay(const CommandLineOptions& options, int argc, char** argv) {
             return 1;
         }
     }
-    auto loaded = qp::LoadReview(*options.replay, options.recording, options.periodMs);
+    auto loaded = qp::LoadReplay(*options.replay, options.recording, options.periodMs);
     if (const auto* failure = std::get_if<qp::FileReadError>(&loaded)) {
         std::fprintf(stderr, QP_PROGRAM_NAME ": %s\n", failure->message.c_str());
         return failure->exitCode;
     }
-    qp::ReviewData& data = std::get<qp::ReviewData>(loaded);
+    qp::ReplayData& data = std::get<qp::ReplayData>(loaded);
     if (options.snapshot) return RunSnapshot(data, snapshot, std::cerr, options.snapshotScale.value_or(1));
     theApp.SetOptions(options);
-    theApp.SetReview(std::move(data));
+    theApp.SetReplay(std::move(data));
     return AfxWinMain(argc, argv);
 }
 

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "app/bids_export.h"
+#include "app/analysis/bids_export.h"
 #include "big_sample_file.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <sstream>
 
-#include "app/measures.h"
-#include "app/sidecar_journal.h"
-#include "app/utc_time.h"
+#include "app/analysis/measures.h"
+#include "app/sidecar/sidecar_journal.h"
+#include "app/common/utc_time.h"
 #include "big_sample_file.h"
 #include "platform/file/line_count.h"
 

@@ -19,8 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/sampler.h"
-#include "app/sidecar_journal.h"
+#include "app/recording/sampler.h"
+#include "app/sidecar/sidecar_journal.h"
 
 namespace {
 

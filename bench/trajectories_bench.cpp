@@ -7,7 +7,7 @@
 #include <sstream>
 #include <streambuf>
 
-#include "app/trajectories.h"
+#include "app/analysis/trajectories.h"
 #include "big_sample_file.h"
 
 namespace {

@@ -34,7 +34,7 @@ run quiet "$@"
 # A compile loop: the BIDS export source, optimised, over and over, twice at once.
 for i in 1 2; do
     (while [[ ! -e "$work/stop" ]]; do
-        g++ -std=c++20 -O2 -I"$root" -I"$build/generated" -c "$root/app/bids_export.cpp" -o "$work/load$i.o"
+        g++ -std=c++20 -O2 -I"$root" -I"$build/generated" -c "$root/app/analysis/bids_export.cpp" -o "$work/load$i.o"
     done) &
     loaders+=($!)
 done

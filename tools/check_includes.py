@@ -16,7 +16,7 @@ Each folder may include headers of its own layer and of the layers below it:
 SDL, Xlib, XCB (XTest too) and D-Bus headers belong to platform/backend only; FreeType and fontconfig
 headers to platform/draw only. The window core's headers (platform/win/core)
 are for platform/win itself; the layers above use its public headers. The
-dialogs (app/main_dialog*, app/review_dialog*) record through the recorder:
+dialogs (app/main_dialog*, app/replay_dialog*) record through the recorder:
 they include neither the sampler's, nor the sample writer's, nor the
 journal's header. The window core does not reach up into the application
 object (platform/win/application.h): the application installs hooks in it.
@@ -53,7 +53,7 @@ PRIVATE = {"platform/win/core": "platform/win"}
 
 # File name patterns (root-relative) and the headers they may not include.
 FORBIDDEN = [
-    (re.compile(r"^app/(main_dialog|review_dialog)[^/]*$"),
+    (re.compile(r"^app/(main_dialog|replay_dialog)[^/]*$"),
      {"app/sampler.h", "platform/file/sample_writer.h", "app/sidecar_journal.h"},
      "a dialog records through the recorder (app/recorder.h)"),
     (re.compile(r"^platform/win/core/"),

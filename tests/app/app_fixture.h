@@ -14,8 +14,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/app.h"
-#include "app/main_dialog.h"
+#include "app/ui/app.h"
+#include "app/ui/main_dialog.h"
 #include "file/failing_io.h"
 #include "temp_folder.h"
 #include "res/resource_ids.h"

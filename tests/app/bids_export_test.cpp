@@ -2,7 +2,7 @@
 // two recordings with a skip, markers and a session, line for line; the run
 // numbering; the dataset's shared tables; and refusals that leave DIR as it
 // was.
-#include "app/bids_export.h"
+#include "app/analysis/bids_export.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "app/sidecar_document.h"
+#include "app/sidecar/sidecar_document.h"
 #include "file/failing_io.h"
 #include "temp_folder.h"
 

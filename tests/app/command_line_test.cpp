@@ -1,11 +1,11 @@
 // The command line: tables of good and bad command lines with what they give.
-#include "app/command_line.h"
+#include "app/cli/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "app/version.h"
+#include "app/common/version.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/control_channel.h"
+#include "app/control/control_channel.h"
 #include "ipc/socket_test_util.h"
 #include "platform/backend/headless.h"
 #include "platform/backend/virtual_clock.h"

@@ -1,6 +1,6 @@
 // --send: the reply on standard output and the exit status it gives; when
 // no reply comes, a message naming the socket on standard error and 1.
-#include "app/control_client.h"
+#include "app/control/control_client.h"
 
 #include <gtest/gtest.h>
 

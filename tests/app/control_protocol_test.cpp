@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "app/control_protocol.h"
+#include "app/control/control_protocol.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Markers and trails at any int coordinates a file may hold: drawn without
 // an overflow (the sanitizer build checks every sum), off-surface parts
 // leaving the surface untouched.
-#include "app/grid_drawing.h"
+#include "app/ui/grid_drawing.h"
 
 #include <gtest/gtest.h>
 

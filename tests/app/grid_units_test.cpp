@@ -1,6 +1,6 @@
 // The grid's units: client pixels to grid units and back, one the inverse of
 // the other over the whole window.
-#include "app/grid_units.h"
+#include "app/common/grid_units.h"
 
 #include <gtest/gtest.h>
 

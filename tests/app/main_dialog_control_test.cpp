@@ -5,7 +5,7 @@
 // something are refused and status answers; quit ends the dialog as Close.
 #include <nlohmann/json.hpp>
 
-#include "app/control_channel.h"
+#include "app/control/control_channel.h"
 #include "app_fixture.h"
 #include "ipc/socket_test_util.h"
 #include "platform/ipc/line_server.h"

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "app/grid_units.h"
+#include "app/common/grid_units.h"
 
 namespace {
 

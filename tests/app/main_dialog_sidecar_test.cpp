@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/grid_units.h"
-#include "app/sidecar_document.h"
-#include "app/utc_time.h"
+#include "app/common/grid_units.h"
+#include "app/sidecar/sidecar_document.h"
+#include "app/common/utc_time.h"
 #include "sidecar_json.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Trajectory measures: analytic paths, the CSV's numbers, and the CSV of whole
 // files.
-#include "app/measures.h"
+#include "app/analysis/measures.h"
 
 #include <gtest/gtest.h>
 

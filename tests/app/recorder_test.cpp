@@ -19,8 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/recorder.h"
-#include "app/utc_time.h"
+#include "app/recording/recorder.h"
+#include "app/common/utc_time.h"
 #include "file/failing_io.h"
 #include "sidecar_json.h"
 #include "temp_folder.h"

@@ -1,6 +1,6 @@
-// The dialog in review mode on the headless screen, and the snapshot read
+// The dialog in replay mode on the headless screen, and the snapshot read
 // back pixel by pixel.
-#include "app/review_dialog.h"
+#include "app/ui/replay_dialog.h"
 
 #include <png.h>
 
@@ -14,9 +14,9 @@
 
 #include "app_fixture.h"
 #include "file/failing_io.h"
-#include "review_fixture.h"
+#include "replay_fixture.h"
 
-using namespace review_test;
+using namespace replay_test;
 
 // ---- the snapshot, read back -----------------------------------------------------
 
@@ -60,14 +60,14 @@ std::string Hex(COLORREF c) {
 
 }  // namespace
 
-TEST_F(ReviewFile, TheSnapshotShowsTheGridThePathInTheTrailsColourAndTheMarker) {
+TEST_F(ReplayFile, TheSnapshotShowsTheGridThePathInTheTrailsColourAndTheMarker) {
     WriteSamples(BentPath());
     WriteSidecar({Entry(1, 161, 10)}, {RedMarkerAt(0.8, 0.8)});
-    auto loaded = qp::LoadReview(file, std::nullopt, std::nullopt);
-    ASSERT_TRUE(std::holds_alternative<qp::ReviewData>(loaded));
+    auto loaded = qp::LoadReplay(file, std::nullopt, std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<qp::ReplayData>(loaded));
     const std::string png = dir + "/bent.png";
     std::ostringstream err;
-    ASSERT_EQ(RunSnapshot(std::get<qp::ReviewData>(loaded), png, err), 0) << err.str();
+    ASSERT_EQ(RunSnapshot(std::get<qp::ReplayData>(loaded), png, err), 0) << err.str();
 
     const Picture p = ReadPng(png);
     ASSERT_EQ(p.error, "");
@@ -92,14 +92,14 @@ TEST_F(ReviewFile, TheSnapshotShowsTheGridThePathInTheTrailsColourAndTheMarker) 
 // --scale 3: the picture is three times as large each way, drawn at that
 // resolution rather than enlarged: straight lines are the scale-1 ones three
 // times as wide, and a slanted path steps by one device pixel a row.
-TEST_F(ReviewFile, ASnapshotAtScaleThreeIsDrawnAtThreeTimesTheResolution) {
+TEST_F(ReplayFile, ASnapshotAtScaleThreeIsDrawnAtThreeTimesTheResolution) {
     std::vector<qp::SamplePoint> path = Leg({0, 0}, {0, 0.8}, 80);
     for (const auto& p : Leg({0, 0.8}, {-0.4, 0.4}, 50, false)) path.push_back(p);  // 45 degrees, 2 pixels a step
     WriteSamples(path);
     WriteSidecar({Entry(1, int64_t(path.size()), 10)});
-    auto loaded = qp::LoadReview(file, std::nullopt, std::nullopt);
-    ASSERT_TRUE(std::holds_alternative<qp::ReviewData>(loaded));
-    const qp::ReviewData& data = std::get<qp::ReviewData>(loaded);
+    auto loaded = qp::LoadReplay(file, std::nullopt, std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<qp::ReplayData>(loaded));
+    const qp::ReplayData& data = std::get<qp::ReplayData>(loaded);
     std::ostringstream err;
     ASSERT_EQ(RunSnapshot(data, dir + "/one.png", err, 1), 0) << err.str();
     ASSERT_EQ(RunSnapshot(data, dir + "/three.png", err, 3), 0) << err.str();
@@ -133,14 +133,14 @@ TEST_F(ReviewFile, ASnapshotAtScaleThreeIsDrawnAtThreeTimesTheResolution) {
     }
 }
 
-TEST_F(ReviewFile, ASnapshotThatCannotBeWrittenLeavesNoFile) {
+TEST_F(ReplayFile, ASnapshotThatCannotBeWrittenLeavesNoFile) {
     WriteSamples(BentPath());
     WriteSidecar({Entry(1, 161, 10)});
-    auto loaded = qp::LoadReview(file, std::nullopt, std::nullopt);
-    ASSERT_TRUE(std::holds_alternative<qp::ReviewData>(loaded));
+    auto loaded = qp::LoadReplay(file, std::nullopt, std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<qp::ReplayData>(loaded));
     const std::string png = dir + "/no such folder/bent.png";
     std::ostringstream err;
-    EXPECT_EQ(RunSnapshot(std::get<qp::ReviewData>(loaded), png, err), 1);
+    EXPECT_EQ(RunSnapshot(std::get<qp::ReplayData>(loaded), png, err), 1);
     EXPECT_NE(err.str().find("bent.png"), std::string::npos) << err.str();
     EXPECT_FALSE(std::filesystem::exists(png));
 }
@@ -148,12 +148,12 @@ TEST_F(ReviewFile, ASnapshotThatCannotBeWrittenLeavesNoFile) {
 // Whatever a snapshot is refused onto stays byte for byte: the recording it
 // shows and its sidecar under any name, and anything that is not a regular
 // file. A failed or refused snapshot leaves no file of its own behind.
-TEST_F(ReviewFile, ASnapshotIsRefusedOntoTheRecordingItsSidecarAndWhatIsNoFile) {
+TEST_F(ReplayFile, ASnapshotIsRefusedOntoTheRecordingItsSidecarAndWhatIsNoFile) {
     WriteSamples(BentPath());
     WriteSidecar({Entry(1, 161, 10)});
-    auto loaded = qp::LoadReview(file, std::nullopt, std::nullopt);
-    ASSERT_TRUE(std::holds_alternative<qp::ReviewData>(loaded));
-    const qp::ReviewData& data = std::get<qp::ReviewData>(loaded);
+    auto loaded = qp::LoadReplay(file, std::nullopt, std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<qp::ReplayData>(loaded));
+    const qp::ReplayData& data = std::get<qp::ReplayData>(loaded);
     const std::string sidecar = dir + "/two.json";
     ASSERT_EQ(link(file.c_str(), (dir + "/hard.txt").c_str()), 0);
     ASSERT_EQ(link(sidecar.c_str(), (dir + "/hard.json").c_str()), 0);
@@ -200,11 +200,11 @@ TEST_F(ReviewFile, ASnapshotIsRefusedOntoTheRecordingItsSidecarAndWhatIsNoFile) 
 
 // An old picture is replaced whole, keeping its mode, and only when the new
 // one is complete: a size limit that stops the write leaves it byte for byte.
-TEST_F(ReviewFile, ASnapshotReplacesAnOldPictureOnlyWhole) {
+TEST_F(ReplayFile, ASnapshotReplacesAnOldPictureOnlyWhole) {
     WriteSamples(BentPath());
-    auto loaded = qp::LoadReview(file, std::nullopt, 10);
-    ASSERT_TRUE(std::holds_alternative<qp::ReviewData>(loaded));
-    const qp::ReviewData& data = std::get<qp::ReviewData>(loaded);
+    auto loaded = qp::LoadReplay(file, std::nullopt, 10);
+    ASSERT_TRUE(std::holds_alternative<qp::ReplayData>(loaded));
+    const qp::ReplayData& data = std::get<qp::ReplayData>(loaded);
     const std::string png = dir + "/old.png", old = "an old picture";
     WriteFile(png, old);
     ASSERT_EQ(chmod(png.c_str(), 0640), 0);
@@ -230,13 +230,13 @@ TEST_F(ReviewFile, ASnapshotReplacesAnOldPictureOnlyWhole) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-// ---- the dialog in review mode ----------------------------------------------------
+// ---- the dialog in replay mode ----------------------------------------------------
 
-class ReviewDialogTest : public DialogTest<CReviewDlg> {
+class ReplayDialogTest : public DialogTest<CReplayDlg> {
 protected:
     void Open(double speed = 1.0) {
-        dlg = std::make_unique<CReviewDlg>(data, speed);
-        review = dlg.get();
+        dlg = std::make_unique<CReplayDlg>(data, speed);
+        replay = dlg.get();
     }
     // Values the chart has been given (its first, 0.0, left out).
     std::vector<double> ChartValues(int channel) const {
@@ -248,11 +248,11 @@ protected:
         return values;
     }
 
-    qp::ReviewData data;
-    CReviewDlg* review = nullptr;
+    qp::ReplayData data;
+    CReplayDlg* replay = nullptr;
 };
 
-TEST_F(ReviewDialogTest, StartsWithTheRecordingControlsOffTheFileShownAndTheMarkersDrawn) {
+TEST_F(ReplayDialogTest, StartsWithTheRecordingControlsOffTheFileShownAndTheMarkersDrawn) {
     data.file = "/lab/two.txt";
     data.recordings = {Recording(1, 20, {{0.5, 0.5}})};
     data.markers = {{"", "green", {800, 100}, {}}, {"", "white", {1000, 400}, {}}};
@@ -276,7 +276,7 @@ TEST_F(ReviewDialogTest, StartsWithTheRecordingControlsOffTheFileShownAndTheMark
     EXPECT_EQ(RunAndDestroy(), IDCANCEL);
 }
 
-TEST_F(ReviewDialogTest, FeedsTheChartAtTheRecordedPaceTimesTheSpeedAndPausesOnTheRightButton) {
+TEST_F(ReplayDialogTest, FeedsTheChartAtTheRecordedPaceTimesTheSpeedAndPausesOnTheRightButton) {
     // Points 0.00, 0.01, ... 0.19 on X, their negatives on Y, every 10 ms.
     std::vector<qp::SamplePoint> points;
     for (int i = 0; i < 20; ++i) points.push_back({i / 100.0, -i / 100.0});
@@ -294,19 +294,19 @@ TEST_F(ReviewDialogTest, FeedsTheChartAtTheRecordedPaceTimesTheSpeedAndPausesOnT
     });
     hb.Step([this] { hb.Advance(200); });
     hb.Step([this] {
-        EXPECT_TRUE(review->Player().Paused());
+        EXPECT_TRUE(replay->Player().Paused());
         EXPECT_EQ(ChartValues(0).size(), 5u) << "nothing while paused";
         EXPECT_EQ(hb.Cursor(), backend::CursorShape::Arrow);
         RightClickAt(933, 261);  // resume
     });
     hb.Step([this] { hb.Advance(5 * 3); });
     hb.Step([this] {
-        EXPECT_FALSE(review->Player().Paused());
+        EXPECT_FALSE(replay->Player().Paused());
         EXPECT_EQ(ChartValues(0).size(), 8u) << "on from where it stopped";
         hb.Advance(1000);
     });
     hb.Step([this] {
-        EXPECT_TRUE(review->Player().Finished());
+        EXPECT_TRUE(replay->Player().Finished());
         EXPECT_EQ(ChartValues(0).size(), 20u);
         EXPECT_EQ(Text(IDC_EDIT_CURSOR_X), "0.19");
         RightClickAt(933, 261);  // at the end: nothing to pause, no message
@@ -318,7 +318,7 @@ TEST_F(ReviewDialogTest, FeedsTheChartAtTheRecordedPaceTimesTheSpeedAndPausesOnT
     RunAndDestroy();
 }
 
-TEST_F(ReviewDialogTest, PlaysEveryRecordingInTurnAndLeavesThePathsDrawn) {
+TEST_F(ReplayDialogTest, PlaysEveryRecordingInTurnAndLeavesThePathsDrawn) {
     data.file = "/lab/two.txt";
     data.recordings = {Recording(1, 10, Leg({-0.5, 0}, {-0.5, 0.5}, 10)),
                        Recording(3, 50, Leg({0.5, 0}, {0.5, -0.5}, 5))};
@@ -333,7 +333,7 @@ TEST_F(ReviewDialogTest, PlaysEveryRecordingInTurnAndLeavesThePathsDrawn) {
         hb.Advance(10 + 250);
     });
     hb.Step([this] {
-        EXPECT_TRUE(review->Player().Finished());
+        EXPECT_TRUE(replay->Player().Finished());
         EXPECT_EQ(ChartValues(0).size(), 17u);
         EXPECT_EQ(ChartValues(1).back(), -0.5);
         EXPECT_EQ(Text(IDC_EDIT_PERIOD), "50") << "the period of the recording playing";
@@ -352,7 +352,7 @@ TEST_F(ReviewDialogTest, PlaysEveryRecordingInTurnAndLeavesThePathsDrawn) {
 
 // The colour buttons and a left click put a marker on the grid, as in the
 // main dialog, while the replay goes on.
-TEST_F(ReviewDialogTest, ALeftClickPutsAMarkerOfTheChosenColour) {
+TEST_F(ReplayDialogTest, ALeftClickPutsAMarkerOfTheChosenColour) {
     data.file = "/lab/one.txt";
     data.recordings = {Recording(1, 10, Leg({-0.5, 0}, {-0.5, 0.5}, 10))};
     Open();
@@ -367,7 +367,7 @@ TEST_F(ReviewDialogTest, ALeftClickPutsAMarkerOfTheChosenColour) {
     EXPECT_EQ(RunAndDestroy(), IDCANCEL);
 }
 
-TEST_F(ReviewDialogTest, TheSnapshotsChartIsTheOneTheReplayEndsWith) {
+TEST_F(ReplayDialogTest, TheSnapshotsChartIsTheOneTheReplayEndsWith) {
     // More points than the chart keeps: the snapshot gives it only the newest.
     std::vector<qp::SamplePoint> points;
     for (int i = 0; i < 3000; ++i) points.push_back({0.9 * std::sin(i / 40.0), 0.9 * std::cos(i / 25.0)});
@@ -390,15 +390,15 @@ TEST_F(ReviewDialogTest, TheSnapshotsChartIsTheOneTheReplayEndsWith) {
     Open(1000.0);
     hb.Step([this] { hb.Advance(1 + 5); });
     hb.Step([&] {
-        ASSERT_TRUE(review->Player().Finished());
+        ASSERT_TRUE(replay->Player().Finished());
         played = chartOf();
         hb.Key(VK_ESCAPE);
     });
     RunAndDestroy();
 
-    dlg = std::make_unique<CReviewDlg>(data, 1.0, CReviewDlg::Pace::AllAtOnce);
-    review = dlg.get();
-    hb.Step([&] { review->FeedAll(); });
+    dlg = std::make_unique<CReplayDlg>(data, 1.0, CReplayDlg::Pace::AllAtOnce);
+    replay = dlg.get();
+    hb.Step([&] { replay->FeedAll(); });
     hb.Step([&] {
         drawn = chartOf();
         hb.Key(VK_ESCAPE);

@@ -7,22 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "app/grid_drawing.h"
-#include "app/grid_units.h"
-#include "app/review.h"
+#include "app/ui/grid_drawing.h"
+#include "app/common/grid_units.h"
+#include "app/analysis/replay.h"
 #include "sample_files.h"
 
-namespace review_test {
+namespace replay_test {
 
 using qp::ClientPixel;
 using qp::GridToClient;
-using qp::ReviewRecording;
-using qp::ReviewStep;
+using qp::ReplayRecording;
+using qp::ReplayStep;
 
 constexpr COLORREF kTeal = kTrailColour;  // the live trail's pen
 
-inline ReviewRecording Recording(int number, int periodMs, std::vector<qp::SamplePoint> points) {
-    ReviewRecording r;
+inline ReplayRecording Recording(int number, int periodMs, std::vector<qp::SamplePoint> points) {
+    ReplayRecording r;
     r.number = number;
     r.periodMs = periodMs;
     r.points = std::move(points);
@@ -47,14 +47,14 @@ inline std::vector<qp::SamplePoint> BentPath() {
     return path;
 }
 
-inline std::string Steps(const std::vector<ReviewStep>& steps) {
+inline std::string Steps(const std::vector<ReplayStep>& steps) {
     std::string s;
     for (const auto& st : steps) s += "(" + std::to_string(st.recording) + "," + std::to_string(st.point) + ")";
     return s;
 }
 
 // A sample file and its sidecar in a folder of the test's own.
-class ReviewFile : public SampleFileTest {
+class ReplayFile : public SampleFileTest {
 protected:
     static qp::MarkerEntry RedMarkerAt(double x, double y) {
         qp::MarkerEntry m;
@@ -67,4 +67,4 @@ protected:
     }
 };
 
-}  // namespace review_test
+}  // namespace replay_test

@@ -1,20 +1,20 @@
 // What to replay and when: the player's pace with pause and resume, and the
 // recordings and markers loaded from a file.
-#include "app/review.h"
+#include "app/analysis/replay.h"
 
 #include <filesystem>
 
-#include "review_fixture.h"
+#include "replay_fixture.h"
 
-using namespace review_test;
-using qp::ReviewPlayer;
+using namespace replay_test;
+using qp::ReplayPlayer;
 
 // ---- the player ----------------------------------------------------------------
 
-TEST(ReviewPlayer, GivesEachPointWhenItsRecordedTimeComesTimesTheSpeed) {
+TEST(ReplayPlayer, GivesEachPointWhenItsRecordedTimeComesTimesTheSpeed) {
     // Two recordings of three points at 10 ms; the second starts one period
     // after the first one's last point (replay time 30).
-    const std::vector<ReviewRecording> two = {Recording(1, 10, {{0, 0}, {0.1, 0}, {0.2, 0}}),
+    const std::vector<ReplayRecording> two = {Recording(1, 10, {{0, 0}, {0.1, 0}, {0.2, 0}}),
                                               Recording(2, 10, {{0, 0}, {0, 0.1}, {0, 0.2}})};
     struct Action {
         enum { Due, Pause, Resume } what;
@@ -55,7 +55,7 @@ TEST(ReviewPlayer, GivesEachPointWhenItsRecordedTimeComesTimesTheSpeed) {
           {Action::Due, 305, "(0,0)(0,1)"}}},
     };
     for (const Case& c : cases) {
-        ReviewPlayer player(two, c.speed);
+        ReplayPlayer player(two, c.speed);
         EXPECT_TRUE(player.Due(1e9).empty()) << c.name << ": nothing before Start";
         player.Start(100);
         for (const Action& a : c.actions) {
@@ -68,11 +68,11 @@ TEST(ReviewPlayer, GivesEachPointWhenItsRecordedTimeComesTimesTheSpeed) {
     }
 }
 
-TEST(ReviewPlayer, SaysWhenTheNextPointIsDueAndWhenItIsFinished) {
-    ReviewRecording skipped = Recording(1, 10, {{0, 0}, {0.1, 0}, {0.2, 0}});
+TEST(ReplayPlayer, SaysWhenTheNextPointIsDueAndWhenItIsFinished) {
+    ReplayRecording skipped = Recording(1, 10, {{0, 0}, {0.1, 0}, {0.2, 0}});
     skipped.timesMs = {0, 10, 50};  // three ticks skipped after the second line
-    const std::vector<ReviewRecording> recordings = {skipped, Recording(2, 20, {}), Recording(3, 20, {{1, 1}})};
-    ReviewPlayer player(recordings, 2.0);
+    const std::vector<ReplayRecording> recordings = {skipped, Recording(2, 20, {}), Recording(3, 20, {{1, 1}})};
+    ReplayPlayer player(recordings, 2.0);
     EXPECT_FALSE(player.NextDueMs());
     player.Start(1000);
     EXPECT_EQ(player.NextDueMs(), 1000.0);
@@ -97,15 +97,15 @@ TEST(ReviewPlayer, SaysWhenTheNextPointIsDueAndWhenItIsFinished) {
 
 // ---- loading a file ------------------------------------------------------------
 
-TEST_F(ReviewFile, LoadsEveryRecordingOrTheOneAskedForWithItsMarkers) {
+TEST_F(ReplayFile, LoadsEveryRecordingOrTheOneAskedForWithItsMarkers) {
     WriteSamples({{0, 0}, {0.1, 0}, {0.2, 0}, {0.5, 0.5}, {0.5, 0.6}});
     qp::RecordingEntry second = Entry(4, 2, 20);
     second.skippedTicks = {{4, 2}};
     WriteSidecar({Entry(1, 3, 10), second}, {RedMarkerAt(0.5, 0.5)});
 
-    auto all = qp::LoadReview(file, std::nullopt, std::nullopt);
-    ASSERT_TRUE(std::holds_alternative<qp::ReviewData>(all)) << std::get<qp::FileReadError>(all).message;
-    const qp::ReviewData& data = std::get<qp::ReviewData>(all);
+    auto all = qp::LoadReplay(file, std::nullopt, std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<qp::ReplayData>(all)) << std::get<qp::FileReadError>(all).message;
+    const qp::ReplayData& data = std::get<qp::ReplayData>(all);
     EXPECT_EQ(data.file, file);
     ASSERT_EQ(data.recordings.size(), 2u);
     EXPECT_EQ(data.recordings[0].number, 1);
@@ -116,9 +116,9 @@ TEST_F(ReviewFile, LoadsEveryRecordingOrTheOneAskedForWithItsMarkers) {
     ASSERT_EQ(data.markers.size(), 1u);
     EXPECT_EQ(data.markers[0].clientPixel, (std::array<int, 2>{1058, 136}));
 
-    auto one = qp::LoadReview(file, 2, std::nullopt);
-    ASSERT_TRUE(std::holds_alternative<qp::ReviewData>(one));
-    const auto& only = std::get<qp::ReviewData>(one).recordings;
+    auto one = qp::LoadReplay(file, 2, std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<qp::ReplayData>(one));
+    const auto& only = std::get<qp::ReplayData>(one).recordings;
     ASSERT_EQ(only.size(), 1u);
     EXPECT_EQ(only[0].number, 2);
     EXPECT_EQ(only[0].points.size(), 2u);
@@ -126,7 +126,7 @@ TEST_F(ReviewFile, LoadsEveryRecordingOrTheOneAskedForWithItsMarkers) {
 
 // The reader's own errors (sample_reader_test.cpp) come through as they are;
 // a recording the file does not hold is the replay's.
-TEST_F(ReviewFile, ErrorsSayWhatWithTheirExitCode) {
+TEST_F(ReplayFile, ErrorsSayWhatWithTheirExitCode) {
     struct Case {
         const char* what;
         std::string samples;
@@ -144,7 +144,7 @@ TEST_F(ReviewFile, ErrorsSayWhatWithTheirExitCode) {
         std::filesystem::remove(dir + "/two.json");
         WriteFile(file, c.samples);
         if (c.sidecar) WriteSidecar(*c.sidecar);
-        auto loaded = qp::LoadReview(file, c.recording, c.period);
+        auto loaded = qp::LoadReplay(file, c.recording, c.period);
         ASSERT_TRUE(std::holds_alternative<qp::FileReadError>(loaded)) << c.what;
         const auto& error = std::get<qp::FileReadError>(loaded);
         EXPECT_EQ(error.exitCode, c.code) << c.what << ": " << error.message;

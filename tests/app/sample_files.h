@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sample_reader.h"
+#include "app/analysis/sample_reader.h"
 #include "temp_folder.h"
 
 class SampleFileTest : public ::testing::Test {

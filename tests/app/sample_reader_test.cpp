@@ -1,7 +1,7 @@
 // The sample-file reader: line times with skipped ticks, the recordings a
 // sidecar describes, and whole files read with their sidecars: recordings,
 // points, times, entries, markers, and the errors with their exit codes.
-#include "app/sample_reader.h"
+#include "app/analysis/sample_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/grid_units.h"
-#include "app/sampler.h"
+#include "app/common/grid_units.h"
+#include "app/recording/sampler.h"
 #include "platform/backend/virtual_clock.h"
 #include "steady_source.h"
 

@@ -1,6 +1,6 @@
 // The sidecar's document: its path, UTF-8 repair, the JSON it writes, what
 // it reads back, whose file a sidecar is, and the stop reasons' texts.
-#include "app/sidecar_document.h"
+#include "app/sidecar/sidecar_document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The sidecar's journal: an entry per recording with the lines it wrote, late
 // and skipped ticks, markers (also those placed before a target), a stale
 // entry repaired, and files of the sidecar's name that are not ours.
-#include "app/sidecar_journal.h"
+#include "app/sidecar/sidecar_journal.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "app/utc_time.h"
+#include "app/common/utc_time.h"
 #include "platform/file/line_count.h"
 #include "temp_folder.h"
 

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/sidecar_document.h"
+#include "app/sidecar/sidecar_document.h"
 
 // The sidecar beside `target`, parsed; null when there is none.
 inline nlohmann::json SidecarOf(const std::string& target) {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/reader_limits.h"
-#include "app/sidecar_journal.h"
+#include "app/sidecar/reader_limits.h"
+#include "app/sidecar/sidecar_journal.h"
 #include "temp_folder.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Which files are sidecars of this tool and so no recording target: read
 // whole as JSON, named by their software, anything else left to be a target.
-#include "app/target_check.h"
+#include "app/recording/target_check.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/sidecar_document.h"
+#include "app/sidecar/sidecar_document.h"
 #include "temp_folder.h"
 
 namespace {

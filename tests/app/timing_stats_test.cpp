@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/timing_stats.h"
+#include "app/recording/timing_stats.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Trajectories for mousetrap: the time normalisation against values worked
 // out by hand, and whole files in long and normalised form, line for line.
-#include "app/trajectories.h"
+#include "app/analysis/trajectories.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // UTC times as text: milliseconds and Z, both ways, and nothing else read.
-#include "app/utc_time.h"
+#include "app/common/utc_time.h"
 
 #include <gtest/gtest.h>
 

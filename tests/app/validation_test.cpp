@@ -2,7 +2,7 @@
 // the report, and whole runs on a pointer of the test's own (a steady clock,
 // a mover that sets the pointer, a sampling source that reads it, shifted by
 // a pixel when asked, and a display that ignores the moves).
-#include "app/validation.h"
+#include "app/validation/validation.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/validation_run.h"
+#include "app/validation/validation_run.h"
 #include "steady_source.h"
 #include "temp_folder.h"
 

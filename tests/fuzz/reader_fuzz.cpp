@@ -31,11 +31,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/grid_drawing.h"
-#include "app/measures.h"
-#include "app/review.h"
-#include "app/sidecar_journal.h"
-#include "app/trajectories.h"
+#include "app/ui/grid_drawing.h"
+#include "app/analysis/measures.h"
+#include "app/analysis/replay.h"
+#include "app/sidecar/sidecar_journal.h"
+#include "app/analysis/trajectories.h"
 
 namespace {
 
@@ -78,15 +78,15 @@ void Write(const std::string& path, std::string_view bytes) {
 // The replay: every point due in order, the player paused and resumed once,
 // then the markers and paths drawn on a surface of the dialog's client size.
 void Replay(const std::string& file) {
-    auto loaded = qp::LoadReview(file, std::nullopt, 50);
-    auto* data = std::get_if<qp::ReviewData>(&loaded);
+    auto loaded = qp::LoadReplay(file, std::nullopt, 50);
+    auto* data = std::get_if<qp::ReplayData>(&loaded);
     if (!data) return;
-    qp::ReviewPlayer player(data->recordings, 0.5);
+    qp::ReplayPlayer player(data->recordings, 0.5);
     player.Start(0.0);
     size_t shown = 0;
     for (double now = 0.0; !player.Finished() && shown < 100000;) {
-        const std::vector<qp::ReviewStep> due = player.Due(now);
-        for (const qp::ReviewStep& s : due) (void)data->recordings.at(s.recording).points.at(s.point);
+        const std::vector<qp::ReplayStep> due = player.Due(now);
+        for (const qp::ReplayStep& s : due) (void)data->recordings.at(s.recording).points.at(s.point);
         shown += due.size() + 1;
         if (shown == 1) {
             player.Pause(now);
@@ -104,7 +104,7 @@ void Replay(const std::string& file) {
     for (const qp::MarkerEntry& m : data->markers)
         DrawMarker(dc, MarkerColourNamed(m.colour), POINT{m.clientPixel[0], m.clientPixel[1]});
     std::vector<POINT> pixels;
-    for (const qp::ReviewRecording& r : data->recordings) {
+    for (const qp::ReplayRecording& r : data->recordings) {
         pixels.clear();
         for (const qp::SamplePoint& p : r.points) {
             const qp::ClientPixel c = qp::GridToClient(p);

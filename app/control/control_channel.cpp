@@ -1,0 +1,249 @@
+// The control channel: each request carried out and answered.
+//
+// Sections: serving; the requests, one function each; what the recorder
+// tells.
+#include "app/control/control_channel.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+#include "app/cli/command_line.h"
+#include "app/common/grid_units.h"
+#include "app/common/utc_time.h"
+#include "platform/ipc/line_server.h"
+#include "platform/win/wake.h"
+
+using qp::control::Command;
+using qp::control::ErrorReply;
+using qp::control::Json;
+using qp::control::OkReply;
+using qp::control::Request;
+
+namespace {
+
+// A message of several lines (the writer's) as one line.
+std::string OneLine(const CString& text) {
+    std::string line;
+    for (const char* p = text.GetString(); *p; ++p) {
+        if (*p != '\n') line += *p;
+        else if (!line.empty() && line.back() != ' ') line += ' ';
+    }
+    return line;
+}
+
+std::string CurrentDirectory() {
+    std::string dir(4096, '\0');
+    while (!getcwd(dir.data(), dir.size())) {
+        if (errno != ERANGE) return "/";
+        dir.resize(dir.size() * 2);
+    }
+    dir.resize(dir.find('\0'));
+    return dir;
+}
+
+const char* StateName(RecorderState state) {
+    switch (state) {
+    case RecorderState::NoTarget: return "no target";
+    case RecorderState::TargetReady: return "ready";
+    case RecorderState::Recording: return "recording";
+    }
+    return "no target";
+}
+
+template <class T>
+Json OrNull(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- serving
+
+ControlChannel::ControlChannel(ipc::LineServer& server, Recorder& recorder, ControlHost& host)
+    : m_server(server), m_recorder(recorder), m_host(host) {
+    m_recorder.AddListener(this);
+}
+
+ControlChannel::~ControlChannel() {
+    m_recorder.RemoveListener(this);
+    if (m_wakeToken) win::RemoveWakeHandler(m_wakeToken);
+    m_server.Stop();
+}
+
+void ControlChannel::Start() {
+    if (m_wakeToken) return;
+    m_wakeToken = win::AddWakeHandler([this] { Serve(); });
+    m_server.Start(win::InterfaceWaker());
+}
+
+bool ControlChannel::ClientsConnected() const { return m_server.Clients() > 0; }
+
+void ControlChannel::Serve() {
+    for (const ipc::Incoming& in : m_server.Take()) {
+        if (in.kind == ipc::Incoming::Kind::TooLong)
+            m_server.SendAndClose(in.client, qp::control::TooLongReply(ipc::ServerLimits{}.maxLineBytes));
+        else
+            m_server.Send(in.client, Answer(in.text));
+    }
+}
+
+std::string ControlChannel::Answer(std::string_view line) {
+    auto parsed = qp::control::ParseRequest(line);
+    if (const auto* error = std::get_if<qp::control::RequestError>(&parsed))
+        return ErrorReply(error->id, error->message);
+    const Request& request = std::get<Request>(parsed);
+    // What changes something waits for a dialog the tool has open: it may
+    // be about to do the same (the save dialog chooses a target).
+    const bool changes = request.command != Command::Status && request.command != Command::Event;
+    if (changes && m_host.DialogOpen())
+        return ErrorReply(request.id, std::string("a dialog of the tool is open (the save dialog, a message box or the "
+                                                  "about box): close it first; ") +
+                                          qp::control::CommandName(request.command) + " was not carried out");
+    return Carry(request);
+}
+
+std::string ControlChannel::Carry(const Request& request) {
+    switch (request.command) {
+    case Command::Status: return Status(request);
+    case Command::Period: return Period(request);
+    case Command::Target: return Target(request);
+    case Command::Start: return Start(request);
+    case Command::Stop: return Stop(request);
+    case Command::Event: return Event(request);
+    case Command::Marker: return Marker(request);
+    case Command::Quit: {
+        // The reply goes out before the tool ends (the server writes what
+        // is queued when it stops).
+        std::string reply = OkReply(request.id);
+        m_host.Close();
+        return reply;
+    }
+    }
+    return ErrorReply(request.id, "unknown command");
+}
+
+// ------------------------------------------------------------- the requests
+
+std::string ControlChannel::Status(const Request& request) {
+    m_recorder.Poll();  // a recording that ended by itself is over now
+    const RecorderStatus s = m_recorder.Status();
+    Json fields = Json::object();
+    fields["state"] = StateName(s.state);
+    fields["target"] = s.target.empty() ? Json(nullptr) : Json(s.target);
+    fields["periodMs"] = s.periodMs;
+    fields["fileLines"] = s.fileLines;
+    fields["recording"] = s.state == RecorderState::Recording ? Json(m_recorder.LastRecording().entry) : Json(nullptr);
+    return OkReply(request.id, fields);
+}
+
+std::string ControlChannel::Period(const Request& request) {
+    m_recorder.Poll();
+    if (m_recorder.State() == RecorderState::Recording)
+        return ErrorReply(request.id, "recording: stop first (a recording keeps one period)");
+    Json fields = Json::object();
+    fields["periodMs"] = m_host.ApplyPeriod(request.periodMs);
+    return OkReply(request.id, fields);
+}
+
+// As --output: a name taken from the tool's current folder, appended to,
+// no ".txt" added, no question asked (the recorder refuses a sidecar of
+// this tool).
+std::string ControlChannel::Target(const Request& request) {
+    m_recorder.Poll();
+    if (m_recorder.State() == RecorderState::Recording)
+        return ErrorReply(request.id, "recording: stop first (a recording keeps its file)");
+    const std::string path = AbsolutePath(request.path, CurrentDirectory());
+    const TargetChoice choice = m_host.ChooseTarget(path);
+    if (choice.open) {
+        std::string message = OneLine(choice.open->Message());
+        if (choice.oldClose) message += "; closing the previous target failed: " + OneLine(choice.oldClose->Message());
+        return ErrorReply(request.id, message + "; no target now");
+    }
+    const RecorderStatus s = m_recorder.Status();
+    Json fields = Json::object();
+    fields["target"] = s.target;
+    fields["fileLines"] = s.fileLines;
+    // The new target is in use; the old one's close failing is still told.
+    if (choice.oldClose) fields["warning"] = "closing the previous target failed: " + OneLine(choice.oldClose->Message());
+    return OkReply(request.id, fields);
+}
+
+std::string ControlChannel::Start(const Request& request) {
+    StartOptions options;
+    options.label = request.label;
+    if (request.lines) options.lineLimit = static_cast<std::uint64_t>(*request.lines);
+    // A trial of fixed length keeps the target for the next one.
+    options.afterLimit = AfterStop::KeepTarget;
+    switch (m_host.StartRecording(options)) {
+    case StartResult::Started: break;
+    case StartResult::NoTarget:
+        return ErrorReply(request.id, "no target: choose one first ({\"cmd\":\"target\",\"path\":...})");
+    case StartResult::AlreadyRecording:
+        return ErrorReply(request.id, "already recording (recording " +
+                                          std::to_string(m_recorder.LastRecording().entry) + "): stop first");
+    case StartResult::NoSource: return ErrorReply(request.id, "the pointer cannot be sampled here: nothing recorded");
+    }
+    const RecordingRecord r = m_recorder.LastRecording();
+    Json fields = Json::object();
+    fields["recording"] = r.entry;
+    fields["firstLine"] = r.sampling.firstLine;
+    fields["startDateTime"] = qp::FormatUtc(static_cast<std::int64_t>(r.sampling.startUtcMs));
+    return OkReply(request.id, fields);
+}
+
+std::string ControlChannel::Stop(const Request& request) {
+    m_recorder.Poll();
+    if (m_recorder.State() != RecorderState::Recording) return ErrorReply(request.id, "not recording");
+    m_stopping = true;
+    (void)m_recorder.Stop(qp::StopReason::Command, AfterStop::KeepTarget);  // nothing to close: no error
+    m_stopping = false;
+    const RecordingRecord r = m_recorder.LastRecording();
+    const auto lines = static_cast<std::int64_t>(r.sampling.lines);
+    Json fields = Json::object();
+    fields["recording"] = r.entry;
+    fields["lineCount"] = lines;
+    fields["lastLine"] = r.sampling.firstLine + lines - 1;
+    return OkReply(request.id, fields);
+}
+
+std::string ControlChannel::Event(const Request& request) {
+    const EventNote note = m_recorder.NoteEvent(request.label);
+    Json fields = Json::object();
+    fields["dateTime"] = qp::FormatUtc(static_cast<std::int64_t>(note.utcMs));
+    fields["recording"] = OrNull(note.entry);
+    fields["line"] = OrNull(note.line);
+    return OkReply(request.id, fields);
+}
+
+// Where a left click at the grid point would land: the nearest client pixel
+// (the mapping of the samples turned round).
+std::string ControlChannel::Marker(const Request& request) {
+    const POINT pixel{static_cast<LONG>(qp::kGridOriginX + std::lround(request.gridX * qp::kGridPixelsPerUnit)),
+                      static_cast<LONG>(qp::kGridOriginY - std::lround(request.gridY * qp::kGridPixelsPerUnit))};
+    const SIZE client = m_host.ClientSize();
+    if (pixel.x < 0 || pixel.y < 0 || pixel.x >= client.cx || pixel.y >= client.cy)
+        return ErrorReply(request.id, "grid point [" + Json(request.gridX).dump() + ", " + Json(request.gridY).dump() +
+                                          "] is outside the window (client pixel " + std::to_string(pixel.x) + ", " +
+                                          std::to_string(pixel.y) + ")");
+    const MarkerColour colour = request.markerColour.value_or(m_host.ChosenColour());
+    const std::int64_t utcMs = m_host.PlaceMarker(colour, pixel);
+    Json fields = Json::object();
+    fields["dateTime"] = qp::FormatUtc(utcMs);
+    fields["colour"] = MarkerColourName(colour);
+    fields["clientPixel"] = {pixel.x, pixel.y};
+    fields["grid"] = {GridX(pixel.x), GridY(pixel.y)};
+    return OkReply(request.id, fields);
+}
+
+// ------------------------------------------------------ what the recorder tells
+
+// Every end but the one a client's stop asked for (its reply tells it): by
+// itself, by the window's input, by the tool's end.
+void ControlChannel::OnRecordingStopped(const RecordingRecord& record) {
+    if (m_stopping) return;
+    m_server.Broadcast(qp::control::RecordingEndedNotice(record.entry, qp::StopReasonText(record.reason),
+                                                         static_cast<std::int64_t>(record.sampling.lines)));
+}

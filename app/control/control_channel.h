@@ -1,0 +1,105 @@
+// The control channel: requests that come in on the socket (the line
+// server of platform/ipc) carried out on the interface thread, against the
+// recorder, and through the window where the view takes part (the period
+// and target edits, a marker drawn), never through the dialog's click
+// handlers.
+//
+//   listener thread    reads lines, queues them, wakes the interface thread
+//   interface thread   Serve: each line parsed (control_protocol.h), carried
+//                      out and answered, in order; a recording that ends
+//                      other than by a client's `stop` is told to every
+//                      client (the `stop` reply tells its own)
+//
+// What each request may do, by the recorder's state and the window:
+//
+//   request   no target        ready            recording        a dialog open
+//   status    answers          answers          answers          answers
+//   period    applied          applied          "stop first"     refused
+//   target    chosen           chosen           "stop first"     refused
+//   start     "no target"      starts           "already..."     refused
+//   stop      "not recording"  "not recording"  stops            refused
+//   event     noted (held)     noted            noted, its line  noted
+//   marker    placed (held)    placed           placed           refused
+//   quit      ends the tool    ends the tool    ends the tool    refused
+//
+// "held": kept for the next target's sidecar, as markers are.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/control/control_protocol.h"
+#include "app/common/marker_colour.h"
+#include "app/recording/recorder.h"
+#include "platform/base/types.h"
+
+namespace ipc {
+class LineServer;
+}
+
+// What the window does for the channel (the main dialog).
+class ControlHost {
+public:
+    virtual ~ControlHost() = default;
+    // A modal window of the tool is open (the save dialog, a message box,
+    // the about box): requests that change something wait for it.
+    virtual bool DialogOpen() = 0;
+    // The period as typed into its edit and applied with the button (the
+    // edit shows it); gives the period in force.
+    virtual int ApplyPeriod(std::uint32_t ms) = 0;
+    // The target as chosen in the save dialog (the target edit shows it).
+    virtual TargetChoice ChooseTarget(const std::string& path) = 0;
+    // Starts a recording as a right press would, but where the pointer is
+    // now: the trail begins there.
+    virtual StartResult StartRecording(const StartOptions& options) = 0;
+    // The client area's size, where a left click can land.
+    virtual SIZE ClientSize() = 0;
+    // The colour the colour buttons chose.
+    virtual MarkerColour ChosenColour() = 0;
+    // A marker as a left click at this client pixel places it: drawn, and
+    // into the sidecar. Gives the moment it was noted (ms since 1970 UTC).
+    virtual std::int64_t PlaceMarker(MarkerColour colour, POINT clientPixel) = 0;
+    // Ends the tool as "Close" does.
+    virtual void Close() = 0;
+};
+
+class ControlChannel : private RecorderListener {
+public:
+    // Both outlive the channel; the server is bound and not yet started.
+    ControlChannel(ipc::LineServer& server, Recorder& recorder, ControlHost& host);
+    // Ends the server's thread (what is queued still goes out) and removes
+    // its socket file.
+    ~ControlChannel();
+    ControlChannel(const ControlChannel&) = delete;
+    ControlChannel& operator=(const ControlChannel&) = delete;
+
+    // Starts serving: the listener thread runs and wakes this thread.
+    void Start();
+    // Whether a client is connected: failures are then told on stderr, as
+    // in an unattended run, never in a box that waits for a person.
+    bool ClientsConnected() const;
+
+    // Answers every request queued, in order (on a wake-up).
+    void Serve();
+    // The reply to one request line.
+    std::string Answer(std::string_view line);
+
+private:
+    std::string Carry(const qp::control::Request& request);
+    std::string Status(const qp::control::Request& request);
+    std::string Period(const qp::control::Request& request);
+    std::string Target(const qp::control::Request& request);
+    std::string Start(const qp::control::Request& request);
+    std::string Stop(const qp::control::Request& request);
+    std::string Event(const qp::control::Request& request);
+    std::string Marker(const qp::control::Request& request);
+
+    void OnRecordingStopped(const RecordingRecord& record) override;
+
+    ipc::LineServer& m_server;
+    Recorder& m_recorder;
+    ControlHost& m_host;
+    int m_wakeToken = 0;
+    bool m_stopping = false;  // a client's stop is ending the recording
+};

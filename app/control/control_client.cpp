@@ -1,0 +1,19 @@
+#include "app/control/control_client.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/ipc/line_client.h"
+
+int SendControlRequest(const std::string& path, const std::string& request, std::ostream& out, std::ostream& err,
+                       int timeoutMs) {
+    const ipc::Exchange ex = ipc::ExchangeLine(path, request, timeoutMs);
+    if (ex.outcome != ipc::Exchange::Outcome::Answered) {
+        err << "quillPath1_v1: " << ex.message << "\n";
+        return 1;
+    }
+    out << ex.text << "\n";
+    out.flush();
+    const auto reply = nlohmann::json::parse(ex.text, nullptr, false);
+    const bool ok = reply.is_object() && reply.contains("ok") && reply["ok"] == true;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,473 @@
+// The recorder.
+//
+// Sections: set-up; commands (period, target, start, stop, marker, event); where a
+// recording starts and ends; what the sampler found by itself; the sidecar
+// entries; telling the listeners.
+//
+// Sidecar entries follow the recording: one begins when the sampler starts
+// and ends with the reason the recording ended; the sampler's late runs and
+// skips are numbered in file lines already and go in as they are.
+#include "app/recording/recorder.h"
+
+#include "app/common/utc_time.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cerrno>
+#include <cmath>
+#include <new>
+
+#include "app/recording/target_check.h"
+
+namespace {
+
+// Saves while recording keep the sidecar at most this far behind the file.
+constexpr double kSidecarSaveMs = 5000;
+
+qp::TimingEntry TimingEntryOf(const qp::TimingStats& stats) {
+    const qp::TimingFigures f = stats.Figures();
+    qp::TimingEntry t;
+    t.readingsPerSecond = f.readingsPerSecond;
+    t.onTimeShare = f.onTimeShare;
+    t.lateMsP50 = f.lateMsP50;
+    t.lateMsP99 = f.lateMsP99;
+    t.lateMsMax = f.lateMsMax;
+    t.queryMsP99 = f.queryMsP99;
+    t.readings = static_cast<std::int64_t>(f.readings);
+    t.lateRuns = static_cast<std::int64_t>(f.lateRuns);
+    t.lateLines = static_cast<std::int64_t>(f.lateLines);
+    t.skips = static_cast<std::int64_t>(f.skips);
+    t.skippedTicks = static_cast<std::int64_t>(f.skippedTicks);
+    return t;
+}
+
+qp::SchedulingEntry SchedulingEntryOf(const backend::Scheduling& got) {
+    qp::SchedulingEntry s;
+    s.mode = got.realtime ? "realtime" : "normal";
+    if (got.realtime) {
+        s.policy = got.policy;
+        s.priority = got.priority;
+        s.via = got.via;
+    } else {
+        s.reason = got.reason;
+    }
+    return s;
+}
+
+}  // namespace
+
+// Counts the calls in progress: listeners are told when the outermost ends.
+class Recorder::Busy {
+public:
+    explicit Busy(Recorder& r) : m_r(r) { ++m_r.m_depth; }
+    ~Busy() { --m_r.m_depth; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    Recorder& m_r;
+};
+
+// -------------------------------------------------------------------- set-up
+
+Recorder::Recorder() = default;
+
+Recorder::~Recorder() {
+    Busy busy(*this);
+    if (m_state == RecorderState::Recording) EndRecording(qp::StopReason::Closed, NowMs());
+    m_journal.Close();
+    // The writer closes the file itself, after the sampler has ended.
+    m_sampler.reset();
+}
+
+void Recorder::UseSource(std::unique_ptr<backend::SamplingSource> source) {
+    if (m_sampler && m_sampler->Running()) return;
+    m_sampler.reset();
+    m_source = std::move(source);
+    if (m_source) m_sampler = std::make_unique<Sampler>(*m_source);
+}
+
+void Recorder::FollowWindow(std::function<WindowPlace()> where) { m_where = std::move(where); }
+
+void Recorder::AddListener(RecorderListener* listener) {
+    if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void Recorder::RemoveListener(RecorderListener* listener) {
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+double Recorder::NowMs() const { return m_source ? m_source->NowMs() : 0.0; }
+
+double Recorder::UtcMs(double clockMs) const { return m_source ? m_source->UtcMs(clockMs) : 0.0; }
+
+WindowPlace Recorder::Place() const { return m_where ? m_where() : WindowPlace{}; }
+
+void Recorder::PublishPlace(const WindowPlace& place) {
+    if (m_sampler) m_sampler->PublishClientOrigin(place.clientOrigin, place.windowOrigin);
+}
+
+void Recorder::WindowMoved() { PublishPlace(Place()); }
+
+RecorderStatus Recorder::Status() const {
+    RecorderStatus s;
+    s.state = m_state;
+    if (m_file.IsOpen()) {
+        s.target = m_file.Path();
+        s.fileLines = m_file.Lines();
+    }
+    s.periodMs = m_periodMs;
+    s.recording = m_recordings;
+    return s;
+}
+
+RecordingRecord Recorder::LastRecording() const {
+    RecordingRecord r = m_last;
+    if (m_state == RecorderState::Recording && m_sampler) r.sampling = m_sampler->Snapshot();
+    return r;
+}
+
+std::uint64_t Recorder::Take(std::vector<SampleValues>& out) { return m_sampler ? m_sampler->Take(out) : 0; }
+
+// ------------------------------------------------------------------ commands
+
+// The deadlines fall on now + whole periods: applying sets the phase of the
+// ticks as well as their spacing. A sidecar entry has one period, so a
+// recording running goes on in a new entry.
+int Recorder::ApplyPeriod(std::int64_t requestedMs) {
+    {
+        Busy busy(*this);
+        CatchUp();
+        const double now = NowMs();
+        const bool restart = m_state == RecorderState::Recording;
+        if (restart) EndRecording(qp::StopReason::PeriodChanged, now);
+        m_periodMs = static_cast<int>(std::clamp<std::int64_t>(requestedMs, 1, kMaxPeriodMs));
+        m_anchorMs = now;
+        if (restart) StartRecording(now);
+        m_pending.push_back([period = m_periodMs](RecorderListener& l) { l.OnPeriodApplied(period); });
+    }
+    Deliver();
+    return m_periodMs;
+}
+
+TargetChoice Recorder::ChooseTarget(const std::string& path) {
+    TargetChoice choice;
+    {
+        Busy busy(*this);
+        CatchUp();
+        choice = OpenTarget(path);
+    }
+    Deliver();
+    return choice;
+}
+
+// A failed open leaves no target, so nothing is ever written through a file
+// that is not open. A sidecar of this tool is refused as a failed open is:
+// samples appended to it would break it.
+TargetChoice Recorder::OpenTarget(const std::string& path) {
+    // The old file gets the lines up to this moment, the new one those after.
+    const double now = NowMs();
+    const bool recording = m_state == RecorderState::Recording;
+    TargetChoice choice;
+    if (m_file.IsOpen()) {
+        if (recording) EndRecording(qp::StopReason::TargetChanged, now);
+        choice.oldClose = ReleaseTarget();
+    }
+    choice.open = qp::RefuseSidecarAsTarget(path);
+    if (!choice.open) choice.open = m_file.Open(path);
+    if (choice.open) {
+        m_state = RecorderState::NoTarget;
+        return choice;
+    }
+    m_state = RecorderState::TargetReady;
+    m_journal.Open(m_file.Path(), m_file.LinesAtOpen());
+    m_targetRecordings = SidecarWritten() ? static_cast<int>(m_journal.Document().recordings.size()) : 0;
+    TakeSidecarNote();
+    if (recording) StartRecording(now);
+    return choice;
+}
+
+StartResult Recorder::Start(const StartOptions& options) {
+    StartResult result = StartResult::Started;
+    {
+        Busy busy(*this);
+        CatchUp();
+        if (m_state == RecorderState::NoTarget) result = StartResult::NoTarget;
+        else if (m_state == RecorderState::Recording) result = StartResult::AlreadyRecording;
+        else if (!m_sampler) result = StartResult::NoSource;
+        else {
+            m_options = options;
+            StartRecording(NowMs());
+        }
+    }
+    Deliver();
+    return result;
+}
+
+SampleWriter::Error Recorder::Stop(qp::StopReason why, AfterStop after) {
+    SampleWriter::Error error;
+    {
+        Busy busy(*this);
+        CatchUp();
+        EndRecording(why, NowMs());
+        if (after == AfterStop::ReleaseTarget) error = ReleaseTarget();
+    }
+    Deliver();
+    return error;
+}
+
+std::int64_t Recorder::PlaceMarker(MarkerColour colour, POINT clientPixel, int scale) {
+    const std::int64_t utcMs = qp::UtcMsNow();
+    {
+        Busy busy(*this);
+        m_journal.AddMarker(utcMs, colour, clientPixel.x, clientPixel.y, scale);
+        if (SidecarWritten()) {
+            m_journal.Save();
+            TakeSidecarNote();
+        }
+    }
+    Deliver();
+    return utcMs;
+}
+
+// The line of an event: deadlines fall at start + k periods; the first at or
+// after now is deadline k, which is line firstLine + k less the deadlines
+// skipped before it. A deadline that was itself skipped gives the line
+// written after the skip.
+EventNote Recorder::NoteEvent(const std::optional<std::string>& label) {
+    EventNote note;
+    {
+        Busy busy(*this);
+        CatchUp();
+        const double now = NowMs();
+        note.utcMs = UtcMs(now);
+        if (m_state == RecorderState::Recording && m_sampler) {
+            const SamplingRecord r = m_sampler->Snapshot();
+            const double periods = std::ceil((now - r.startDeadlineMs) / r.periodMs);
+            std::int64_t k = periods > 0 ? static_cast<std::int64_t>(periods) : 0;
+            std::int64_t skipped = 0;
+            for (const qp::SkippedTicks& skip : r.skips) {
+                const std::int64_t firstSkipped = skip.afterLine - r.firstLine + 1 + skipped;
+                if (k < firstSkipped) break;
+                if (k < firstSkipped + skip.count) k = firstSkipped + skip.count;
+                skipped += skip.count;
+            }
+            note.entry = m_last.entry;
+            note.line = r.firstLine + k - skipped;
+        }
+        qp::EventEntry event;
+        event.dateTime = qp::FormatUtc(static_cast<std::int64_t>(note.utcMs));
+        event.recording = note.entry;
+        event.line = note.line;
+        event.label = label;
+        m_journal.AddEvent(std::move(event));
+        // While recording, the save every few seconds and the one at the
+        // recording's end write it: a script noting events at a high rate
+        // is not held up by a synced write each.
+        if (SidecarWritten() && m_state != RecorderState::Recording) {
+            m_journal.Save();
+            TakeSidecarNote();
+        }
+    }
+    Deliver();
+    return note;
+}
+
+void Recorder::Poll() {
+    {
+        Busy busy(*this);
+        CatchUp();
+        SaveWhileRecording();
+    }
+    Deliver();
+}
+
+// -------------------------------------------- where a recording starts, ends
+
+// Needs the target open and the sampler idle. The first line is the first
+// deadline after `now`; the lines go to the file in the sampler's thread.
+void Recorder::StartRecording(double now) {
+    if (!m_sampler || !m_file.IsOpen()) return;
+    const WindowPlace place = Place();
+    PublishPlace(place);
+    SamplingPlan plan;
+    plan.anchorMs = m_anchorMs;
+    plan.periodMs = m_periodMs;
+    plan.startAfterMs = now;
+    plan.queueLimit = m_handOverLimit;
+    plan.firstLine = m_file.Lines() + 1;
+    plan.lineLimit = m_options.lineLimit;
+    plan.scale = place.scale;
+    m_sampler->Start(
+        [this](std::string_view line) -> SampleWriter::Error {
+            try {
+                return m_file.WriteLine(line);
+            } catch (const std::bad_alloc&) {
+                return SampleFileError::FromErrno(ENOMEM, m_file.Path());
+            }
+        },
+        plan);
+    m_state = RecorderState::Recording;
+    m_last = RecordingRecord{++m_recordings, ++m_targetRecordings, m_file.Path(), m_options.label,
+                             qp::StopReason::Recording, m_sampler->Snapshot(), ScheduleSampling()};
+    BeginEntry(place);
+}
+
+// Asked from here, not by the sampling thread itself: a request through
+// RealtimeKit takes a few D-Bus round trips, which must not delay the
+// recording's first deadlines. The thread runs at normal priority until the
+// answer comes.
+backend::Scheduling Recorder::ScheduleSampling() {
+    backend::Scheduling got;
+    if (!m_realtime) {
+        got.reason = "turned off (--no-realtime)";
+        got.asked = false;
+        return got;
+    }
+    got = m_source->MakeRealtime(m_sampler->ThreadId());
+    if (!got.realtime && got.asked && !m_realtimeRefusalTold) {
+        m_realtimeRefusalTold = true;
+        std::fprintf(stderr, "%s: sampling at normal priority: %s\n", program_invocation_short_name,
+                     got.reason.c_str());
+    }
+    return got;
+}
+
+// The lines up to `now` are written when this returns, and the record holds
+// them all. The target stays open (TargetReady). Nothing when not recording.
+void Recorder::EndRecording(qp::StopReason why, double now) {
+    if (m_state != RecorderState::Recording) return;
+    m_state = RecorderState::TargetReady;
+    if (m_sampler) m_last.sampling = m_sampler->Stop(now);
+    m_last.reason = why;
+    EndEntry(why);
+    m_pending.push_back([record = m_last](RecorderListener& l) { l.OnRecordingStopped(record); });
+}
+
+// Closes the target with every line; it is closed even when that fails.
+SampleWriter::Error Recorder::ReleaseTarget() {
+    m_state = RecorderState::NoTarget;
+    if (!m_file.IsOpen()) return std::nullopt;
+    SampleWriter::Error error = m_file.Close();
+    m_journal.Close();
+    return error;
+}
+
+// ------------------------------------------- what the sampler found by itself
+
+// A recording whose sampler ended by itself ends here, before anything else
+// is done with the recorder, and the listeners hear of it.
+void Recorder::CatchUp() {
+    if (m_state != RecorderState::Recording || !m_sampler || !m_sampler->Ended()) return;
+    RecordingEnd end;
+    end.recording = m_last.number;
+    switch (m_sampler->Snapshot().end) {
+    case SamplingEnd::LineLimit: end.reason = qp::StopReason::Duration; break;
+    case SamplingEnd::WriteFailed: end.reason = qp::StopReason::WriteFailed; break;
+    default: end.reason = qp::StopReason::DisplayLost; break;
+    }
+    EndRecording(end.reason, NowMs());
+    if (end.reason == qp::StopReason::WriteFailed) end.error = m_last.sampling.error;
+    if (end.reason == qp::StopReason::Duration) {
+        // A recording of fixed length has written its last line: the target
+        // is done with, unless its start asked to keep it.
+        if (m_options.afterLimit == AfterStop::ReleaseTarget) end.error = ReleaseTarget();
+    } else if (end.reason == qp::StopReason::WriteFailed) {
+        // With no room on the disk the file stays the target (what it holds
+        // goes to the disk; a start appends again once there is room). Any
+        // other failure closes it; the write's error is the one to tell.
+        if (end.error && end.error->kind == SampleFileError::Kind::NoSpace)
+            (void)m_file.Sync();
+        else
+            (void)ReleaseTarget();
+    }
+    end.fileLines = m_file.Lines();
+    m_pending.push_back([end](RecorderListener& l) { l.OnRecordingEnded(end); });
+}
+
+// ----------------------------------------------------------- sidecar entries
+
+// Whether the target's sidecar is written: kept, or refused by the disk for
+// now (full, or a size limit; a later save may succeed and catches up). Not
+// when there is no target, or a file of its name is another's.
+bool Recorder::SidecarWritten() const {
+    return m_journal.Status() == qp::JournalStatus::Ok || m_journal.Status() == qp::JournalStatus::Unwritable;
+}
+
+// The lines of the running entry: the writer counts every line of the file,
+// those from before the entry's first line included.
+std::int64_t Recorder::EntryLines() const {
+    return std::max<std::int64_t>(0, m_file.Lines() - (m_journal.CurrentFirstLine() - 1));
+}
+
+void Recorder::BeginEntry(const WindowPlace& place) {
+    if (!SidecarWritten()) return;
+    qp::RecordingStart start;
+    start.startUtcMs = static_cast<std::int64_t>(m_last.sampling.startUtcMs);
+    start.periodMs = m_periodMs;
+    start.screenSize = {static_cast<int>(place.screen.cx), static_cast<int>(place.screen.cy)};
+    start.clientOrigin = {static_cast<int>(place.clientOrigin.x), static_cast<int>(place.clientOrigin.y)};
+    start.scale = place.scale;
+    start.label = m_options.label;
+    m_journal.BeginRecording(start);
+    m_journal.UpdateScheduling(SchedulingEntryOf(m_last.scheduling));
+    m_lastSaveMs = NowMs();
+    m_journal.Save();
+    TakeSidecarNote();
+}
+
+void Recorder::SaveWhileRecording() {
+    if (m_state != RecorderState::Recording || !m_journal.Recording() || !m_sampler) return;
+    const double now = NowMs();
+    if (now - m_lastSaveMs < kSidecarSaveMs) return;
+    m_lastSaveMs = now;
+    // Only the lists' tails: from the last late run handed over (it may
+    // have grown since) and the skips not handed over yet.
+    const size_t lateFrom = m_journal.ListedLateRuns() > 0 ? m_journal.ListedLateRuns() - 1 : 0;
+    const size_t skipFrom = m_journal.ListedSkips();
+    const SamplingRecord record = m_sampler->Snapshot(lateFrom, skipFrom);
+    m_journal.UpdateTicks(record.lateRuns, record.skips, lateFrom, skipFrom);
+    m_journal.UpdateTiming(TimingEntryOf(record.timing));
+    m_journal.UpdateLineCount(EntryLines());
+    m_journal.Save();
+    TakeSidecarNote();
+}
+
+// The sampler has stopped: m_last.sampling is the recording's whole record.
+void Recorder::EndEntry(qp::StopReason why) {
+    if (!m_journal.Recording()) return;
+    m_journal.UpdateTicks(m_last.sampling.lateRuns, m_last.sampling.skips);
+    m_journal.UpdateTiming(TimingEntryOf(m_last.sampling.timing));
+    m_journal.EndRecording(why, EntryLines());
+    m_journal.Save();
+    // After a failed write the disk is usually what refuses the sidecar too:
+    // the write's message is the one the user gets, alone.
+    if (why == qp::StopReason::WriteFailed) {
+        (void)m_journal.TakeReport();
+        return;
+    }
+    TakeSidecarNote();
+}
+
+// A sidecar that cannot be kept (another program's file of that name, a
+// folder that refuses it) is told once; the recording goes on without it.
+void Recorder::TakeSidecarNote() {
+    if (std::optional<std::string> text = m_journal.TakeReport())
+        m_pending.push_back([text = *text](RecorderListener& l) { l.OnRecorderNote(text); });
+}
+
+// ------------------------------------------------------ telling the listeners
+
+void Recorder::Deliver() {
+    if (m_depth > 0) return;
+    while (!m_pending.empty()) {
+        // A listener may call back in; what that call adds goes out after.
+        std::vector<std::function<void(RecorderListener&)>> events;
+        events.swap(m_pending);
+        for (auto& event : events) {
+            const std::vector<RecorderListener*> listeners = m_listeners;
+            for (RecorderListener* l : listeners) event(*l);
+        }
+    }
+}

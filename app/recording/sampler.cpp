@@ -1,0 +1,269 @@
+// The sampler thread: deadlines, catch-up and skips, the hand-over queue.
+#include "app/recording/sampler.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <future>
+#include <optional>
+#include <string_view>
+
+#include "app/common/grid_units.h"
+#include "platform/base/cstring.h"
+
+namespace {
+
+// A tick later than this is a gap (a suspended machine), not a late tick.
+constexpr double kGapMs = 1000.0;
+
+std::uint64_t Pack(POINT p) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32) |
+           static_cast<std::uint32_t>(p.y);
+}
+
+POINT Unpack(std::uint64_t v) {
+    return POINT{static_cast<std::int32_t>(static_cast<std::uint32_t>(v >> 32)),
+                 static_cast<std::int32_t>(static_cast<std::uint32_t>(v))};
+}
+
+}  // namespace
+
+Sampler::Sampler(backend::SamplingSource& source) : m_source(source) {}
+
+Sampler::~Sampler() {
+    if (Running()) Stop(m_source.NowMs());
+}
+
+void Sampler::PublishClientOrigin(POINT origin, POINT windowOrigin) {
+    m_origin.store(Pack(origin));
+    m_offset.store(Pack(POINT{origin.x - windowOrigin.x, origin.y - windowOrigin.y}));
+}
+
+// --------------------------------------------------------------- start, stop
+
+void Sampler::Start(LineSink sink, const SamplingPlan& plan) {
+    const double startAfterMs = plan.startAfterMs;
+    if (Running()) Stop(startAfterMs);
+    m_sink = std::move(sink);
+    m_anchor = plan.anchorMs;
+    m_period = plan.periodMs > 0 ? plan.periodMs : 1.0;
+    m_queueLimit = plan.queueLimit > 0 ? plan.queueLimit : 1;
+    m_firstLine = plan.firstLine;
+    m_lineLimit = plan.lineLimit;
+    m_maxListed = plan.maxListed;
+    m_scale = std::clamp(plan.scale, 1, 4);
+    m_ended = false;
+
+    // The first deadline strictly after the start.
+    std::int64_t k = static_cast<std::int64_t>(std::floor((startAfterMs - m_anchor) / m_period)) + 1;
+    if (k < 1) k = 1;
+    while (k > 1 && Deadline(k - 1) > startAfterMs) --k;
+    while (Deadline(k) <= startAfterMs) ++k;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = false;
+        m_record = SamplingRecord{};
+        m_record.periodMs = m_period;
+        m_record.timing = qp::TimingStats(m_period);
+        m_record.firstLine = m_firstLine;
+        m_lateRunEnd = -1;
+        m_lateRunListed = false;
+        m_record.startDeadlineMs = Deadline(k);
+        m_record.startUtcMs = m_source.UtcMs(Deadline(k));
+    }
+
+    // The quit signals go to the interface thread, whose wait they end; the
+    // sampling thread never sees them. Nor SIGPIPE: a write to a display
+    // that has gone fails with EPIPE there, which ends the recording in order.
+    sigset_t quit, old;
+    sigemptyset(&quit);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&quit, sig);
+    pthread_sigmask(SIG_BLOCK, &quit, &old);
+    m_source.Attach();
+    std::promise<pid_t> id;
+    std::future<pid_t> told = id.get_future();
+    m_thread = std::thread([this, k, id = std::move(id)]() mutable {
+        id.set_value(backend::ThisThreadId());
+        Run(k);
+    });
+    m_threadId = told.get();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+SamplingRecord Sampler::Stop(double stopAtMs) {
+    if (Running()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+            m_stopAt = stopAtMs;
+        }
+        m_source.Wake();
+        m_thread.join();
+    }
+    m_ended = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_record;
+}
+
+SamplingRecord Sampler::Snapshot(size_t lateFrom, size_t skipFrom) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SamplingRecord r;
+    r.periodMs = m_record.periodMs;
+    r.startDeadlineMs = m_record.startDeadlineMs;
+    r.startUtcMs = m_record.startUtcMs;
+    r.firstLine = m_record.firstLine;
+    r.lines = m_record.lines;
+    const auto& late = m_record.lateRuns;
+    const auto& skips = m_record.skips;
+    r.lateRuns.assign(late.begin() + static_cast<std::ptrdiff_t>(std::min(lateFrom, late.size())), late.end());
+    r.skips.assign(skips.begin() + static_cast<std::ptrdiff_t>(std::min(skipFrom, skips.size())), skips.end());
+    r.timing = m_record.timing;
+    r.end = m_record.end;
+    r.error = m_record.error;
+    return r;
+}
+
+std::uint64_t Sampler::Take(std::vector<SampleValues>& out) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    out.insert(out.end(), m_queue.begin(), m_queue.end());
+    m_queue.clear();
+    const std::uint64_t dropped = m_dropped;
+    m_dropped = 0;
+    return dropped;
+}
+
+// ------------------------------------------------------------------ the thread
+
+void Sampler::Run(std::int64_t k) {
+    SamplingEnd end = SamplingEnd::Stopped;
+    SampleWriter::Error error;
+    for (;;) {
+        const double deadline = Deadline(k);
+        bool stopping;
+        double stopAt;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            stopping = m_stop;
+            stopAt = m_stopAt;
+        }
+        if (stopping && deadline > stopAt) break;
+        // When stopping, the deadlines up to the stop have come already.
+        if (!stopping && !m_source.WaitUntil(deadline)) continue;  // woken: look again
+
+        // The reading's moment: right before the query, as a reader of the
+        // pointer from outside would time it.
+        const double readMs = m_source.NowMs();
+        double now = readMs;
+        if (stopping && now > stopAt) now = stopAt;
+        if (now < deadline) now = deadline;  // a stop at the deadline itself
+        // The deadlines passed by now: k .. last.
+        std::int64_t last = k + static_cast<std::int64_t>(std::floor((now - deadline) / m_period));
+        while (last > k && Deadline(last) > now) --last;
+        while (Deadline(last + 1) <= now) ++last;
+
+        POINT screen;
+        std::optional<POINT> window;
+        if (!m_source.QueryPointer(screen, window)) {
+            end = SamplingEnd::DisplayLost;
+            break;
+        }
+        const double queryMs = m_source.NowMs() - readMs;
+        POINT origin = Unpack(m_origin.load());
+        if (window) {
+            const POINT offset = Unpack(m_offset.load());
+            origin = POINT{window->x + offset.x, window->y + offset.y};
+        }
+        const SampleValues v{GridX(screen.x - origin.x, m_scale), GridY(screen.y - origin.y, m_scale), readMs};
+
+        const double late = now - deadline;
+        std::int64_t count = last - k + 1;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_record.timing.NoteReading(queryMs);
+        }
+        if (late > kGapMs) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_record.skips.size() < m_maxListed)
+                m_record.skips.push_back(
+                    qp::SkippedTicks{m_firstLine - 1 + static_cast<std::int64_t>(m_record.lines), count - 1});
+            m_record.timing.NoteSkip(static_cast<std::uint64_t>(count - 1));
+            k = last;  // the one line left is the last deadline's
+            count = 1;
+        } else if (count > 1) {
+            NoteLate(static_cast<std::uint64_t>(count - 1), late);
+        }
+        std::uint64_t written;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            written = m_record.lines;
+        }
+        if (m_lineLimit > 0)
+            count = std::min<std::int64_t>(count, static_cast<std::int64_t>(m_lineLimit - written));
+        if (!WriteLines(v, k, count)) {
+            end = SamplingEnd::WriteFailed;
+            error = std::move(m_lastError);
+            break;
+        }
+        if (m_lineLimit > 0 && written + static_cast<std::uint64_t>(count) >= m_lineLimit) {
+            end = SamplingEnd::LineLimit;
+            break;
+        }
+        k = last + 1;
+    }
+    Finish(end, error);
+}
+
+bool Sampler::WriteLines(SampleValues v, std::int64_t k, std::int64_t count) {
+    CString line;
+    line.Format("%f\t%f", v.x, v.y);
+    const std::string_view text(line.GetString(), static_cast<size_t>(line.GetLength()));
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (SampleWriter::Error e = m_sink(text)) {
+            m_lastError = std::move(e);
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_record.lines;
+        m_record.timing.NoteLine(Deadline(k + i), v.readMs);
+        if (m_queue.size() >= m_queueLimit) {
+            m_queue.pop_front();
+            ++m_dropped;
+        }
+        m_queue.push_back(v);
+    }
+    return true;
+}
+
+// `count` lines from the next one on are late, by lateMs at most; a run that
+// continues the previous one is merged with it.
+void Sampler::NoteLate(std::uint64_t count, double lateMs) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::int64_t first = m_firstLine + static_cast<std::int64_t>(m_record.lines);
+    const auto n = static_cast<std::int64_t>(count);
+    auto& runs = m_record.lateRuns;
+    m_record.timing.NoteLateLines(count);
+    if (m_lateRunEnd == first) {  // continues the last run, listed or not
+        m_lateRunEnd += n;
+        if (m_lateRunListed) {
+            runs.back().count += n;
+            runs.back().maxLateMs = std::max(runs.back().maxLateMs, lateMs);
+        }
+        return;
+    }
+    m_record.timing.NoteLateRun();
+    m_lateRunEnd = first + n;
+    m_lateRunListed = runs.size() < m_maxListed;
+    if (m_lateRunListed) runs.push_back(qp::LateRun{first, n, lateMs});
+}
+
+void Sampler::Finish(SamplingEnd end, SampleWriter::Error error) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_record.end = end;
+        m_record.error = std::move(error);
+    }
+    if (end != SamplingEnd::Stopped) m_ended = true;
+    m_source.Detach();
+}

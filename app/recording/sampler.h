@@ -1,0 +1,170 @@
+// The sampler: a thread of its own that, while recording, takes the pointer
+// at absolute deadlines and writes one sample line per deadline, whatever
+// the interface thread is doing (painting, a menu, a modal box, a drag).
+//
+// Deadlines are anchor + k * period (the anchor is the moment the period was
+// applied). A recording's first line is the first deadline after its start,
+// its last the last deadline at or before its stop. Each line is "%f\t%f"
+// (the writer ends it) of the pointer in grid units (its device pixels
+// divided by the plan's scale, grid_units.h), mapped with the client origin that
+// holds when the pointer is taken: the followed window's place as the
+// pointer reading gives it, plus the client area's offset in that window,
+// when the source follows a window; otherwise the origin the interface
+// thread publishes.
+//
+// Lateness (now - deadline when the tick is taken):
+//   under 1 s    every deadline passed so far gets its line at once, all with
+//                the position taken now: the file keeps one line per period.
+//                Lines whose next deadline had already come are a late run.
+//   Late runs and skips are numbered in lines of the file once, here: a
+//   recording knows the file line its first line becomes.
+//   over 1 s     (a suspended machine) the deadlines passed are dropped but
+//                the last; one line is written now and the skip is recorded.
+//
+// A tick's reading is taken at the moment read just before the pointer query
+// (the line's reading time), and the query's round trip is timed; every line
+// and reading goes into the record's timing figures (timing_stats.h), which
+// keep fixed memory. Late runs and skips are listed up to a plan's maxListed
+// each; beyond that only the figures count them.
+//
+// The interface thread takes the written values from a queue at its own
+// pace (Take), in order, exactly the values written, each with the moment
+// its pointer reading was taken. The queue keeps at most
+// `queueLimit` values; older ones are dropped first and counted, so memory
+// stays bounded however long the interface is away (the chart keeps no more
+// than that of its history either).
+//
+// A failed write or a lost display ends the thread; the interface learns it
+// from Ended() and the record (the writer's own error), never from an
+// exception across threads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <string_view>
+
+#include "app/common/late_ticks.h"
+#include "app/common/sample_values.h"
+#include "app/recording/timing_stats.h"
+#include "platform/backend/sampling_source.h"
+#include "platform/base/types.h"
+#include "platform/file/sample_writer.h"
+
+// LineLimit: the plan's number of lines has been written.
+enum class SamplingEnd { Running, Stopped, WriteFailed, DisplayLost, LineLimit };
+
+// What a recording was: for the sidecar and for the interface.
+struct SamplingRecord {
+    double periodMs = 0;          // the period in force
+    double startDeadlineMs = 0;   // the first line's deadline, backend clock
+    double startUtcMs = 0;        // the same moment in ms since 1970 UTC
+    std::int64_t firstLine = 1;   // the file line of the recording's first line
+    std::uint64_t lines = 0;
+    std::vector<qp::LateRun> lateRuns;    // in file lines
+    std::vector<qp::SkippedTicks> skips;  // in file lines (afterLine firstLine - 1: before the first)
+    qp::TimingStats timing;       // every line and reading, the late runs and skips not listed too
+    SamplingEnd end = SamplingEnd::Running;
+    SampleWriter::Error error;    // the writer's error when a write failed
+};
+
+// Late runs and skips listed per recording, each: at 20 late runs a second
+// (a quiet machine at 1 ms), the first 83 minutes. The sidecar then says how
+// many it lists, and the timing figures count them all; the cap keeps its
+// periodic save short (bench/sidecar_save_bench.cpp).
+constexpr size_t kMaxListedTicks = 100000;
+
+// How a recording runs: deadlines at anchorMs + k * periodMs, the first one
+// the first deadline after startAfterMs.
+struct SamplingPlan {
+    double anchorMs = 0;
+    double periodMs = 1;
+    double startAfterMs = 0;
+    size_t queueLimit = 1;         // values kept for Take at most
+    std::int64_t firstLine = 1;    // the file line the first line becomes
+    std::uint64_t lineLimit = 0;   // ends by itself after this many lines (0: never)
+    size_t maxListed = kMaxListedTicks;  // late runs and skips listed, each
+    int scale = 1;                 // device pixels per logical pixel of the readings, 1..4
+};
+
+class Sampler {
+public:
+    // Writes one line (without its line end); an error ends the recording.
+    using LineSink = std::function<SampleWriter::Error(std::string_view line)>;
+
+    // The source outlives the sampler.
+    explicit Sampler(backend::SamplingSource& source);
+    ~Sampler();  // stops at the source's present moment
+    Sampler(const Sampler&) = delete;
+    Sampler& operator=(const Sampler&) = delete;
+
+    // Any thread: the client area's top-left corner in device pixels of the
+    // screen, as the source's readings are, and the top-left of the window
+    // that holds it (the window the source follows).
+    void PublishClientOrigin(POINT origin, POINT windowOrigin);
+
+    // Starts a recording as the plan says. Stops a recording still running.
+    void Start(LineSink sink, const SamplingPlan& plan);
+    // Ends the recording after the last deadline at or before stopAtMs, waits
+    // for the thread and gives the record. Also after the thread ended by
+    // itself; then stopAtMs does not matter.
+    SamplingRecord Stop(double stopAtMs);
+
+    bool Running() const { return m_thread.joinable(); }
+    // The running sampling thread's id (for its scheduling); 0 when none runs.
+    pid_t ThreadId() const { return Running() ? m_threadId : 0; }
+    // True once the thread ended by itself (failed write, lost display, the
+    // line limit reached).
+    bool Ended() const { return m_ended.load(); }
+    // The record so far (the sidecar's view while recording). Its lists
+    // hold the late runs from index `lateFrom` on and the skips from
+    // `skipFrom` on (the earlier ones were taken before: the last one taken
+    // may have grown since, so take it again), so a long recording's lists
+    // are not copied whole every time.
+    SamplingRecord Snapshot(size_t lateFrom = 0, size_t skipFrom = 0) const;
+
+    // Interface thread: appends the values written since the last call, in
+    // order, to `out`; returns how many older ones were dropped meanwhile
+    // because the queue was full.
+    std::uint64_t Take(std::vector<SampleValues>& out);
+
+private:
+    void Run(std::int64_t firstK);
+    double Deadline(std::int64_t k) const { return m_anchor + static_cast<double>(k) * m_period; }
+    // Writes `count` lines of one position for the deadlines from k on;
+    // false when a write failed.
+    bool WriteLines(SampleValues v, std::int64_t k, std::int64_t count);
+    void NoteLate(std::uint64_t count, double lateMs);
+    void Finish(SamplingEnd end, SampleWriter::Error error);
+
+    backend::SamplingSource& m_source;
+    std::atomic<std::uint64_t> m_origin{0};  // x in the high, y in the low 32 bits
+    std::atomic<std::uint64_t> m_offset{0};  // client origin - window origin, packed alike
+
+    // Set by Start before the thread runs; read-only for the thread.
+    LineSink m_sink;
+    double m_anchor = 0, m_period = 1;
+    size_t m_queueLimit = 1;
+    std::int64_t m_firstLine = 1;
+    std::uint64_t m_lineLimit = 0;
+    size_t m_maxListed = kMaxListedTicks;
+    int m_scale = 1;
+    std::thread m_thread;
+    pid_t m_threadId = 0;  // set by Start once the thread has said it
+    std::atomic<bool> m_ended{false};
+    SampleWriter::Error m_lastError;  // the thread's own
+
+    mutable std::mutex m_mutex;  // guards what follows; never held for I/O
+    bool m_stop = false;
+    double m_stopAt = 0;
+    SamplingRecord m_record;
+    std::int64_t m_lateRunEnd = -1;  // the file line after the last late run
+    bool m_lateRunListed = false;    // that run is in m_record.lateRuns
+    std::deque<SampleValues> m_queue;
+    std::uint64_t m_dropped = 0;
+};

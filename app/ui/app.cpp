@@ -1,0 +1,54 @@
+#include "app/ui/app.h"
+
+#include <optional>
+
+#include "app/control/control_channel.h"
+#include "app/ui/main_dialog.h"
+#include "app/ui/replay_dialog.h"
+#include "app/common/version.h"
+#include "res/resources.h"
+
+CquillPath1_v1App::CquillPath1_v1App() : CWinAppEx(TRUE, QP_PROGRAM_NAME) {
+    // Dialogs, the icon, the grid bitmap and the strings come from this table.
+    win::UseResources(&res::Table());
+}
+
+BOOL CquillPath1_v1App::InitInstance() {
+    INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+    CWinAppEx::InitInstance();
+    AfxEnableControlContainer();
+    // A profile key is named, but nothing is stored under it.
+    SetRegistryKey("로컬 응용 프로그램 마법사에서 생성된 응용 프로그램");
+
+    if (m_replay) {
+        // Replay mode: the same window shows recordings of a file.
+        CReplayDlg replay(*m_replay, m_options.speed.value_or(1.0));
+        RunMainDialog(replay);
+        return FALSE;
+    }
+    CquillPath1_v1Dlg dlg;
+    dlg.SetCommandLine(m_options);
+    // The channel ends before the dialog: its last notices go out, then the
+    // socket file goes.
+    std::optional<ControlChannel> channel;
+    if (m_controlServer) {
+        channel.emplace(*m_controlServer, dlg.Recording(), dlg);
+        dlg.SetControlChannel(&*channel);
+    }
+    RunMainDialog(dlg);
+    // A target file still open is closed now; when that fails (told on
+    // stderr), or an unattended run failed, the tool's exit status is 1.
+    const bool closed = dlg.CloseTargetAtExit();
+    m_nExitCode = closed && !dlg.UnattendedRunFailed() ? 0 : 1;
+    dlg.SetControlChannel(nullptr);
+    channel.reset();
+    return FALSE;
+}
+
+INT_PTR CquillPath1_v1App::RunMainDialog(CDialog& dlg) {
+    m_pMainWnd = &dlg;
+    const INT_PTR result = dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return result;
+}
