@@ -1,38 +1,29 @@
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
-#include "app/ui/app.h"
 #include "app/analysis/bids_export.h"
-#include "app/cli/command_line.h"
-#include "app/control/control_client.h"
 #include "app/analysis/measures.h"
 #include "app/analysis/replay.h"
-#include "app/ui/replay_dialog.h"
-#include "app/recording/target_check.h"
 #include "app/analysis/trajectories.h"
-#include "app/validation/validation_run.h"
+#include "app/cli/command_line.h"
+#include "app/common/one_line.h"
+#include "app/common/paths.h"
 #include "app/common/version.h"
+#include "app/control/control_client.h"
+#include "app/recording/target_check.h"
+#include "app/ui/app.h"
+#include "app/ui/replay_dialog.h"
+#include "app/validation/validation_run.h"
 #include "platform/file/replace_file.h"
 #include "platform/ipc/line_server.h"
 
 // The one application object; AfxWinMain runs its InitInstance.
 CquillPath1_v1App theApp;
 
-namespace {
+using qp::CommandLineOptions;
 
-std::string CurrentDirectory() {
-    std::string dir(4096, '\0');
-    while (!getcwd(dir.data(), dir.size())) {
-        if (errno != ERANGE) return "/";  // gone or unreadable: names stay rooted
-        dir.resize(dir.size() * 2);
-    }
-    dir.resize(dir.find('\0'));
-    return dir;
-}
+namespace {
 
 // The replay: the file is read before any window, so its errors end the
 // program without a display; the snapshot needs no display at all. A
@@ -52,7 +43,7 @@ int RunReplay(const CommandLineOptions& options, int argc, char** argv) {
         return failure->exitCode;
     }
     qp::ReplayData& data = std::get<qp::ReplayData>(loaded);
-    if (options.snapshot) return RunSnapshot(data, snapshot, std::cerr, options.snapshotScale.value_or(1));
+    if (options.snapshot) return qp::RunSnapshot(data, snapshot, std::cerr, options.snapshotScale.value_or(1));
     theApp.SetOptions(options);
     theApp.SetReplay(std::move(data));
     return AfxWinMain(argc, argv);
@@ -64,8 +55,8 @@ int RunReplay(const CommandLineOptions& options, int argc, char** argv) {
 // answered without a display; the measures, the trajectories, the BIDS
 // export and the snapshot need none either.
 int main(int argc, char** argv) {
-    const CommandLineResult parsed = ParseCommandLine(argc, argv, CurrentDirectory());
-    if (const auto* outcome = std::get_if<CommandLineOutcome>(&parsed)) {
+    const qp::CommandLineResult parsed = qp::ParseCommandLine(argc, argv, qp::CurrentDirectory());
+    if (const auto* outcome = std::get_if<qp::CommandLineOutcome>(&parsed)) {
         std::fputs(outcome->out.c_str(), stdout);
         std::fputs(outcome->err.c_str(), stderr);
         return outcome->exitCode;
@@ -76,7 +67,7 @@ int main(int argc, char** argv) {
     if (options.trajectories)
         return qp::RunTrajectories(*options.trajectories, options.periodMs, options.normalizeSteps,
                                    std::cout, std::cerr);
-    if (options.send) return SendControlRequest(*options.control, *options.send, std::cout, std::cerr);
+    if (options.send) return qp::SendControlRequest(*options.control, *options.send, std::cout, std::cerr);
     if (options.exportBids) {
         const qp::BidsExportOptions bids{*options.exportBids, options.periodMs, *options.bidsDir,
                                          *options.subject,    *options.task,    options.session,
@@ -91,10 +82,7 @@ int main(int argc, char** argv) {
     // changed here: the target is opened once the window is up.
     if (options.output) {
         if (SampleWriter::Error e = qp::CheckTarget(*options.output)) {
-            std::string text = e->Message().GetString();
-            for (char& c : text)
-                if (c == '\n') c = ' ';
-            std::fprintf(stderr, QP_PROGRAM_NAME ": %s\n", text.c_str());
+            std::fprintf(stderr, QP_PROGRAM_NAME ": %s\n", qp::OneLine(e->Message().GetString()).c_str());
             return 1;
         }
     }

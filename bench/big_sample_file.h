@@ -13,8 +13,8 @@
 #include <random>
 #include <string>
 
-#include "app/sidecar/sidecar_document.h"
 #include "app/common/utc_time.h"
+#include "app/sidecar/sidecar_document.h"
 
 namespace qp::bench {
 

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "app/analysis/measures.h"
-#include "app/sidecar/sidecar_journal.h"
 #include "app/common/utc_time.h"
+#include "app/sidecar/sidecar_journal.h"
 #include "big_sample_file.h"
 #include "platform/file/line_count.h"
 

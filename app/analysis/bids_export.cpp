@@ -22,9 +22,9 @@
 
 #include "app/analysis/measures.h"
 #include "app/analysis/sample_reader.h"
-#include "app/sidecar/sidecar_document.h"
 #include "app/common/utc_time.h"
 #include "app/common/version.h"
+#include "app/sidecar/sidecar_document.h"
 #include "platform/file/replace_file.h"
 
 namespace qp {

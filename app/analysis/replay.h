@@ -19,8 +19,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/common/grid_units.h"
 #include "app/analysis/sample_reader.h"
+#include "app/common/grid_units.h"
 
 namespace qp {
 

@@ -24,8 +24,11 @@
 
 #include "app/analysis/bids_export.h"
 #include "app/analysis/trajectories.h"
+#include "app/common/paths.h"
 #include "app/common/version.h"
 #include "platform/ipc/line_server.h"
+
+namespace qp {
 
 namespace {
 
@@ -158,26 +161,6 @@ unsigned __int128 LinesOf(const Decimal& seconds, int periodMs) {
     unsigned __int128 den = periodMs;
     for (int i = 0; i < seconds.decimals; ++i) den *= 10;
     return (2 * num + den) / (2 * den);
-}
-
-// A relative name joined to the current folder; "." parts and doubled
-// slashes are dropped. ".." is kept: the folder before it may be a link.
-std::string Absolute(const std::string& name, const std::string& currentDir) {
-    const std::string joined = name.front() == '/' ? name : currentDir + "/" + name;
-    std::string out;
-    size_t at = 0;
-    while (at <= joined.size()) {
-        size_t slash = joined.find('/', at);
-        if (slash == std::string::npos) slash = joined.size();
-        const std::string part = joined.substr(at, slash - at);
-        if (!part.empty() && part != ".") out += "/" + part;
-        at = slash + 1;
-    }
-    if (out.empty()) out = "/";
-    // A name that ended in a slash keeps it: it names a folder, and the
-    // check that comes later should say so.
-    if (joined.back() == '/' && out != "/") out += "/";
-    return out;
 }
 
 // Where the label of a label option goes, and what it labels.
@@ -356,7 +339,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
         case kBidsDir:
         case kControl:
             if (value.empty()) return Usage("option '--" + std::string(NameOf(code)) + "' needs a file name");
-            FileOption(o, code) = Absolute(value, currentDir);
+            FileOption(o, code) = AbsolutePath(value, currentDir);
             if (code == kControl && o.control->size() > ipc::MaxSocketPathLength())
                 return Usage("control socket path '" + *o.control + "' too long: a socket address holds at most " +
                              std::to_string(ipc::MaxSocketPathLength()) + " bytes");
@@ -395,16 +378,16 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
             break;
         case kNormalize:
             o.normalizeSteps = PositiveWhole(value);
-            if (!o.normalizeSteps || *o.normalizeSteps < qp::kMinNormalizeSteps ||
-                *o.normalizeSteps > qp::kMaxNormalizeSteps)
+            if (!o.normalizeSteps || *o.normalizeSteps < kMinNormalizeSteps ||
+                *o.normalizeSteps > kMaxNormalizeSteps)
                 return Usage("invalid number of steps '" + value + "': a whole number from " +
-                             std::to_string(qp::kMinNormalizeSteps) + " to " +
-                             std::to_string(qp::kMaxNormalizeSteps));
+                             std::to_string(kMinNormalizeSteps) + " to " +
+                             std::to_string(kMaxNormalizeSteps));
             break;
         case kSubject:
         case kTask:
         case kSession:
-            if (!qp::IsBidsLabel(value))
+            if (!IsBidsLabel(value))
                 return Usage("invalid " + std::string(NameOf(code)) + " label '" + value +
                              "': letters and digits only (a-z, A-Z, 0-9)");
             LabelOption(o, code) = value;
@@ -471,8 +454,6 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, const std:
     return ParseCommandLine(args, currentDir);
 }
 
-std::string AbsolutePath(const std::string& name, const std::string& currentDir) { return Absolute(name, currentDir); }
-
 std::string CommandLineVersion() { return std::string(kProgram) + " " + QP_VERSION + "\n"; }
 
 std::string CommandLineHelp() {
@@ -482,7 +463,7 @@ std::string CommandLineHelp() {
            "\n"
            "Recording:\n"
            "  --period MS         sampling period in milliseconds, a whole number from 1\n"
-           "                      to 2147483647 (default 50)\n"
+           "                      to 2147483647 (default " + std::to_string(kDefaultPeriodMs) + ")\n"
            "  --output FILE       target file, appended to (a relative name is taken from\n"
            "                      the current folder)\n"
            "  --record            start recording as soon as the window shows;\n"
@@ -547,3 +528,5 @@ std::string CommandLineHelp() {
            "\n"
            "Exit status: 0 done, 1 a file or recording error, 2 a wrong command line.\n";
 }
+
+}  // namespace qp

@@ -13,7 +13,10 @@
 #include <variant>
 #include <vector>
 
-constexpr int kDefaultPeriodMs = 50;  // the period edit's value at start
+#include "app/common/period.h"
+
+namespace qp {
+
 constexpr int kMaxSnapshotScale = 4;  // --scale 1..4, as the display's scale
 
 struct CommandLineOptions {
@@ -61,10 +64,8 @@ using CommandLineResult = std::variant<CommandLineOptions, CommandLineOutcome>;
 CommandLineResult ParseCommandLine(int argc, const char* const* argv, const std::string& currentDir);
 CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const std::string& currentDir);
 
-// A file name as the options take it: a relative name joined to
-// `currentDir`, "." parts and doubled slashes dropped, ".." kept.
-std::string AbsolutePath(const std::string& name, const std::string& currentDir);
-
 // The help text (--help) and the version line (--version).
 std::string CommandLineHelp();
 std::string CommandLineVersion();
+
+}  // namespace qp

@@ -59,7 +59,3 @@ inline ClientPixel GridToClient(const SamplePoint& p) {
 }
 
 }  // namespace qp
-
-// The window side (the dialog, the sampler) lives outside the namespace.
-using qp::GridX;
-using qp::GridY;

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace qp {
+
 // White until a colour button is pressed.
 enum class MarkerColour { White, Red, Green, Blue };
 
@@ -24,3 +26,5 @@ constexpr MarkerColour MarkerColourNamed(std::string_view name) {
         if (name == MarkerColourName(c)) return c;
     return MarkerColour::White;
 }
+
+}  // namespace qp

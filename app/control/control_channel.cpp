@@ -4,45 +4,21 @@
 // tells.
 #include "app/control/control_channel.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-
-#include "app/cli/command_line.h"
 #include "app/common/grid_units.h"
+#include "app/common/one_line.h"
+#include "app/common/paths.h"
 #include "app/common/utc_time.h"
 #include "platform/ipc/line_server.h"
-#include "platform/win/wake.h"
 
-using qp::control::Command;
-using qp::control::ErrorReply;
-using qp::control::Json;
-using qp::control::OkReply;
-using qp::control::Request;
+namespace qp {
+
+using control::Command;
+using control::ErrorReply;
+using control::Json;
+using control::OkReply;
+using control::Request;
 
 namespace {
-
-// A message of several lines (the writer's) as one line.
-std::string OneLine(const CString& text) {
-    std::string line;
-    for (const char* p = text.GetString(); *p; ++p) {
-        if (*p != '\n') line += *p;
-        else if (!line.empty() && line.back() != ' ') line += ' ';
-    }
-    return line;
-}
-
-std::string CurrentDirectory() {
-    std::string dir(4096, '\0');
-    while (!getcwd(dir.data(), dir.size())) {
-        if (errno != ERANGE) return "/";
-        dir.resize(dir.size() * 2);
-    }
-    dir.resize(dir.find('\0'));
-    return dir;
-}
 
 const char* StateName(RecorderState state) {
     switch (state) {
@@ -69,14 +45,13 @@ ControlChannel::ControlChannel(ipc::LineServer& server, Recorder& recorder, Cont
 
 ControlChannel::~ControlChannel() {
     m_recorder.RemoveListener(this);
-    if (m_wakeToken) win::RemoveWakeHandler(m_wakeToken);
     m_server.Stop();
 }
 
-void ControlChannel::Start() {
-    if (m_wakeToken) return;
-    m_wakeToken = win::AddWakeHandler([this] { Serve(); });
-    m_server.Start(win::InterfaceWaker());
+void ControlChannel::Start(std::function<void()> wakeInterface) {
+    if (m_started) return;
+    m_started = true;
+    m_server.Start(std::move(wakeInterface));
 }
 
 bool ControlChannel::ClientsConnected() const { return m_server.Clients() > 0; }
@@ -84,15 +59,15 @@ bool ControlChannel::ClientsConnected() const { return m_server.Clients() > 0; }
 void ControlChannel::Serve() {
     for (const ipc::Incoming& in : m_server.Take()) {
         if (in.kind == ipc::Incoming::Kind::TooLong)
-            m_server.SendAndClose(in.client, qp::control::TooLongReply(ipc::ServerLimits{}.maxLineBytes));
+            m_server.SendAndClose(in.client, control::TooLongReply(ipc::ServerLimits{}.maxLineBytes));
         else
             m_server.Send(in.client, Answer(in.text));
     }
 }
 
 std::string ControlChannel::Answer(std::string_view line) {
-    auto parsed = qp::control::ParseRequest(line);
-    if (const auto* error = std::get_if<qp::control::RequestError>(&parsed))
+    auto parsed = control::ParseRequest(line);
+    if (const auto* error = std::get_if<control::RequestError>(&parsed))
         return ErrorReply(error->id, error->message);
     const Request& request = std::get<Request>(parsed);
     // What changes something waits for a dialog the tool has open: it may
@@ -101,7 +76,7 @@ std::string ControlChannel::Answer(std::string_view line) {
     if (changes && m_host.DialogOpen())
         return ErrorReply(request.id, std::string("a dialog of the tool is open (the save dialog, a message box or the "
                                                   "about box): close it first; ") +
-                                          qp::control::CommandName(request.command) + " was not carried out");
+                                          control::CommandName(request.command) + " was not carried out");
     return Carry(request);
 }
 
@@ -157,9 +132,11 @@ std::string ControlChannel::Target(const Request& request) {
         return ErrorReply(request.id, "recording: stop first (a recording keeps its file)");
     const std::string path = AbsolutePath(request.path, CurrentDirectory());
     const TargetChoice choice = m_host.ChooseTarget(path);
+    const std::string oldClose =
+        choice.oldClose ? "closing the previous target failed: " + OneLine(choice.oldClose->Message().GetString()) : "";
     if (choice.open) {
-        std::string message = OneLine(choice.open->Message());
-        if (choice.oldClose) message += "; closing the previous target failed: " + OneLine(choice.oldClose->Message());
+        std::string message = OneLine(choice.open->Message().GetString());
+        if (choice.oldClose) message += "; " + oldClose;
         return ErrorReply(request.id, message + "; no target now");
     }
     const RecorderStatus s = m_recorder.Status();
@@ -167,7 +144,7 @@ std::string ControlChannel::Target(const Request& request) {
     fields["target"] = s.target;
     fields["fileLines"] = s.fileLines;
     // The new target is in use; the old one's close failing is still told.
-    if (choice.oldClose) fields["warning"] = "closing the previous target failed: " + OneLine(choice.oldClose->Message());
+    if (choice.oldClose) fields["warning"] = oldClose;
     return OkReply(request.id, fields);
 }
 
@@ -190,7 +167,7 @@ std::string ControlChannel::Start(const Request& request) {
     Json fields = Json::object();
     fields["recording"] = r.entry;
     fields["firstLine"] = r.sampling.firstLine;
-    fields["startDateTime"] = qp::FormatUtc(static_cast<std::int64_t>(r.sampling.startUtcMs));
+    fields["startDateTime"] = FormatUtc(static_cast<std::int64_t>(r.sampling.startUtcMs));
     return OkReply(request.id, fields);
 }
 
@@ -198,7 +175,7 @@ std::string ControlChannel::Stop(const Request& request) {
     m_recorder.Poll();
     if (m_recorder.State() != RecorderState::Recording) return ErrorReply(request.id, "not recording");
     m_stopping = true;
-    (void)m_recorder.Stop(qp::StopReason::Command, AfterStop::KeepTarget);  // nothing to close: no error
+    (void)m_recorder.Stop(StopReason::Command, AfterStop::KeepTarget);  // nothing to close: no error
     m_stopping = false;
     const RecordingRecord r = m_recorder.LastRecording();
     const auto lines = static_cast<std::int64_t>(r.sampling.lines);
@@ -212,7 +189,7 @@ std::string ControlChannel::Stop(const Request& request) {
 std::string ControlChannel::Event(const Request& request) {
     const EventNote note = m_recorder.NoteEvent(request.label);
     Json fields = Json::object();
-    fields["dateTime"] = qp::FormatUtc(static_cast<std::int64_t>(note.utcMs));
+    fields["dateTime"] = FormatUtc(static_cast<std::int64_t>(note.utcMs));
     fields["recording"] = OrNull(note.entry);
     fields["line"] = OrNull(note.line);
     return OkReply(request.id, fields);
@@ -221,8 +198,8 @@ std::string ControlChannel::Event(const Request& request) {
 // Where a left click at the grid point would land: the nearest client pixel
 // (the mapping of the samples turned round).
 std::string ControlChannel::Marker(const Request& request) {
-    const POINT pixel{static_cast<LONG>(qp::kGridOriginX + std::lround(request.gridX * qp::kGridPixelsPerUnit)),
-                      static_cast<LONG>(qp::kGridOriginY - std::lround(request.gridY * qp::kGridPixelsPerUnit))};
+    const ClientPixel nearest = GridToClient(SamplePoint{request.gridX, request.gridY});
+    const POINT pixel{nearest.x, nearest.y};
     const SIZE client = m_host.ClientSize();
     if (pixel.x < 0 || pixel.y < 0 || pixel.x >= client.cx || pixel.y >= client.cy)
         return ErrorReply(request.id, "grid point [" + Json(request.gridX).dump() + ", " + Json(request.gridY).dump() +
@@ -231,7 +208,7 @@ std::string ControlChannel::Marker(const Request& request) {
     const MarkerColour colour = request.markerColour.value_or(m_host.ChosenColour());
     const std::int64_t utcMs = m_host.PlaceMarker(colour, pixel);
     Json fields = Json::object();
-    fields["dateTime"] = qp::FormatUtc(utcMs);
+    fields["dateTime"] = FormatUtc(utcMs);
     fields["colour"] = MarkerColourName(colour);
     fields["clientPixel"] = {pixel.x, pixel.y};
     fields["grid"] = {GridX(pixel.x), GridY(pixel.y)};
@@ -244,6 +221,8 @@ std::string ControlChannel::Marker(const Request& request) {
 // itself, by the window's input, by the tool's end.
 void ControlChannel::OnRecordingStopped(const RecordingRecord& record) {
     if (m_stopping) return;
-    m_server.Broadcast(qp::control::RecordingEndedNotice(record.entry, qp::StopReasonText(record.reason),
+    m_server.Broadcast(control::RecordingEndedNotice(record.entry, StopReasonText(record.reason),
                                                          static_cast<std::int64_t>(record.sampling.lines)));
 }
+
+}  // namespace qp

@@ -26,17 +26,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "app/control/control_protocol.h"
 #include "app/common/marker_colour.h"
+#include "app/control/control_protocol.h"
 #include "app/recording/recorder.h"
 #include "platform/base/types.h"
 
 namespace ipc {
 class LineServer;
 }
+
+namespace qp {
 
 // What the window does for the channel (the main dialog).
 class ControlHost {
@@ -74,8 +77,9 @@ public:
     ControlChannel(const ControlChannel&) = delete;
     ControlChannel& operator=(const ControlChannel&) = delete;
 
-    // Starts serving: the listener thread runs and wakes this thread.
-    void Start();
+    // Starts serving: the listener thread runs and calls `wakeInterface`
+    // whenever requests came in; the interface thread then calls Serve.
+    void Start(std::function<void()> wakeInterface);
     // Whether a client is connected: failures are then told on stderr, as
     // in an unattended run, never in a box that waits for a person.
     bool ClientsConnected() const;
@@ -86,20 +90,22 @@ public:
     std::string Answer(std::string_view line);
 
 private:
-    std::string Carry(const qp::control::Request& request);
-    std::string Status(const qp::control::Request& request);
-    std::string Period(const qp::control::Request& request);
-    std::string Target(const qp::control::Request& request);
-    std::string Start(const qp::control::Request& request);
-    std::string Stop(const qp::control::Request& request);
-    std::string Event(const qp::control::Request& request);
-    std::string Marker(const qp::control::Request& request);
+    std::string Carry(const control::Request& request);
+    std::string Status(const control::Request& request);
+    std::string Period(const control::Request& request);
+    std::string Target(const control::Request& request);
+    std::string Start(const control::Request& request);
+    std::string Stop(const control::Request& request);
+    std::string Event(const control::Request& request);
+    std::string Marker(const control::Request& request);
 
     void OnRecordingStopped(const RecordingRecord& record) override;
 
     ipc::LineServer& m_server;
     Recorder& m_recorder;
     ControlHost& m_host;
-    int m_wakeToken = 0;
+    bool m_started = false;
     bool m_stopping = false;  // a client's stop is ending the recording
 };
+
+}  // namespace qp

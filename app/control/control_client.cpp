@@ -4,6 +4,8 @@
 
 #include "platform/ipc/line_client.h"
 
+namespace qp {
+
 int SendControlRequest(const std::string& path, const std::string& request, std::ostream& out, std::ostream& err,
                        int timeoutMs) {
     const ipc::Exchange ex = ipc::ExchangeLine(path, request, timeoutMs);
@@ -17,3 +19,5 @@ int SendControlRequest(const std::string& path, const std::string& request, std:
     const bool ok = reply.is_object() && reply.contains("ok") && reply["ok"] == true;
     return ok ? 0 : 1;
 }
+
+}  // namespace qp

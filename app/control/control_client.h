@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+namespace qp {
+
 // How long the client waits for a reply.
 inline constexpr int kControlReplyTimeoutMs = 30000;
 
@@ -14,3 +16,5 @@ inline constexpr int kControlReplyTimeoutMs = 30000;
 // at `path`, the connection was closed, the time ran out), told on `err`.
 int SendControlRequest(const std::string& path, const std::string& request, std::ostream& out, std::ostream& err,
                        int timeoutMs = kControlReplyTimeoutMs);
+
+}  // namespace qp

@@ -19,14 +19,16 @@
 
 #include "app/recording/target_check.h"
 
+namespace qp {
+
 namespace {
 
 // Saves while recording keep the sidecar at most this far behind the file.
 constexpr double kSidecarSaveMs = 5000;
 
-qp::TimingEntry TimingEntryOf(const qp::TimingStats& stats) {
-    const qp::TimingFigures f = stats.Figures();
-    qp::TimingEntry t;
+TimingEntry TimingEntryOf(const TimingStats& stats) {
+    const TimingFigures f = stats.Figures();
+    TimingEntry t;
     t.readingsPerSecond = f.readingsPerSecond;
     t.onTimeShare = f.onTimeShare;
     t.lateMsP50 = f.lateMsP50;
@@ -41,8 +43,8 @@ qp::TimingEntry TimingEntryOf(const qp::TimingStats& stats) {
     return t;
 }
 
-qp::SchedulingEntry SchedulingEntryOf(const backend::Scheduling& got) {
-    qp::SchedulingEntry s;
+SchedulingEntry SchedulingEntryOf(const backend::Scheduling& got) {
+    SchedulingEntry s;
     s.mode = got.realtime ? "realtime" : "normal";
     if (got.realtime) {
         s.policy = got.policy;
@@ -74,7 +76,7 @@ Recorder::Recorder() = default;
 
 Recorder::~Recorder() {
     Busy busy(*this);
-    if (m_state == RecorderState::Recording) EndRecording(qp::StopReason::Closed, NowMs());
+    if (m_state == RecorderState::Recording) EndRecording(StopReason::Closed, NowMs());
     m_journal.Close();
     // The writer closes the file itself, after the sampler has ended.
     m_sampler.reset();
@@ -141,7 +143,7 @@ int Recorder::ApplyPeriod(std::int64_t requestedMs) {
         CatchUp();
         const double now = NowMs();
         const bool restart = m_state == RecorderState::Recording;
-        if (restart) EndRecording(qp::StopReason::PeriodChanged, now);
+        if (restart) EndRecording(StopReason::PeriodChanged, now);
         m_periodMs = static_cast<int>(std::clamp<std::int64_t>(requestedMs, 1, kMaxPeriodMs));
         m_anchorMs = now;
         if (restart) StartRecording(now);
@@ -171,10 +173,10 @@ TargetChoice Recorder::OpenTarget(const std::string& path) {
     const bool recording = m_state == RecorderState::Recording;
     TargetChoice choice;
     if (m_file.IsOpen()) {
-        if (recording) EndRecording(qp::StopReason::TargetChanged, now);
+        if (recording) EndRecording(StopReason::TargetChanged, now);
         choice.oldClose = ReleaseTarget();
     }
-    choice.open = qp::RefuseSidecarAsTarget(path);
+    choice.open = RefuseSidecarAsTarget(path);
     if (!choice.open) choice.open = m_file.Open(path);
     if (choice.open) {
         m_state = RecorderState::NoTarget;
@@ -205,7 +207,7 @@ StartResult Recorder::Start(const StartOptions& options) {
     return result;
 }
 
-SampleWriter::Error Recorder::Stop(qp::StopReason why, AfterStop after) {
+SampleWriter::Error Recorder::Stop(StopReason why, AfterStop after) {
     SampleWriter::Error error;
     {
         Busy busy(*this);
@@ -218,7 +220,7 @@ SampleWriter::Error Recorder::Stop(qp::StopReason why, AfterStop after) {
 }
 
 std::int64_t Recorder::PlaceMarker(MarkerColour colour, POINT clientPixel, int scale) {
-    const std::int64_t utcMs = qp::UtcMsNow();
+    const std::int64_t utcMs = UtcMsNow();
     {
         Busy busy(*this);
         m_journal.AddMarker(utcMs, colour, clientPixel.x, clientPixel.y, scale);
@@ -247,7 +249,7 @@ EventNote Recorder::NoteEvent(const std::optional<std::string>& label) {
             const double periods = std::ceil((now - r.startDeadlineMs) / r.periodMs);
             std::int64_t k = periods > 0 ? static_cast<std::int64_t>(periods) : 0;
             std::int64_t skipped = 0;
-            for (const qp::SkippedTicks& skip : r.skips) {
+            for (const SkippedTicks& skip : r.skips) {
                 const std::int64_t firstSkipped = skip.afterLine - r.firstLine + 1 + skipped;
                 if (k < firstSkipped) break;
                 if (k < firstSkipped + skip.count) k = firstSkipped + skip.count;
@@ -256,8 +258,8 @@ EventNote Recorder::NoteEvent(const std::optional<std::string>& label) {
             note.entry = m_last.entry;
             note.line = r.firstLine + k - skipped;
         }
-        qp::EventEntry event;
-        event.dateTime = qp::FormatUtc(static_cast<std::int64_t>(note.utcMs));
+        EventEntry event;
+        event.dateTime = FormatUtc(static_cast<std::int64_t>(note.utcMs));
         event.recording = note.entry;
         event.line = note.line;
         event.label = label;
@@ -310,7 +312,7 @@ void Recorder::StartRecording(double now) {
         plan);
     m_state = RecorderState::Recording;
     m_last = RecordingRecord{++m_recordings, ++m_targetRecordings, m_file.Path(), m_options.label,
-                             qp::StopReason::Recording, m_sampler->Snapshot(), ScheduleSampling()};
+                             StopReason::Recording, m_sampler->Snapshot(), ScheduleSampling()};
     BeginEntry(place);
 }
 
@@ -336,7 +338,7 @@ backend::Scheduling Recorder::ScheduleSampling() {
 
 // The lines up to `now` are written when this returns, and the record holds
 // them all. The target stays open (TargetReady). Nothing when not recording.
-void Recorder::EndRecording(qp::StopReason why, double now) {
+void Recorder::EndRecording(StopReason why, double now) {
     if (m_state != RecorderState::Recording) return;
     m_state = RecorderState::TargetReady;
     if (m_sampler) m_last.sampling = m_sampler->Stop(now);
@@ -363,17 +365,17 @@ void Recorder::CatchUp() {
     RecordingEnd end;
     end.recording = m_last.number;
     switch (m_sampler->Snapshot().end) {
-    case SamplingEnd::LineLimit: end.reason = qp::StopReason::Duration; break;
-    case SamplingEnd::WriteFailed: end.reason = qp::StopReason::WriteFailed; break;
-    default: end.reason = qp::StopReason::DisplayLost; break;
+    case SamplingEnd::LineLimit: end.reason = StopReason::Duration; break;
+    case SamplingEnd::WriteFailed: end.reason = StopReason::WriteFailed; break;
+    default: end.reason = StopReason::DisplayLost; break;
     }
     EndRecording(end.reason, NowMs());
-    if (end.reason == qp::StopReason::WriteFailed) end.error = m_last.sampling.error;
-    if (end.reason == qp::StopReason::Duration) {
+    if (end.reason == StopReason::WriteFailed) end.error = m_last.sampling.error;
+    if (end.reason == StopReason::Duration) {
         // A recording of fixed length has written its last line: the target
         // is done with, unless its start asked to keep it.
         if (m_options.afterLimit == AfterStop::ReleaseTarget) end.error = ReleaseTarget();
-    } else if (end.reason == qp::StopReason::WriteFailed) {
+    } else if (end.reason == StopReason::WriteFailed) {
         // With no room on the disk the file stays the target (what it holds
         // goes to the disk; a start appends again once there is room). Any
         // other failure closes it; the write's error is the one to tell.
@@ -392,7 +394,7 @@ void Recorder::CatchUp() {
 // now (full, or a size limit; a later save may succeed and catches up). Not
 // when there is no target, or a file of its name is another's.
 bool Recorder::SidecarWritten() const {
-    return m_journal.Status() == qp::JournalStatus::Ok || m_journal.Status() == qp::JournalStatus::Unwritable;
+    return m_journal.Status() == JournalStatus::Ok || m_journal.Status() == JournalStatus::Unwritable;
 }
 
 // The lines of the running entry: the writer counts every line of the file,
@@ -403,7 +405,7 @@ std::int64_t Recorder::EntryLines() const {
 
 void Recorder::BeginEntry(const WindowPlace& place) {
     if (!SidecarWritten()) return;
-    qp::RecordingStart start;
+    RecordingStart start;
     start.startUtcMs = static_cast<std::int64_t>(m_last.sampling.startUtcMs);
     start.periodMs = m_periodMs;
     start.screenSize = {static_cast<int>(place.screen.cx), static_cast<int>(place.screen.cy)};
@@ -435,7 +437,7 @@ void Recorder::SaveWhileRecording() {
 }
 
 // The sampler has stopped: m_last.sampling is the recording's whole record.
-void Recorder::EndEntry(qp::StopReason why) {
+void Recorder::EndEntry(StopReason why) {
     if (!m_journal.Recording()) return;
     m_journal.UpdateTicks(m_last.sampling.lateRuns, m_last.sampling.skips);
     m_journal.UpdateTiming(TimingEntryOf(m_last.sampling.timing));
@@ -443,7 +445,7 @@ void Recorder::EndEntry(qp::StopReason why) {
     m_journal.Save();
     // After a failed write the disk is usually what refuses the sidecar too:
     // the write's message is the one the user gets, alone.
-    if (why == qp::StopReason::WriteFailed) {
+    if (why == StopReason::WriteFailed) {
         (void)m_journal.TakeReport();
         return;
     }
@@ -471,3 +473,5 @@ void Recorder::Deliver() {
         }
     }
 }
+
+}  // namespace qp

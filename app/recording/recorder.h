@@ -47,11 +47,14 @@
 #include <vector>
 
 #include "app/common/marker_colour.h"
+#include "app/common/period.h"
 #include "app/recording/sampler.h"
 #include "app/sidecar/sidecar_journal.h"
 #include "platform/backend/sampling_source.h"
 #include "platform/base/types.h"
 #include "platform/file/sample_writer.h"
+
+namespace qp {
 
 enum class RecorderState { NoTarget, TargetReady, Recording };
 
@@ -93,14 +96,14 @@ struct RecordingRecord {
     int entry = 0;
     std::string target;      // the sample file's path
     std::optional<std::string> label;
-    qp::StopReason reason = qp::StopReason::Recording;
+    StopReason reason = StopReason::Recording;
     SamplingRecord sampling;  // period, start, first line, lines, late runs, skips, timing
     backend::Scheduling scheduling;  // what the sampling thread obtained
 };
 
 // A recording that ended by itself, and why.
 struct RecordingEnd {
-    qp::StopReason reason = qp::StopReason::Duration;  // Duration, WriteFailed or DisplayLost
+    StopReason reason = StopReason::Duration;  // Duration, WriteFailed or DisplayLost
     // WriteFailed: the write's error. Duration: the target's close, when it failed.
     SampleWriter::Error error;
     std::int64_t fileLines = 0;  // whole lines the file holds now
@@ -117,7 +120,7 @@ struct EventNote {
 struct RecorderStatus {
     RecorderState state = RecorderState::NoTarget;
     std::string target;          // the target's path; empty without one
-    int periodMs = 50;           // the period in force
+    int periodMs = kDefaultPeriodMs;  // the period in force
     std::int64_t fileLines = 0;  // whole lines the target holds; 0 without one
     int recording = 0;           // the running or last recording's number; 0 before the first
 };
@@ -138,7 +141,6 @@ public:
 
 class Recorder {
 public:
-    static constexpr int kDefaultPeriodMs = 50;
     static constexpr int kMaxPeriodMs = 2147483647;
 
     Recorder();
@@ -179,7 +181,7 @@ public:
     StartResult Start(const StartOptions& options = {});
     // Ends a recording with `why` (nothing when none runs) and keeps or
     // releases the target; gives the close's error when it releases one.
-    SampleWriter::Error Stop(qp::StopReason why, AfterStop after);
+    SampleWriter::Error Stop(StopReason why, AfterStop after);
     // A marker at a client pixel (a device pixel at `scale`): into the
     // target's sidecar, or held for the next target. Gives the moment it was
     // noted (ms since 1970 UTC).
@@ -213,7 +215,7 @@ private:
     class Busy;
     void StartRecording(double now);
     backend::Scheduling ScheduleSampling();
-    void EndRecording(qp::StopReason why, double now);
+    void EndRecording(StopReason why, double now);
     SampleWriter::Error ReleaseTarget();
     TargetChoice OpenTarget(const std::string& path);
     void CatchUp();
@@ -225,7 +227,7 @@ private:
     std::int64_t EntryLines() const;
     void BeginEntry(const WindowPlace& place);
     void SaveWhileRecording();
-    void EndEntry(qp::StopReason why);
+    void EndEntry(StopReason why);
     void TakeSidecarNote();
 
     // Listeners are told once the outermost call has settled the state.
@@ -236,7 +238,7 @@ private:
 
     RecorderState m_state = RecorderState::NoTarget;
     SampleWriter m_file;  // every line reaches the file in its tick
-    qp::SidecarJournal m_journal;
+    SidecarJournal m_journal;
     // Declared after the file: the sampler ends before the file closes.
     std::unique_ptr<backend::SamplingSource> m_source;
     std::unique_ptr<Sampler> m_sampler;
@@ -253,3 +255,5 @@ private:
     int m_targetRecordings = 0;  // recordings of the target's sidecar (or since it was chosen)
     double m_lastSaveMs = 0;
 };
+
+}  // namespace qp

@@ -13,6 +13,8 @@
 #include "app/common/grid_units.h"
 #include "platform/base/cstring.h"
 
+namespace qp {
+
 namespace {
 
 // A tick later than this is a gap (a suspended machine), not a late tick.
@@ -66,7 +68,7 @@ void Sampler::Start(LineSink sink, const SamplingPlan& plan) {
         m_stop = false;
         m_record = SamplingRecord{};
         m_record.periodMs = m_period;
-        m_record.timing = qp::TimingStats(m_period);
+        m_record.timing = TimingStats(m_period);
         m_record.firstLine = m_firstLine;
         m_lateRunEnd = -1;
         m_lateRunListed = false;
@@ -187,7 +189,7 @@ void Sampler::Run(std::int64_t k) {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_record.skips.size() < m_maxListed)
                 m_record.skips.push_back(
-                    qp::SkippedTicks{m_firstLine - 1 + static_cast<std::int64_t>(m_record.lines), count - 1});
+                    SkippedTicks{m_firstLine - 1 + static_cast<std::int64_t>(m_record.lines), count - 1});
             m_record.timing.NoteSkip(static_cast<std::uint64_t>(count - 1));
             k = last;  // the one line left is the last deadline's
             count = 1;
@@ -255,7 +257,7 @@ void Sampler::NoteLate(std::uint64_t count, double lateMs) {
     m_record.timing.NoteLateRun();
     m_lateRunEnd = first + n;
     m_lateRunListed = runs.size() < m_maxListed;
-    if (m_lateRunListed) runs.push_back(qp::LateRun{first, n, lateMs});
+    if (m_lateRunListed) runs.push_back(LateRun{first, n, lateMs});
 }
 
 void Sampler::Finish(SamplingEnd end, SampleWriter::Error error) {
@@ -267,3 +269,5 @@ void Sampler::Finish(SamplingEnd end, SampleWriter::Error error) {
     if (end != SamplingEnd::Stopped) m_ended = true;
     m_source.Detach();
 }
+
+}  // namespace qp

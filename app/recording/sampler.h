@@ -56,6 +56,8 @@
 #include "platform/base/types.h"
 #include "platform/file/sample_writer.h"
 
+namespace qp {
+
 // LineLimit: the plan's number of lines has been written.
 enum class SamplingEnd { Running, Stopped, WriteFailed, DisplayLost, LineLimit };
 
@@ -66,9 +68,9 @@ struct SamplingRecord {
     double startUtcMs = 0;        // the same moment in ms since 1970 UTC
     std::int64_t firstLine = 1;   // the file line of the recording's first line
     std::uint64_t lines = 0;
-    std::vector<qp::LateRun> lateRuns;    // in file lines
-    std::vector<qp::SkippedTicks> skips;  // in file lines (afterLine firstLine - 1: before the first)
-    qp::TimingStats timing;       // every line and reading, the late runs and skips not listed too
+    std::vector<LateRun> lateRuns;    // in file lines
+    std::vector<SkippedTicks> skips;  // in file lines (afterLine firstLine - 1: before the first)
+    TimingStats timing;       // every line and reading, the late runs and skips not listed too
     SamplingEnd end = SamplingEnd::Running;
     SampleWriter::Error error;    // the writer's error when a write failed
 };
@@ -168,3 +170,5 @@ private:
     std::deque<SampleValues> m_queue;
     std::uint64_t m_dropped = 0;
 };
+
+}  // namespace qp

@@ -14,9 +14,9 @@
 // Numbers are checked as the parser saw them, before any conversion: a
 // fraction or a number beyond the range where a whole number is meant is an
 // error, never rounded or wrapped.
+#include "app/common/utc_time.h"
 #include "app/sidecar/reader_limits.h"
 #include "app/sidecar/sidecar_document.h"
-#include "app/common/utc_time.h"
 
 #include <unistd.h>
 

@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "app/common/version.h"
 #include "app/control/control_channel.h"
 #include "app/ui/main_dialog.h"
 #include "app/ui/replay_dialog.h"
-#include "app/common/version.h"
 #include "res/resources.h"
 
 CquillPath1_v1App::CquillPath1_v1App() : CWinAppEx(TRUE, QP_PROGRAM_NAME) {
@@ -23,7 +23,7 @@ BOOL CquillPath1_v1App::InitInstance() {
 
     if (m_replay) {
         // Replay mode: the same window shows recordings of a file.
-        CReplayDlg replay(*m_replay, m_options.speed.value_or(1.0));
+        qp::CReplayDlg replay(*m_replay, m_options.speed.value_or(1.0));
         RunMainDialog(replay);
         return FALSE;
     }
@@ -31,7 +31,7 @@ BOOL CquillPath1_v1App::InitInstance() {
     dlg.SetCommandLine(m_options);
     // The channel ends before the dialog: its last notices go out, then the
     // socket file goes.
-    std::optional<ControlChannel> channel;
+    std::optional<qp::ControlChannel> channel;
     if (m_controlServer) {
         channel.emplace(*m_controlServer, dlg.Recording(), dlg);
         dlg.SetControlChannel(&*channel);

@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "app/cli/command_line.h"
 #include "app/analysis/replay.h"
+#include "app/cli/command_line.h"
 #include "platform/win/application.h"
 
 class CDialog;
@@ -22,8 +22,8 @@ public:
 
     // The command line's options, given by main before the application
     // starts (defaults when the program had none).
-    void SetOptions(const CommandLineOptions& options) { m_options = options; }
-    const CommandLineOptions& Options() const { return m_options; }
+    void SetOptions(const qp::CommandLineOptions& options) { m_options = options; }
+    const qp::CommandLineOptions& Options() const { return m_options; }
 
     // The control channel's socket (--control), bound by main before the
     // application starts; null without one. It outlives the application.
@@ -38,7 +38,7 @@ public:
 
 private:
     int m_nExitCode = 0;
-    CommandLineOptions m_options;
+    qp::CommandLineOptions m_options;
     std::optional<qp::ReplayData> m_replay;
     ipc::LineServer* m_controlServer = nullptr;
 };

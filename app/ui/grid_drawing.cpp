@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace qp {
+
 POINT ClampToDrawable(POINT p) {
     return POINT{std::clamp(p.x, -kFarPixel, kFarPixel), std::clamp(p.y, -kFarPixel, kFarPixel)};
 }
@@ -44,3 +46,5 @@ void DrawTrail(CDC& dc, const POINT* points, size_t count) {
     }
     dc.SelectObject(oldPen);
 }
+
+}  // namespace qp

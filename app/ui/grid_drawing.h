@@ -8,6 +8,8 @@
 #include "app/common/marker_colour.h"
 #include "platform/draw/gdi.h"
 
+namespace qp {
+
 // The trail: a solid pen 2 pixels wide in dark teal.
 constexpr COLORREF kTrailColour = RGB(0, 120, 120);
 constexpr int kTrailWidth = 2;
@@ -34,3 +36,5 @@ void DrawTrailSegment(CDC& dc, POINT from, POINT to);
 // A whole trail through `count` points: the same pixels as a segment from
 // each point to the next, with one pen for all of them.
 void DrawTrail(CDC& dc, const POINT* points, size_t count);
+
+}  // namespace qp

@@ -19,15 +19,21 @@
 #include <string>
 
 #include "app/common/grid_units.h"
+#include "app/common/one_line.h"
 #include "app/common/version.h"
-#include "platform/base/platform_text.h"
 #include "platform/backend/backend.h"
+#include "platform/base/platform_text.h"
 #include "platform/win/application.h"
 #include "platform/win/display.h"
 #include "platform/win/file_dialog.h"
 #include "platform/win/message_box.h"
 #include "platform/win/sampling.h"
+#include "platform/win/wake.h"
 #include "res/resource_ids.h"
+
+// The dialog's class keeps the name the tool was designed with; what it
+// drives and shows is the tool's own.
+using namespace qp;
 
 namespace {
 
@@ -44,12 +50,7 @@ constexpr UINT kOpenCommandLineTarget = WM_USER + 1;
 
 // A message as one line on stderr, its line breaks made spaces.
 void ToStderr(const char* prefix, const CString& text) {
-    std::string line;
-    for (const char* p = text.GetString(); *p; ++p) {
-        if (*p != '\n') line += *p;
-        else if (!line.empty() && line.back() != ' ') line += ' ';
-    }
-    std::fprintf(stderr, "%s: %s%s\n", program_invocation_short_name, prefix, line.c_str());
+    std::fprintf(stderr, "%s: %s%s\n", program_invocation_short_name, prefix, OneLine(text.GetString()).c_str());
 }
 
 }  // namespace
@@ -59,6 +60,7 @@ CquillPath1_v1Dlg::CquillPath1_v1Dlg(CWnd* parent) : CDialog(IDD_QUILLPATH1_V1_D
 }
 
 CquillPath1_v1Dlg::~CquillPath1_v1Dlg() {
+    if (m_channelWake) win::RemoveWakeHandler(m_channelWake);
     CloseTargetAtExit();
     m_recorder.RemoveListener(this);
 }
@@ -99,9 +101,16 @@ BOOL CquillPath1_v1Dlg::OnInitDialog() {
     m_recorder.FollowWindow([this] { return Place(); });
     // The hand-over keeps no more than the chart keeps of its history.
     m_recorder.SetHandOverLimit(m_view.ChartHistory());
-    m_recorder.ApplyPeriod(Recorder::kDefaultPeriodMs);
+    m_recorder.ApplyPeriod(kDefaultPeriodMs);
     ApplyCommandLine();
-    if (m_pChannel) m_pChannel->Start();
+    // The channel's requests are answered on this thread: its listener
+    // wakes it, and the wake-up serves them.
+    if (m_pChannel && !m_channelWake) {
+        m_channelWake = win::AddWakeHandler([this] {
+            if (m_pChannel) m_pChannel->Serve();
+        });
+        m_pChannel->Start(win::InterfaceWaker());
+    }
     return TRUE;
 }
 

@@ -8,30 +8,30 @@
 #include <vector>
 
 #include "app/cli/command_line.h"
-#include "app/control/control_channel.h"
 #include "app/common/marker_colour.h"
+#include "app/control/control_channel.h"
 #include "app/recording/recorder.h"
 #include "app/ui/recording_view.h"
 #include "platform/win/dialog.h"
 
-class CquillPath1_v1Dlg : public CDialog, private RecorderListener, public ControlHost {
+class CquillPath1_v1Dlg : public CDialog, private qp::RecorderListener, public qp::ControlHost {
 public:
     explicit CquillPath1_v1Dlg(CWnd* parent = nullptr);
     ~CquillPath1_v1Dlg() override;
 
     // The recording this dialog drives, and what it shows of it.
-    Recorder& Recording() { return m_recorder; }
-    RecordingView& View() { return m_view; }
+    qp::Recorder& Recording() { return m_recorder; }
+    qp::RecordingView& View() { return m_view; }
 
     // The command line's recording options; called before the dialog runs.
     // With --record the tool runs unattended: it starts recording at once,
     // ends by itself, and tells every failure on stderr instead of a box.
-    void SetCommandLine(const CommandLineOptions& options) { m_options = options; }
+    void SetCommandLine(const qp::CommandLineOptions& options) { m_options = options; }
     // Whether an unattended run ended with a failure.
     bool UnattendedRunFailed() const { return m_bUnattendedFailed; }
     // The control channel (--control), started once the dialog is up; while
     // a client is connected failures go to stderr. Null without one.
-    void SetControlChannel(ControlChannel* channel) { m_pChannel = channel; }
+    void SetControlChannel(qp::ControlChannel* channel) { m_pChannel = channel; }
 
     // Once the dialog has ended: ends a recording still running, closes the
     // target still open. A failure goes to stderr in one line; false then.
@@ -39,7 +39,7 @@ public:
 
     // The period edit's value when last applied (the edit shows it again
     // when the mouse moves).
-    UINT m_nAppliedPeriod = 50;
+    UINT m_nAppliedPeriod = qp::kDefaultPeriodMs;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -71,7 +71,7 @@ private:
     void OpenCommandLineTarget();
     void OpenTarget(const CString& path);
     void FeedChart();
-    WindowPlace Place();
+    qp::WindowPlace Place();
     POINT DevicePoint(CPoint point) const;
     void ReportError(const CString& text, const char* caption = nullptr, UINT icon = MB_ICONSTOP);
     void EndUnattended(bool failed);
@@ -80,24 +80,25 @@ private:
     // What the control channel asks of the window (ControlHost).
     bool DialogOpen() override;
     int ApplyPeriod(std::uint32_t ms) override;
-    TargetChoice ChooseTarget(const std::string& path) override;
-    StartResult StartRecording(const StartOptions& options) override;
+    qp::TargetChoice ChooseTarget(const std::string& path) override;
+    qp::StartResult StartRecording(const qp::StartOptions& options) override;
     SIZE ClientSize() override;
-    MarkerColour ChosenColour() override { return m_markerColour; }
-    std::int64_t PlaceMarker(MarkerColour colour, POINT clientPixel) override;
+    qp::MarkerColour ChosenColour() override { return m_markerColour; }
+    std::int64_t PlaceMarker(qp::MarkerColour colour, POINT clientPixel) override;
     void Close() override;
 
     // What the recorder tells (RecorderListener).
     void OnRecorderNote(const std::string& text) override;
-    void OnRecordingEnded(const RecordingEnd& end) override;
+    void OnRecordingEnded(const qp::RecordingEnd& end) override;
     void OnPeriodApplied(int periodMs) override;
 
-    MarkerColour m_markerColour = MarkerColour::White;
-    CommandLineOptions m_options;
+    qp::MarkerColour m_markerColour = qp::MarkerColour::White;
+    qp::CommandLineOptions m_options;
     bool m_bUnattended = false;
     bool m_bUnattendedFailed = false;
-    ControlChannel* m_pChannel = nullptr;
-    std::vector<SampleValues> m_vTaken;  // reused by FeedChart
-    RecordingView m_view{*this};
-    Recorder m_recorder;
+    qp::ControlChannel* m_pChannel = nullptr;
+    int m_channelWake = 0;  // the wake handler that serves the channel
+    std::vector<qp::SampleValues> m_vTaken;  // reused by FeedChart
+    qp::RecordingView m_view{*this};
+    qp::Recorder m_recorder;
 };

@@ -15,6 +15,8 @@
 #include "res/resource_ids.h"
 #include "scope/oscope_ctrl.h"
 
+namespace qp {
+
 RecordingView::RecordingView(CDialog& dialog) : m_dialog(dialog) {
     m_hAppIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : AfxLoadIcon(IDR_MAINFRAME);
 }
@@ -119,7 +121,7 @@ void RecordingView::AddToChart(double x, double y) {
 
 void RecordingView::DrawMarker(MarkerColour colour, POINT center) {
     CClientDC dc(&m_dialog);
-    ::DrawMarker(dc, colour, center);
+    qp::DrawMarker(dc, colour, center);
 }
 
 void RecordingView::ExtendTrail(POINT to) {
@@ -130,5 +132,7 @@ void RecordingView::ExtendTrail(POINT to) {
 
 void RecordingView::DrawTrail(const std::vector<POINT>& points) {
     CClientDC dc(&m_dialog);
-    ::DrawTrail(dc, points.data(), points.size());
+    qp::DrawTrail(dc, points.data(), points.size());
 }
+
+}  // namespace qp

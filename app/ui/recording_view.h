@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "app/common/marker_colour.h"
+#include "app/common/period.h"
 #include "app/common/sample_values.h"
 #include "platform/win/dialog.h"
 
 class COScopeCtrl;
+
+namespace qp {
 
 class RecordingView {
 public:
@@ -39,7 +42,7 @@ public:
 
     // --- the readout, exchanged with its edits by the dialog's data exchange
     void Exchange(CDataExchange* dx);
-    UINT m_nPlotPeriod = 50;  // the period edit
+    UINT m_nPlotPeriod = kDefaultPeriodMs;  // the period edit
     double m_dCursorX = 0.0;
     double m_dCursorY = 0.0;
     CString m_strTargetLocation;
@@ -67,3 +70,5 @@ private:
     POINT m_ptTrail{};
     std::vector<double> m_vChartValues;  // x and y side by side for the chart
 };
+
+}  // namespace qp

@@ -3,8 +3,8 @@
 // Sections: construction, start and the frame; the replay's timer, the right
 // button and the markers; drawing (markers, paths, chart, readout); the
 // snapshot.
-#include "app/ui/replay_dialog.h"
 #include "app/common/version.h"
+#include "app/ui/replay_dialog.h"
 
 #include <cmath>
 #include <optional>
@@ -18,10 +18,12 @@
 #include "res/resources.h"
 #include "scope/oscope_ctrl.h"
 
+namespace qp {
+
 namespace {
 
-POINT PixelOf(const qp::SamplePoint& p) {
-    const qp::ClientPixel c = qp::GridToClient(p);
+POINT PixelOf(const SamplePoint& p) {
+    const ClientPixel c = GridToClient(p);
     return POINT{c.x, c.y};
 }
 
@@ -31,7 +33,7 @@ double Now() { return static_cast<double>(GetTickCount()); }
 
 // --------------------------------------------------- construction and start
 
-CReplayDlg::CReplayDlg(const qp::ReplayData& data, double speed, Pace pace)
+CReplayDlg::CReplayDlg(const ReplayData& data, double speed, Pace pace)
     : CDialog(IDD_QUILLPATH1_V1_DIALOG), m_data(data), m_pace(pace), m_player(data.recordings, speed) {}
 
 void CReplayDlg::DoDataExchange(CDataExchange* dx) {
@@ -133,13 +135,13 @@ void CReplayDlg::OnLButtonDown(UINT nFlags, CPoint point) {
 // ------------------------------------------- markers, paths, chart, readout
 
 void CReplayDlg::DrawMarkers() {
-    for (const qp::MarkerEntry& m : m_data.markers)
+    for (const MarkerEntry& m : m_data.markers)
         m_view.DrawMarker(MarkerColourNamed(m.colour), POINT{m.clientPixel[0], m.clientPixel[1]});
 }
 
-void CReplayDlg::Show(const std::vector<qp::ReplayStep>& steps) {
+void CReplayDlg::Show(const std::vector<ReplayStep>& steps) {
     if (steps.empty()) return;
-    for (const qp::ReplayStep& s : steps) {
+    for (const ReplayStep& s : steps) {
         const POINT p = PixelOf(m_data.recordings[s.recording].points[s.point]);
         // A recording's path starts at its first point.
         if (s.point > 0) m_view.ExtendTrail(p);
@@ -148,14 +150,14 @@ void CReplayDlg::Show(const std::vector<qp::ReplayStep>& steps) {
     Feed(steps);
 }
 
-void CReplayDlg::Feed(const std::vector<qp::ReplayStep>& steps) {
+void CReplayDlg::Feed(const std::vector<ReplayStep>& steps) {
     if (steps.empty()) return;
-    for (const qp::ReplayStep& s : steps) {
-        const qp::SamplePoint& p = m_data.recordings[s.recording].points[s.point];
+    for (const ReplayStep& s : steps) {
+        const SamplePoint& p = m_data.recordings[s.recording].points[s.point];
         m_view.AddToChart(p.x, p.y);
     }
-    const qp::ReplayStep& last = steps.back();
-    const qp::ReplayRecording& recording = m_data.recordings[last.recording];
+    const ReplayStep& last = steps.back();
+    const ReplayRecording& recording = m_data.recordings[last.recording];
     m_view.m_dCursorX = recording.points[last.point].x;
     m_view.m_dCursorY = recording.points[last.point].y;
     m_view.m_nPlotPeriod = static_cast<UINT>(recording.periodMs);
@@ -163,7 +165,7 @@ void CReplayDlg::Feed(const std::vector<qp::ReplayStep>& steps) {
 }
 
 void CReplayDlg::FeedAll() {
-    std::vector<qp::ReplayStep> all;
+    std::vector<ReplayStep> all;
     for (size_t r = 0; r < m_data.recordings.size(); ++r)
         for (size_t i = 0; i < m_data.recordings[r].points.size(); ++i) all.push_back({r, i});
     // The chart keeps and shows no more than its history: older points would
@@ -177,9 +179,9 @@ void CReplayDlg::FeedAll() {
 void CReplayDlg::DrawMarkersAndPaths() {
     DrawMarkers();
     std::vector<POINT> pixels;
-    for (const qp::ReplayRecording& r : m_data.recordings) {
+    for (const ReplayRecording& r : m_data.recordings) {
         pixels.clear();
-        for (const qp::SamplePoint& p : r.points) pixels.push_back(PixelOf(p));
+        for (const SamplePoint& p : r.points) pixels.push_back(PixelOf(p));
         m_view.DrawTrail(pixels);
     }
 }
@@ -204,10 +206,10 @@ namespace {
 
 // The snapshot may not replace the file it shows, nor that file's sidecar,
 // under any of their names (hard and symbolic links included).
-std::optional<std::string> ClashWithRecording(const qp::ReplayData& data, const std::string& pngPath) {
+std::optional<std::string> ClashWithRecording(const ReplayData& data, const std::string& pngPath) {
     if (file::SameFile(pngPath, data.file))
         return "the snapshot " + pngPath + " and the sample file " + data.file + " are the same file";
-    const std::string sidecar = qp::SidecarPathFor(data.file);
+    const std::string sidecar = SidecarPathFor(data.file);
     if (file::SameFile(pngPath, sidecar))
         return "the snapshot " + pngPath + " and the sidecar " + sidecar + " of " + data.file + " are the same file";
     return std::nullopt;
@@ -215,7 +217,7 @@ std::optional<std::string> ClashWithRecording(const qp::ReplayData& data, const 
 
 }  // namespace
 
-int RunSnapshot(const qp::ReplayData& data, const std::string& pngPath, std::ostream& err, int scale) {
+int RunSnapshot(const ReplayData& data, const std::string& pngPath, std::ostream& err, int scale) {
     file::FileReplacement out;
     if (file::ReplaceResult e = out.Begin(pngPath)) {
         err << QP_PROGRAM_NAME ": " << e->Message() << "\n";
@@ -224,7 +226,7 @@ int RunSnapshot(const qp::ReplayData& data, const std::string& pngPath, std::ost
     return RunSnapshot(data, out, err, scale);
 }
 
-int RunSnapshot(const qp::ReplayData& data, file::FileReplacement& out, std::ostream& err, int scale) {
+int RunSnapshot(const ReplayData& data, file::FileReplacement& out, std::ostream& err, int scale) {
     auto fail = [&](const std::string& why) {
         out.Abandon();
         err << QP_PROGRAM_NAME ": " << why << "\n";
@@ -257,3 +259,5 @@ int RunSnapshot(const qp::ReplayData& data, file::FileReplacement& out, std::ost
     if (file::ReplaceResult e = out.Commit()) return fail(e->Message());
     return 0;
 }
+
+}  // namespace qp

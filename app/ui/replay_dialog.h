@@ -18,12 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "app/analysis/replay.h"
 #include "app/common/marker_colour.h"
 #include "app/ui/recording_view.h"
-#include "app/analysis/replay.h"
 #include "platform/draw/png.h"
 #include "platform/file/replace_file.h"
 #include "platform/win/dialog.h"
+
+namespace qp {
 
 constexpr UINT_PTR kReplayTimer = 1017;  // the replay's timer, re-armed for each due point
 
@@ -33,9 +35,9 @@ public:
         Recorded,   // point by point, at the recorded pace times the speed
         AllAtOnce,  // nothing moves by itself: ShowAll draws everything (snapshot)
     };
-    CReplayDlg(const qp::ReplayData& data, double speed, Pace pace = Pace::Recorded);
+    CReplayDlg(const ReplayData& data, double speed, Pace pace = Pace::Recorded);
 
-    const qp::ReplayPlayer& Player() const { return m_player; }
+    const ReplayPlayer& Player() const { return m_player; }
     RecordingView& View() { return m_view; }
 
     // Feeds every point to the chart and shows the last values in the readout.
@@ -64,14 +66,14 @@ protected:
 private:
     void DrawMarkers();
     // Shows the points: trail, then Feed.
-    void Show(const std::vector<qp::ReplayStep>& steps);
+    void Show(const std::vector<ReplayStep>& steps);
     // Gives the points to the chart and shows the last in the readout.
-    void Feed(const std::vector<qp::ReplayStep>& steps);
+    void Feed(const std::vector<ReplayStep>& steps);
     void ArmTimer();
 
-    const qp::ReplayData& m_data;
+    const ReplayData& m_data;
     Pace m_pace;
-    qp::ReplayPlayer m_player;
+    ReplayPlayer m_player;
     RecordingView m_view{*this};
     MarkerColour m_markerColour = MarkerColour::White;
 };
@@ -85,6 +87,8 @@ private:
 // `scale` (1 to 4) draws it as a display of that scale would: the picture
 // is `scale` times as large each way, text, lines and the path drawn at that
 // resolution.
-int RunSnapshot(const qp::ReplayData& data, file::FileReplacement& out, std::ostream& err, int scale = 1);
+int RunSnapshot(const ReplayData& data, file::FileReplacement& out, std::ostream& err, int scale = 1);
 // The same, beginning the replacement on pngPath itself.
-int RunSnapshot(const qp::ReplayData& data, const std::string& pngPath, std::ostream& err, int scale = 1);
+int RunSnapshot(const ReplayData& data, const std::string& pngPath, std::ostream& err, int scale = 1);
+
+}  // namespace qp

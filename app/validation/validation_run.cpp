@@ -21,9 +21,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/analysis/sample_reader.h"
 #include "app/common/grid_units.h"
 #include "app/recording/recorder.h"
-#include "app/analysis/sample_reader.h"
 #include "app/sidecar/sidecar_document.h"
 #include "app/validation/validation.h"
 #include "platform/backend/backend.h"

@@ -31,11 +31,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ui/grid_drawing.h"
 #include "app/analysis/measures.h"
 #include "app/analysis/replay.h"
-#include "app/sidecar/sidecar_journal.h"
 #include "app/analysis/trajectories.h"
+#include "app/sidecar/sidecar_journal.h"
+#include "app/ui/grid_drawing.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ void Replay(const std::string& file) {
     if (!dc.CreateCompatibleDC(nullptr) || !surface.CreateBitmap(1200, 540)) return;
     HBITMAP old = dc.SelectObject(&surface);
     for (const qp::MarkerEntry& m : data->markers)
-        DrawMarker(dc, MarkerColourNamed(m.colour), POINT{m.clientPixel[0], m.clientPixel[1]});
+        qp::DrawMarker(dc, qp::MarkerColourNamed(m.colour), POINT{m.clientPixel[0], m.clientPixel[1]});
     std::vector<POINT> pixels;
     for (const qp::ReplayRecording& r : data->recordings) {
         pixels.clear();
@@ -110,7 +110,7 @@ void Replay(const std::string& file) {
             const qp::ClientPixel c = qp::GridToClient(p);
             pixels.push_back(POINT{c.x, c.y});
         }
-        DrawTrail(dc, pixels.data(), pixels.size());
+        qp::DrawTrail(dc, pixels.data(), pixels.size());
     }
     dc.SelectObject(old);
 }
