@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/grid_drawing.h"
-#include "app/common/grid_units.h"
 #include "app/analysis/replay.h"
-#include "sample_files.h"
+#include "app/common/grid_units.h"
+#include "app/ui/grid_drawing.h"
+#include "analysis/sample_files.h"
 
 namespace replay_test {
 
@@ -19,7 +19,7 @@ using qp::GridToClient;
 using qp::ReplayRecording;
 using qp::ReplayStep;
 
-constexpr COLORREF kTeal = kTrailColour;  // the live trail's pen
+constexpr COLORREF kTeal = qp::kTrailColour;  // the live trail's pen
 
 inline ReplayRecording Recording(int number, int periodMs, std::vector<qp::SamplePoint> points) {
     ReplayRecording r;

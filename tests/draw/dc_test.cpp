@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "platform/draw/icon.h"
 #include "pixels.h"
+#include "platform/draw/icon.h"
 
 namespace {
 

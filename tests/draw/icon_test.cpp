@@ -1,7 +1,7 @@
 // Icons: the image picked for a size, and drawing blended by coverage.
 
-#include "platform/draw/icon.h"
 #include "pixels.h"
+#include "platform/draw/icon.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 
 #include "file/failing_io.h"
 #include "locale_env.h"
-#include "temp_folder.h"
 #include "platform/file/stdiofile.h"
+#include "temp_folder.h"
 
 namespace {
 

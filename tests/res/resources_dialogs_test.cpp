@@ -2,8 +2,8 @@
 // centring, and the about box over the main dialog.
 #include <cstring>
 
-#include "win/dialog_test_util.h"
 #include "res/resource_ids.h"
+#include "win/dialog_test_util.h"
 
 namespace {
 

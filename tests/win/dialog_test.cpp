@@ -2,8 +2,8 @@
 // OK with a refused edit, Tab order, the default button, a quit request.
 #include <cstring>
 
-#include "win/dialog_test_util.h"
 #include "locale_env.h"
+#include "win/dialog_test_util.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/backend/headless.h"
+#include "platform/win/application.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/core/for_toolkit.h"
-#include "platform/win/application.h"
 #include "platform/win/data_exchange.h"
 #include "platform/win/dialog.h"
 #include "platform/win/message_box.h"

@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "win/dialog_test_util.h"
-#include "win/scale_shots.h"
 #include "locale_env.h"
 #include "temp_folder.h"
+#include "win/dialog_test_util.h"
+#include "win/scale_shots.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "win/dialog_test_util.h"
 #include "locale_env.h"
+#include "win/dialog_test_util.h"
 
 namespace {
 

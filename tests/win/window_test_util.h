@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/backend/headless.h"
-#include "platform/win/core/for_toolkit.h"
 #include "platform/win/application.h"
+#include "platform/win/core/for_toolkit.h"
 #include "platform/win/menu.h"
 #include "platform/win/message_box.h"
 #include "platform/win/paint_dc.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "replay_fixture.h"
+#include "../replay_fixture.h"
 
 using namespace replay_test;
 using qp::ReplayPlayer;

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace qp;
+
 const std::string kCwd = "/home/lab/exp";
 const std::string kHint = "\nTry 'quillPath1_v1 --help'.\n";
 

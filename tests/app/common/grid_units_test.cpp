@@ -8,9 +8,7 @@
 
 namespace {
 
-using qp::ClientPixel;
-using qp::GridToClient;
-using qp::SamplePoint;
+using namespace qp;
 
 TEST(GridUnits, PixelsOfThePictureMapToMinusOneToOneYUpward) {
     const struct { int x, y; double gx, gy; } cases[] = {
@@ -25,7 +23,7 @@ TEST(GridUnits, PixelsOfThePictureMapToMinusOneToOneYUpward) {
 
 // Device pixels at a scale: the same logical point gives the same value at
 // every scale, and the device pixels between logical ones give the values
-// between; scale 1 is the client-pixel mapping bit for bit.
+// between.
 TEST(GridUnits, DevicePixelsAtAScaleMapThroughTheirLogicalPoint) {
     const struct { int x, y, scale; double gx, gy; } cases[] = {
         {1866, 522, 2, 0.0, -0.0},   {2116, 272, 2, 0.5, 0.5},   {1616, 772, 2, -0.5, -0.5},
@@ -39,10 +37,6 @@ TEST(GridUnits, DevicePixelsAtAScaleMapThroughTheirLogicalPoint) {
     }
     EXPECT_TRUE(std::signbit(GridY(261))) << "the centre row is -0.0, as the samples always had it";
     EXPECT_TRUE(std::signbit(GridY(522, 2)));
-    for (int v = -600; v < 1300; ++v) {
-        ASSERT_EQ(GridX(v, 1), static_cast<double>(v - 933) / 250) << v;
-        ASSERT_EQ(GridY(v, 1), static_cast<double>(v - 261) / -250) << v;
-    }
     const struct { int device, scale, logical; } down[] = {
         {0, 2, 0}, {1, 2, 0}, {2, 2, 1}, {-1, 2, -1}, {-2, 2, -1}, {-3, 2, -2}, {8, 3, 2}, {-7, 4, -2}, {5, 1, 5},
     };

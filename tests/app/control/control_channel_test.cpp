@@ -22,9 +22,12 @@
 #include "platform/backend/headless.h"
 #include "platform/backend/virtual_clock.h"
 #include "platform/ipc/line_server.h"
+#include "platform/win/wake.h"
 #include "platform/win/window.h"
 
 namespace {
+
+using namespace qp;
 
 using Json = nlohmann::json;
 using qp::StopReason;
@@ -272,7 +275,14 @@ class ControlSocketTest : public ControlChannelTest {
 protected:
     void SetUp() override {
         ControlChannelTest::SetUp();
-        channel->Start();
+        // As the dialog does: the listener wakes the interface thread, and
+        // the wake-up serves the requests.
+        wakeToken = win::AddWakeHandler([this] { channel->Serve(); });
+        channel->Start(win::InterfaceWaker());
+    }
+    void TearDown() override {
+        win::RemoveWakeHandler(wakeToken);
+        ControlChannelTest::TearDown();
     }
     // Serves what came in (one wake-up), as the interface thread's loop does.
     bool Serve(double waitMs = 5000) {
@@ -295,6 +305,7 @@ protected:
     }
 
     backend::HeadlessBackend hb;
+    int wakeToken = 0;
 };
 
 // A recording that ends other than by a client's stop is told to every

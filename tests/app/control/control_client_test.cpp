@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace qp;
+
 // A server that gives `reply` to the first line it gets.
 struct OneReply {
     OneReply(const std::string& path, std::string reply) {

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace qp;
+
 using namespace qp::control;
 
 Request Parsed(const std::string& line) {

@@ -19,14 +19,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/recording/recorder.h"
 #include "app/common/utc_time.h"
+#include "app/recording/recorder.h"
 #include "file/failing_io.h"
-#include "sidecar_json.h"
-#include "temp_folder.h"
 #include "platform/backend/virtual_clock.h"
+#include "../sidecar_json.h"
+#include "temp_folder.h"
 
 namespace {
+
+using namespace qp;
 
 using Json = nlohmann::json;
 using qp::StopReason;

@@ -16,9 +16,11 @@
 #include "app/common/grid_units.h"
 #include "app/recording/sampler.h"
 #include "platform/backend/virtual_clock.h"
-#include "steady_source.h"
+#include "../steady_source.h"
 
 namespace {
+
+using namespace qp;
 
 // A sink that keeps the lines, and fails from a given line on.
 struct Sink {

@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace qp;
+
 class TargetCheck : public ::testing::Test {
 protected:
     TempFolder folder{"target"};

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace qp;
+
 using qp::DurationHistogram;
 using qp::TimingStats;
 

@@ -88,21 +88,43 @@ TEST_F(SidecarDocumentTest, LoadTellsOursFromForeignAndMalformed) {
     EXPECT_EQ(LoadSidecar(path, "two.txt").state, SidecarState::Foreign) << "a folder";
 }
 
-TEST_F(SidecarDocumentTest, DocumentSurvivesWriteAndLoad) {
-    SidecarDocument doc = Doc("two.txt");
-    doc.softwareVersion = "2.3.4.5";
-    doc.recordings.push_back({"2026-12-17T09:15:02.125Z", 50, 1, 1200, "right button",
-                              {{431, 2, 61.3}}, {{900, 4000}}, {1920, 1080}, {201, 202}, {}});
-    doc.recordings.push_back({"2026-12-17T09:20:00.000Z", 1, 1201, 0, "command", {}, {}, {800, 600}, {0, 0}});
-    doc.recordings.back().label = "trial \"2\", \u00e9";
-    doc.markers.push_back({"2026-12-17T09:14:58.002Z", "red", {1058, 136}, {0.5, 0.5}});
-    doc.markers.push_back({"2026-12-17T09:14:59.000Z", "white", {933, 261}, {0.0, -0.0}});
-    doc.events.push_back({"2026-12-17T09:14:59.500Z", std::nullopt, std::nullopt, std::nullopt});
-    doc.events.push_back({"2026-12-17T09:20:01.000Z", 2, 1250, "stimulus on"});
-    WriteFile(dir + "/two.json", SidecarToJson(doc));
-    const LoadedSidecar loaded = LoadSidecar(dir + "/two.json", "two.txt");
-    EXPECT_EQ(loaded.state, SidecarState::Ours) << loaded.detail;
-    EXPECT_EQ(loaded.doc, doc);
+// Every member the document holds is written and read back as it was.
+TEST_F(SidecarDocumentTest, DocumentsSurviveWriteAndLoad) {
+    // Recordings with their runs, skips, place and label; markers; events
+    // with and without a recording.
+    SidecarDocument full = Doc("two.txt");
+    full.softwareVersion = "2.3.4.5";
+    full.recordings.push_back({"2026-12-17T09:15:02.125Z", 50, 1, 1200, "right button",
+                               {{431, 2, 61.3}}, {{900, 4000}}, {1920, 1080}, {201, 202}, {}});
+    full.recordings.push_back({"2026-12-17T09:20:00.000Z", 1, 1201, 0, "command", {}, {}, {800, 600}, {0, 0}});
+    full.recordings.back().label = "trial \"2\", \u00e9";
+    full.markers.push_back({"2026-12-17T09:14:58.002Z", "red", {1058, 136}, {0.5, 0.5}});
+    full.markers.push_back({"2026-12-17T09:14:59.000Z", "white", {933, 261}, {0.0, -0.0}});
+    full.events.push_back({"2026-12-17T09:14:59.500Z", std::nullopt, std::nullopt, std::nullopt});
+    full.events.push_back({"2026-12-17T09:20:01.000Z", 2, 1250, "stimulus on"});
+
+    // Timing, Scheduling (granted and refused) and the listed counts of a
+    // capped list.
+    SidecarDocument timed = Doc("two.txt");
+    RecordingEntry a{"2026-12-17T09:15:02.125Z", 1, 1, 30000, "right button",
+                     {{431, 2, 61.3}, {900, 1, 2.0}}, {{1000, 4000}}, {1920, 1080}, {201, 202}};
+    a.timing = TimingEntry{973.214, 0.9731, 0.05, 1.21, 24.0, 0.31, 29190, 5, 7, 1, 4000};
+    a.scheduling = SchedulingEntry{"realtime", "SCHED_FIFO", 10, "direct", ""};
+    a.lateRunsListed = 2;
+    RecordingEntry b{"2026-12-17T09:20:00.000Z", 50, 30001, 10, "closed", {}, {}, {800, 600}, {0, 0}};
+    b.scheduling = SchedulingEntry{"normal", "", 0, "", "direct: Operation not permitted; RealtimeKit: no bus"};
+    timed.recordings = {a, b};
+
+    const struct { const char* what; SidecarDocument doc; } cases[] = {
+        {"recordings, markers and events", full},
+        {"timing, scheduling and listed counts", timed},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir + "/two.json", SidecarToJson(c.doc));
+        const LoadedSidecar loaded = LoadSidecar(dir + "/two.json", "two.txt");
+        EXPECT_EQ(loaded.state, SidecarState::Ours) << c.what << ": " << loaded.detail;
+        EXPECT_EQ(loaded.doc, c.doc) << c.what;
+    }
 }
 
 TEST(SidecarDocument, WrittenShapeHasTheNamesInOrder) {
@@ -146,26 +168,6 @@ TEST(SidecarDocument, EveryStopReasonHasItsOwnDocumentedText) {
     std::set<std::string> texts;
     for (int i = 0; i < int(documented.size()); ++i) texts.insert(StopReasonText(static_cast<StopReason>(i)));
     EXPECT_EQ(texts, documented);
-}
-
-
-
-// Timing, Scheduling and the listed counts of a capped list are written and
-// read back as they were.
-TEST_F(SidecarDocumentTest, TimingSchedulingAndListedCountsSurviveWriteAndLoad) {
-    SidecarDocument doc = Doc("two.txt");
-    RecordingEntry a{"2026-12-17T09:15:02.125Z", 1, 1, 30000, "right button",
-                     {{431, 2, 61.3}, {900, 1, 2.0}}, {{1000, 4000}}, {1920, 1080}, {201, 202}};
-    a.timing = TimingEntry{973.214, 0.9731, 0.05, 1.21, 24.0, 0.31, 29190, 5, 7, 1, 4000};
-    a.scheduling = SchedulingEntry{"realtime", "SCHED_FIFO", 10, "direct", ""};
-    a.lateRunsListed = 2;
-    RecordingEntry b{"2026-12-17T09:20:00.000Z", 50, 30001, 10, "closed", {}, {}, {800, 600}, {0, 0}};
-    b.scheduling = SchedulingEntry{"normal", "", 0, "", "direct: Operation not permitted; RealtimeKit: no bus"};
-    doc.recordings = {a, b};
-    WriteFile(dir + "/two.json", SidecarToJson(doc));
-    const LoadedSidecar loaded = LoadSidecar(dir + "/two.json", "two.txt");
-    EXPECT_EQ(loaded.state, SidecarState::Ours) << loaded.detail;
-    EXPECT_EQ(loaded.doc, doc);
 }
 
 // The text is the JSON library's indented form, except that each late run

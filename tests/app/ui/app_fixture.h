@@ -17,11 +17,11 @@
 #include "app/ui/app.h"
 #include "app/ui/main_dialog.h"
 #include "file/failing_io.h"
-#include "temp_folder.h"
-#include "res/resource_ids.h"
 #include "platform/backend/headless.h"
 #include "platform/win/core/for_toolkit.h"
+#include "res/resource_ids.h"
 #include "scope/oscope_ctrl.h"
+#include "temp_folder.h"
 
 template <class Dialog>
 class DialogTest : public ::testing::Test {
@@ -67,7 +67,7 @@ protected:
         wnd->GetWindowRect(&r);
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
-    RecorderState State() const { return dlg->Recording().State(); }
+    qp::RecorderState State() const { return dlg->Recording().State(); }
     std::string Text(int id) const { return dlg->GetDlgItem(id)->GetWindowText().str(); }
     COLORREF ClientPixel(int x, int y) const {
         POINT p = Screen(x, y);

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace qp;
+
 TEST(GridDrawing, MarkersAtTheEndsOfIntAreOffTheSurface) {
     PixelBox box(40, 30);
     const std::vector<COLORREF> before = box.Snapshot();

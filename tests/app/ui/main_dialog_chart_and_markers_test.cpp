@@ -5,6 +5,8 @@
 
 namespace {
 
+using namespace qp;
+
 // The chart's client point (x, y) in the dialog's client pixels.
 POINT ChartToDialog(COScopeCtrl* scope, CWnd* dlg, int x, int y) {
     POINT p{x, y};

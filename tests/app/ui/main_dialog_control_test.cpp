@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace qp;
+
 using Json = nlohmann::json;
 
 class MainDialogControlTest : public MainDialogTest {

@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace qp;
+
 using qp::StopReason;
 
 std::string Stopped(const std::string& message, int lines) {

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace qp;
+
 TEST_F(MainDialogTest, EachTickWritesTheCursorPositionInGridUnits) {
     const std::string path = dir + "/rec.txt";
     // Client pixel -> the line written for it.

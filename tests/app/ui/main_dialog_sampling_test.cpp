@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace qp;
+
 std::vector<double> History(const COScopeCtrl& c, int channel) {
     std::vector<double> out;
     const auto& h = c.m_pChannels[channel].lstHistory;

@@ -11,11 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/common/grid_units.h"
-#include "app/sidecar/sidecar_document.h"
 #include "app/common/utc_time.h"
-#include "sidecar_json.h"
+#include "app/sidecar/sidecar_document.h"
+#include "../sidecar_json.h"
 
 namespace {
+
+using namespace qp;
 
 using Json = nlohmann::json;
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace qp;
+
 CRect ClientRectOf(CWnd* dlg, int id) {
     CRect r;
     dlg->GetDlgItem(id)->GetWindowRect(&r);

@@ -14,13 +14,15 @@
 
 #include "app_fixture.h"
 #include "file/failing_io.h"
-#include "replay_fixture.h"
+#include "../replay_fixture.h"
 
 using namespace replay_test;
 
 // ---- the snapshot, read back -----------------------------------------------------
 
 namespace {
+
+using namespace qp;
 
 struct Picture {
     int width = 0, height = 0;

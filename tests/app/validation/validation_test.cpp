@@ -17,10 +17,12 @@
 #include <sstream>
 
 #include "app/validation/validation_run.h"
-#include "steady_source.h"
+#include "../steady_source.h"
 #include "temp_folder.h"
 
 namespace {
+
+using namespace qp;
 
 using qp::ValidationLine;
 using qp::ValidationMove;
