@@ -40,7 +40,7 @@ qp::RecordingEntry Recording(int64_t seconds) {
     r.lineCount = seconds * 1000;
     r.stopReason = "recording";
     const int64_t runs = seconds * kLateRunsPerSecond;
-    for (int64_t i = 0; i < runs && r.lateRuns.size() < kMaxListedTicks; ++i)
+    for (int64_t i = 0; i < runs && r.lateRuns.size() < qp::kMaxListedTicks; ++i)
         r.lateRuns.push_back(LateRun{i * 50 + 7, 1 + i % 2, 1.0 + static_cast<double>(i % 997) * 0.013});
     for (int64_t h = 1; h <= seconds / 3600; ++h) r.skippedTicks.push_back(SkippedTicks{h * 3600000, 25000});
     qp::TimingEntry t;
