@@ -35,7 +35,7 @@ TEST(Paths, AbsolutePathJoinsAndTidiesWithoutResolving) {
         EXPECT_EQ(AbsolutePath(c.name, c.currentDir), c.expected) << c.name << " in " << c.currentDir;
 }
 
-TEST(Paths, CurrentDirectoryIsTheProcesssFolderAndRootOnceItIsGone) {
+TEST(Paths, CurrentDirectoryIsWhereTheProcessIsAndRootOnceThatIsGone) {
     const std::filesystem::path before = std::filesystem::current_path();
     TempFolder folder("paths");
     const std::string gone = folder.Path() + "/gone";
