@@ -41,7 +41,7 @@ enum class StopReason {
 const char* StopReasonText(StopReason reason);
 
 // "Timing" of a recording entry: how its sampling went, measured by the tool
-// itself over every line and reading (app/timing_stats.h defines the figures;
+// itself over every line and reading (app/recording/timing_stats.h defines the figures;
 // README's sidecar section gives them to readers).
 struct TimingEntry {
     double readingsPerSecond = 0;    // distinct readings over the deadlines' span
