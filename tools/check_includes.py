@@ -10,6 +10,7 @@ Each folder may include headers of its own layer and of the layers below it:
     backend  -> draw, base
     file     -> base
     ipc      -> base
+    lsl      -> base
     draw     -> base
     base     -> nothing but itself
 
@@ -34,12 +35,13 @@ LAYERS = {
     "platform/draw": {"platform/base", "platform/draw"},
     "platform/file": {"platform/base", "platform/file"},
     "platform/ipc": {"platform/base", "platform/ipc"},
+    "platform/lsl": {"platform/base", "platform/lsl"},
     "platform/backend": {"platform/base", "platform/draw", "platform/backend"},
     "platform/win": {"platform/base", "platform/draw", "platform/backend", "platform/win"},
     "res": {"platform/base", "platform/draw", "platform/backend", "platform/win", "res"},
     "scope": {"platform/base", "platform/draw", "platform/backend", "platform/win", "scope"},
     "app": {"platform/base", "platform/draw", "platform/backend", "platform/win",
-            "platform/file", "platform/ipc", "res", "scope", "app"},
+            "platform/file", "platform/ipc", "platform/lsl", "res", "scope", "app"},
 }
 
 # System headers and the only layer that may include them.
