@@ -439,12 +439,11 @@ void Outlet::State::Write(Session& s) {
             return;
         }
         s.written += static_cast<std::size_t>(n);
-        if (s.written == s.out.size()) {
-            s.out.clear();
-            s.written = 0;
-            if (s.phase == Session::Phase::Feeding) Refill(s);
-        }
     }
+    // the next batch comes at the next turn, so that one busy inlet does not
+    // keep the others waiting
+    s.out.clear();
+    s.written = 0;
     if (s.phase == Session::Phase::Closing && !s.sendShut) {
         shutdown(s.fd.Get(), SHUT_WR);
         s.sendShut = true;
