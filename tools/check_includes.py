@@ -10,6 +10,7 @@ Each folder may include headers of its own layer and of the layers below it:
     backend  -> draw, base
     file     -> base
     ipc      -> base
+    lsl      -> base
     draw     -> base
     base     -> nothing but itself
 
@@ -48,7 +49,8 @@ import pathlib
 import re
 import sys
 
-PLATFORM = {"platform/base", "platform/draw", "platform/file", "platform/ipc", "platform/backend", "platform/win"}
+PLATFORM = {"platform/base", "platform/draw", "platform/file", "platform/ipc", "platform/lsl",
+            "platform/backend", "platform/win"}
 # What the rooms of app/ below the interface may use of the platform: all
 # but the windows.
 BELOW_WINDOWS = PLATFORM - {"platform/win"}
@@ -69,6 +71,7 @@ LAYERS = {
     "platform/draw": {"platform/base", "platform/draw"},
     "platform/file": {"platform/base", "platform/file"},
     "platform/ipc": {"platform/base", "platform/ipc"},
+    "platform/lsl": {"platform/base", "platform/lsl"},
     "platform/backend": {"platform/base", "platform/draw", "platform/backend"},
     "platform/win": {"platform/base", "platform/draw", "platform/backend", "platform/win"},
     "res": {"platform/base", "platform/draw", "platform/backend", "platform/win", "res"},

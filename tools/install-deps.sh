@@ -28,6 +28,7 @@ TESTS=(
   python3  # the tick bench's statistics
   dbus-daemon  # a private bus for the stand-in RealtimeKit of the real-time test
   clang libclang-rt-14-dev  # make fuzz: clang with libFuzzer and its sanitizer run-time
+  iproute2 util-linux  # ip and unshare: the LSL tests' private network namespace
 )
 # A German locale (decimal comma) for the test that number formatting does
 # not follow the user's locale. The test builds one itself when this is

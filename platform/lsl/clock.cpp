@@ -1,0 +1,13 @@
+#include "clock.h"
+
+#include <time.h>
+
+namespace lsl {
+
+double LocalClock() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+}  // namespace lsl
