@@ -141,6 +141,7 @@ std::uint64_t Sampler::Take(std::vector<SampleValues>& out) {
 void Sampler::Run(std::int64_t k) {
     SamplingEnd end = SamplingEnd::Stopped;
     SampleWriter::Error error;
+    m_source.ExpectPeriod(m_anchor, m_period);
     for (;;) {
         const double deadline = Deadline(k);
         bool stopping;

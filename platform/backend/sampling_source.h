@@ -35,6 +35,14 @@ public:
     // passed while the machine was suspended ends it when the machine wakes.
     virtual bool WaitUntil(double deadlineMs) = 0;
     virtual void Wake() = 0;
+    // Sampling thread, before its waits: the deadlines it will ask for are
+    // anchorMs + k * periodMs (k whole, computed just so), so a source may
+    // arm its timer once for all of them. A wait for another moment still
+    // ends at that moment.
+    virtual void ExpectPeriod(double anchorMs, double periodMs) {
+        (void)anchorMs;
+        (void)periodMs;
+    }
     // The pointer in device pixels of the screen, anywhere on it (on a
     // scaled display there are Backend::Scale() of them per logical pixel,
     // each way; windowOrigin is in device pixels too). False once the

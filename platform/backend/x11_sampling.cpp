@@ -1,11 +1,16 @@
 // The sampling source of the SDL backend: the backend's clock (clock.h) and
 // a connection to the X server of its own, used only by the sampling thread.
 //
-// The wait is a timerfd on the source's clock, armed with the absolute
-// deadline, and an eventfd for Wake, both in one poll(): the deadline is
-// the clock's own (a suspend that passes it ends the wait as the machine
-// wakes up), the wake-up needs no lock, and nothing rounds the deadline to
-// milliseconds or adds timer slack.
+// The wait is one blocking read of a timerfd on the source's clock: the
+// deadline is the clock's own (a suspend that passes it ends the wait as the
+// machine wakes up), and nothing rounds it to milliseconds or adds timer
+// slack. For a recording's deadlines (ExpectPeriod) the timer is armed once,
+// periodic from the first deadline waited for, and each read says how many
+// deadlines passed since the last one, so a tick costs that read alone.
+// Another moment arms it once for that moment. Wake needs no descriptor of
+// its own: it sets a flag and re-arms the timer to fire at once; the waiting
+// read ends, sees the flag and returns as woken (the next wait arms the
+// timer again).
 //
 // The connection is XCB's, without Xlib on top: a pointer query is one
 // request and one reply, with none of the locking Xlib does once the
@@ -15,18 +20,18 @@
 // recording with the lines written so far, and the interface thread is told
 // through SamplingDisplayLost() (its backend turns that into Quit, the
 // orderly way out that keeps every line).
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "x11_sampling.h"
@@ -39,9 +44,9 @@ std::atomic<bool> g_samplingDisplayLost{false};
 
 class X11SamplingSource : public SamplingSource {
 public:
-    // Takes the two descriptors of the wait.
-    X11SamplingSource(const Clock& clock, int timer, int wake, xcb_window_t follow)
-        : m_clock(clock), m_timer(timer), m_wakeFd(wake), m_window(follow) {
+    // Takes the timer of the wait.
+    X11SamplingSource(const Clock& clock, int timer, xcb_window_t follow)
+        : m_clock(clock), m_timer(timer), m_window(follow) {
         int screenNumber = 0;
         m_connection = xcb_connect(nullptr, &screenNumber);
         if (xcb_connection_has_error(m_connection)) {
@@ -55,41 +60,64 @@ public:
     ~X11SamplingSource() override {
         xcb_disconnect(m_connection);  // also after an error
         close(m_timer);
-        close(m_wakeFd);
     }
 
     double NowMs() override { return m_clock.NowMs(); }
     double UtcMs(double clockMs) override { return m_clock.UtcMs(clockMs); }
 
-    // A wake-up waiting in the eventfd wins over a deadline that has come
-    // too: a stop is looked at before the next tick.
+    // Deadlines on a whole number of nanoseconds apart can share one
+    // periodic timer; others are armed one at a time.
+    void ExpectPeriod(double anchorMs, double periodMs) override {
+        const double ns = periodMs * 1e6;
+        const bool whole = periodMs > 0 && ns < 1e15 && ns == static_cast<double>(static_cast<std::int64_t>(ns));
+        m_anchor = anchorMs;
+        m_period = whole ? periodMs : 0;
+        m_armed = false;
+    }
+
+    // A wake-up wins over a deadline that has come too: a stop is looked at
+    // before the next tick.
     bool WaitUntil(double deadlineMs) override {
-        itimerspec at{};
-        at.it_value = m_clock.At(deadlineMs);
-        if (at.it_value.tv_sec == 0 && at.it_value.tv_nsec == 0) at.it_value.tv_nsec = 1;  // 0 disarms
-        if (timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &at, nullptr) != 0) return Poll(deadlineMs);
-        pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_timer, POLLIN, 0}};
+        if (TakeWake()) return false;
+        // The deadline's number on the expected grid, when it is on it.
+        std::int64_t k = -1;
+        if (m_period > 0) {
+            const double n = std::nearbyint((deadlineMs - m_anchor) / m_period);
+            if (n >= 0 && n < 9e15 && m_anchor + n * m_period == deadlineMs) k = static_cast<std::int64_t>(n);
+        }
+        if (k < 0 || !m_armed || k < m_next) {
+            if (!Arm(deadlineMs, k >= 0)) return Sleep(deadlineMs);
+            m_next = k;
+        }
+        // A Wake between the flag's first look and the arming above may have
+        // re-armed the timer before it: it is seen here instead.
+        if (TakeWake()) return false;
         for (;;) {
-            if (poll(fds, 2, -1) < 0) {
+            std::uint64_t expirations = 0;
+            if (read(m_timer, &expirations, sizeof expirations) != sizeof expirations) {
                 if (errno == EINTR) continue;
-                return Poll(deadlineMs);
+                m_armed = false;
+                return Sleep(deadlineMs);
             }
-            if (fds[0].revents & POLLIN) {
-                std::uint64_t n;
-                (void)!read(m_wakeFd, &n, sizeof n);  // resets the counter
-                return false;
+            if (TakeWake()) return false;
+            if (m_armed) {
+                m_next += static_cast<std::int64_t>(expirations);
+                if (m_next <= k) continue;  // earlier deadlines than k's
             }
-            if (fds[1].revents & POLLIN) {
-                std::uint64_t expirations;
-                (void)!read(m_timer, &expirations, sizeof expirations);
-                return true;
-            }
+            // (A nanosecond's rounding apart from the timer's own count.)
+            if (NowMs() >= deadlineMs - 1e-3) return true;
+            // Fired before its deadline: a Wake whose re-arming came after
+            // its flag had been taken. Armed again.
+            if (!Arm(deadlineMs, k >= 0)) return Sleep(deadlineMs);
+            m_next = k;
         }
     }
 
     void Wake() override {
-        const std::uint64_t one = 1;
-        (void)!write(m_wakeFd, &one, sizeof one);
+        m_woken = true;
+        itimerspec now{};
+        now.it_value.tv_nsec = 1;  // relative: at once (0 would disarm)
+        (void)timerfd_settime(m_timer, 0, &now, nullptr);
     }
 
     Scheduling MakeRealtime(pid_t thread) override { return RequestRealtime(thread); }
@@ -120,21 +148,41 @@ public:
     }
 
 private:
-    // Should the timer refuse its deadline or poll fail (neither happens
-    // with valid descriptors), the wait still ends on time: the wake-up is
+    // The timer at deadlineMs, and then every period when `periodic`.
+    bool Arm(double deadlineMs, bool periodic) {
+        itimerspec at{};
+        at.it_value = m_clock.At(deadlineMs);
+        if (at.it_value.tv_sec == 0 && at.it_value.tv_nsec == 0) at.it_value.tv_nsec = 1;  // 0 disarms
+        if (periodic) {
+            const auto ns = static_cast<std::int64_t>(m_period * 1e6);
+            at.it_interval.tv_sec = static_cast<time_t>(ns / 1000000000);
+            at.it_interval.tv_nsec = static_cast<long>(ns % 1000000000);
+        }
+        m_armed = false;
+        if (timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &at, nullptr) != 0) return false;
+        m_armed = periodic;
+        return true;
+    }
+
+    // A Wake came: its flag is taken, and the timer it re-armed is armed
+    // again by the next wait.
+    bool TakeWake() {
+        if (!m_woken.exchange(false)) return false;
+        m_armed = false;
+        return true;
+    }
+
+    // Should the timer refuse its deadline or its read fail (neither happens
+    // with a valid descriptor), the wait still ends on time: the wake-up is
     // looked at every millisecond until the deadline.
-    bool Poll(double deadlineMs) {
-        pollfd wake{m_wakeFd, POLLIN, 0};
+    bool Sleep(double deadlineMs) {
         for (double now = NowMs(); now < deadlineMs; now = NowMs()) {
+            if (TakeWake()) return false;
             const double ms = deadlineMs - now < 1.0 ? deadlineMs - now : 1.0;
             const timespec slice{0, static_cast<long>(ms * 1e6)};
-            if (ppoll(&wake, 1, &slice, nullptr) > 0) {
-                std::uint64_t n;
-                (void)!read(m_wakeFd, &n, sizeof n);
-                return false;
-            }
+            nanosleep(&slice, nullptr);
         }
-        return true;
+        return !TakeWake();
     }
 
     // The reply, or null: after a protocol error (a window that is gone), or
@@ -154,8 +202,14 @@ private:
     }
 
     const Clock m_clock;
-    const int m_timer;   // timerfd on m_clock
-    const int m_wakeFd;  // eventfd, written by Wake
+    const int m_timer;  // timerfd on m_clock, blocking
+    std::atomic<bool> m_woken{false};  // set by Wake, taken by the wait
+    // The sampling thread's own: the expected deadlines (period 0: none),
+    // and, while the timer runs periodic on them, the number of the next
+    // deadline it has not told of yet.
+    double m_anchor = 0, m_period = 0;
+    bool m_armed = false;
+    std::int64_t m_next = 0;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = 0;
     xcb_window_t m_window = 0;  // the followed window (0: none)
@@ -167,17 +221,13 @@ private:
 bool SamplingDisplayLost() { return g_samplingDisplayLost.load(); }
 
 std::unique_ptr<SamplingSource> CreateX11SamplingSource(const Clock& clock, unsigned long followWindow) {
-    const int timer = timerfd_create(clock.Id(), TFD_CLOEXEC | TFD_NONBLOCK);
-    const int timerError = errno;
-    const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (timer < 0 || wake < 0) {
+    const int timer = timerfd_create(clock.Id(), TFD_CLOEXEC);
+    if (timer < 0) {
         std::fprintf(stderr, "%s: no timer for the sampling thread: %s\n", program_invocation_short_name,
-                     std::strerror(timer < 0 ? timerError : errno));
-        if (timer >= 0) close(timer);
-        if (wake >= 0) close(wake);
+                     std::strerror(errno));
         return nullptr;
     }
-    return std::make_unique<X11SamplingSource>(clock, timer, wake, static_cast<xcb_window_t>(followWindow));
+    return std::make_unique<X11SamplingSource>(clock, timer, static_cast<xcb_window_t>(followWindow));
 }
 
 }  // namespace backend::detail

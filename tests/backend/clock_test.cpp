@@ -1,10 +1,11 @@
 // The backend's clock and the real sampling source's wait (a timerfd on the
-// source's clock and an eventfd for Wake). The source is made without a
+// source's clock, which Wake re-arms to fire at once). The source is made without a
 // display when none is set: its clock and wait work all the same.
 #include <gtest/gtest.h>
 
 #include <sys/time.h>
 
+#include <cstdint>
 #include <ctime>
 #include <thread>
 
@@ -80,6 +81,42 @@ TEST(X11SamplingSource, WaitsForAbsoluteDeadlinesOnItsClockAndWakesAtOnce) {
         EXPECT_FALSE(source->WaitUntil(before + 60000));
         EXPECT_LT(source->NowMs() - before, 30000.0);
         waker.join();
+    }
+}
+
+// A recording's deadlines (ExpectPeriod) share one periodic timer when the
+// period is a whole number of nanoseconds, and are armed one at a time when
+// it is not: either way no wait ends before its deadline, whether the
+// deadlines come one after another, some pass unasked (a late tick), a Wake
+// breaks in or a deadline off the grid is asked for in between.
+TEST(X11SamplingSource, WaitsForARecordingsDeadlinesNoEarlierThanEach) {
+    const Clock clock;
+    auto source = backend::detail::CreateX11SamplingSource(clock, 0);
+    ASSERT_TRUE(source);
+    for (double period : {2.0, 1.0 / 3.0}) {
+        SCOPED_TRACE(period);
+        const double anchor = source->NowMs() + 1.0;
+        source->ExpectPeriod(anchor, period);
+        auto at = [&](std::int64_t k) { return anchor + static_cast<double>(k) * period; };
+        auto waitFor = [&](double deadline, const char* what) {
+            EXPECT_TRUE(source->WaitUntil(deadline)) << what;
+            EXPECT_GE(source->NowMs(), deadline) << what;
+        };
+        std::int64_t k = 1;
+        for (; k <= 5; ++k) waitFor(at(k), "one after another");
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        while (at(k) <= source->NowMs()) ++k;
+        waitFor(at(k), "after deadlines passed unasked");
+        waitFor(at(k + 1), "the next one");
+        k += 2;
+
+        source->Wake();
+        EXPECT_FALSE(source->WaitUntil(at(k))) << "a Wake between ticks";
+        waitFor(at(k), "the deadline after the Wake");
+        waitFor(at(k) + period / 2, "a moment off the grid");
+        waitFor(at(k + 2), "back on the grid");
+        waitFor(at(k + 3), "and on");
     }
 }
 
