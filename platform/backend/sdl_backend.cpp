@@ -440,9 +440,9 @@ bool SdlBackend::WaitEvent(double deadlineMs, Event& ev) {
                 return detail::WaitForInput(m_windows.begin()->second.sdl, m_wakeFd, ms);
             });
             if (ready == 2) {
+                // One read empties the counter: a second would only fail.
                 std::uint64_t count;
-                while (read(m_wakeFd, &count, sizeof count) > 0) {
-                }
+                [[maybe_unused]] const ssize_t n = read(m_wakeFd, &count, sizeof count);
             } else if (ready == 1) {
                 m_lastPump = -1e9;  // what came is pumped at once
             } else if (ready < 0) {
