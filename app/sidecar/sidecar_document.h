@@ -167,6 +167,17 @@ struct LoadedSidecar {
 LoadedSidecar LoadSidecar(const std::string& sidecarPath,
                           const std::string& sampleFileName);
 
+// A member the reader knows: its path from the document's root, with "."
+// between an object and its members and "[]" for the objects of an array
+// ("Grid.Origin", "Recordings[].Timing.LateMsP99"), and whether the object
+// it stands in requires it. The reader's own rules, listed so that the
+// documented schema (docs/sidecar.schema.json) can be held to them.
+struct SidecarMember {
+    std::string path;
+    bool required = false;
+};
+std::vector<SidecarMember> SidecarMembers();
+
 // When the last entry still says "recording" (the tool was killed), sets its
 // LineCount from the file's line count and its reason to "interrupted".
 // Returns whether it changed anything.
