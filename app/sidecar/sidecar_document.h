@@ -41,8 +41,8 @@ enum class StopReason {
 const char* StopReasonText(StopReason reason);
 
 // "Timing" of a recording entry: how its sampling went, measured by the tool
-// itself over every line and reading (app/recording/timing_stats.h defines the figures;
-// README's sidecar section gives them to readers).
+// itself over every line and reading (app/recording/timing_stats.h defines
+// the figures; docs/sidecar.md gives them to readers).
 struct TimingEntry {
     double readingsPerSecond = 0;    // distinct readings over the deadlines' span
     double onTimeShare = 0;          // 0..1: lines read under half a period late
