@@ -41,8 +41,8 @@ enum class StopReason {
 const char* StopReasonText(StopReason reason);
 
 // "Timing" of a recording entry: how its sampling went, measured by the tool
-// itself over every line and reading (app/recording/timing_stats.h defines the figures;
-// README's sidecar section gives them to readers).
+// itself over every line and reading (app/recording/timing_stats.h defines
+// the figures; docs/sidecar.md gives them to readers).
 struct TimingEntry {
     double readingsPerSecond = 0;    // distinct readings over the deadlines' span
     double onTimeShare = 0;          // 0..1: lines read under half a period late
@@ -166,6 +166,17 @@ struct LoadedSidecar {
 // not parse (our name in its first 4 KiB).
 LoadedSidecar LoadSidecar(const std::string& sidecarPath,
                           const std::string& sampleFileName);
+
+// A member the reader knows: its path from the document's root, with "."
+// between an object and its members and "[]" for the objects of an array
+// ("Grid.Origin", "Recordings[].Timing.LateMsP99"), and whether the object
+// it stands in requires it. The reader's own rules, listed so that the
+// documented schema (docs/sidecar.schema.json) can be held to them.
+struct SidecarMember {
+    std::string path;
+    bool required = false;
+};
+std::vector<SidecarMember> SidecarMembers();
 
 // When the last entry still says "recording" (the tool was killed), sets its
 // LineCount from the file's line count and its reason to "interrupted".

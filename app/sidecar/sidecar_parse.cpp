@@ -4,7 +4,7 @@
 //   1. The rules: every known member, its shape and range, by object
 //   2. The reader's bytes: a file read in pieces, its first 4 KiB kept
 //   3. The parse: events of a streaming parse checked against the rules
-//   4. LoadSidecar: whose sidecar it is, and what was wrong
+//   4. LoadSidecar: whose sidecar it is, and what was wrong; the members known
 //
 // The document is never held as a tree: the parser hands over one token at a
 // time and the values land straight in the model, so memory is the model's
@@ -158,10 +158,17 @@ constexpr Rule kEvent[] = {
     {"Label", Shape::Text, Field::EventLabel, true, Place::Ignored, 0, 0, 0, true},
 };
 
+// What the columns "X" and "Y" hold, in words for a reader.
+constexpr Rule kDescribed[] = {
+    {"Description", Shape::Text},
+    {"Units", Shape::Text},
+};
+
 // The members of an object at a place (none known for the others).
 std::span<const Rule> MembersOf(Place place) {
     switch (place) {
     case Place::Root: return kRoot;
+    case Place::Described: return kDescribed;
     case Place::Grid: return kGrid;
     case Place::Recording: return kRecording;
     case Place::Timing: return kTiming;
@@ -590,7 +597,31 @@ private:
 
 }  // namespace
 
-// ---- 4. LoadSidecar ---------------------------------------------------------------
+// ---- 4. LoadSidecar and the list of members -----------------------------------------
+
+namespace {
+
+// The members of the objects at `place` and of those inside them, depth first.
+void AddMembers(Place place, const std::string& prefix, std::vector<SidecarMember>& out) {
+    for (const Rule& r : MembersOf(place)) {
+        const std::string path = prefix + r.name;
+        out.push_back({path, r.required});
+        if (r.shape == Shape::Object) {
+            AddMembers(r.child, path + ".", out);
+        } else if (r.shape == Shape::Array) {
+            const Rule* element = ElementOf(r.child);
+            if (element && element->shape == Shape::Object) AddMembers(element->child, path + "[].", out);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<SidecarMember> SidecarMembers() {
+    std::vector<SidecarMember> members;
+    AddMembers(Place::Root, "", members);
+    return members;
+}
 
 LoadedSidecar LoadSidecar(const std::string& sidecarPath, const std::string& sampleFileName) {
     LoadedSidecar out;

@@ -13,7 +13,9 @@ app=$1
 here=$(cd "$(dirname "$0")" && pwd)
 validator="$here/../../build-tools/bids-validator/node_modules/.bin/bids-validator"
 work=$(mktemp -d /tmp/qp_e2e_XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# The sidecar fixture is checked against the schema as every script's are.
+trap 'status=$?; python3 "$here/check_sidecars.py" "$here/../../docs/sidecar.schema.json" "$work" || status=1
+      rm -rf "$work"; exit $status' EXIT
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }

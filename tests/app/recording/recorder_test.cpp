@@ -416,7 +416,7 @@ TEST_F(RecorderTest, AStallShowsAsALateRunAndASkipNumberedWithinTheFile) {
 }
 
 // The machine suspended for a minute during a recording (the clock counts
-// the time suspended): one skip of the suspend's length, and the README's
+// the time suspended): one skip of the suspend's length, and the documented
 // per-line time, StartDateTime + (line - FirstLine + ticks skipped before
 // it) x period, is the moment each line's reading was taken, after the
 // suspend as before it.
