@@ -96,18 +96,23 @@ std::string RowStart(const std::string& fileField, size_t recording) {
     return start;
 }
 
+// "timestamps,xpos,ypos,buttons" and the line end, the part every row shares.
+void AppendRowEnd(std::string& csv, double timeMs, double x, double y, unsigned buttons) {
+    AppendCsvNumber(csv, timeMs);
+    csv += ',';
+    AppendCsvNumber(csv, x);
+    csv += ',';
+    AppendCsvNumber(csv, y);
+    csv += ',';
+    csv += char('0' + buttons);
+    csv += '\n';
+}
+
 void AppendLongRows(std::string& csv, const std::string& rowStart, std::span<const SamplePoint> points,
                     std::span<const double> timesMs, std::span<const unsigned> buttons) {
     for (size_t i = 0; i < points.size(); ++i) {
         csv += rowStart;
-        AppendCsvNumber(csv, timesMs[i]);
-        csv += ',';
-        AppendCsvNumber(csv, points[i].x);
-        csv += ',';
-        AppendCsvNumber(csv, points[i].y);
-        csv += ',';
-        csv += char('0' + buttons[i]);
-        csv += '\n';
+        AppendRowEnd(csv, timesMs[i], points[i].x, points[i].y, buttons[i]);
     }
 }
 
@@ -122,14 +127,7 @@ void AppendNormalizedRows(std::string& csv, const std::string& rowStart,
         csv += rowStart;
         csv += std::to_string(k + 1);
         csv += ',';
-        AppendCsvNumber(csv, points[k].timeMs);
-        csv += ',';
-        AppendCsvNumber(csv, points[k].x);
-        csv += ',';
-        AppendCsvNumber(csv, points[k].y);
-        csv += ',';
-        csv += char('0' + buttons[line]);
-        csv += '\n';
+        AppendRowEnd(csv, points[k].timeMs, points[k].x, points[k].y, buttons[line]);
     }
 }
 
