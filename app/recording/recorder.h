@@ -137,6 +137,9 @@ public:
     // A recording ended, whatever ended it (when it ended by itself, just
     // before OnRecordingEnded); `record` is its whole record.
     virtual void OnRecordingStopped(const RecordingRecord& record) {}
+    // A button went down or up during recording `recording` (its entry), as
+    // its sidecar lists it; told by Poll, the rest before the recording's end.
+    virtual void OnButtonChanged(int recording, const ButtonChange& change) {}
 };
 
 class Recorder {
@@ -207,6 +210,9 @@ public:
     int PeriodMs() const { return m_periodMs; }
     // The running recording's record so far, or the last one's.
     RecordingRecord LastRecording() const;
+    // The buttons of the running recording's last reading (app/common/buttons.h);
+    // 0 when none runs.
+    unsigned Buttons() const;
     // The sampling source's clock (0 without a source), and a moment of it in UTC.
     double NowMs() const;
     double UtcMs(double clockMs) const;
@@ -219,6 +225,7 @@ private:
     SampleWriter::Error ReleaseTarget();
     TargetChoice OpenTarget(const std::string& path);
     void CatchUp();
+    void TellButtons(const std::vector<ButtonChange>& changes);
     void PublishPlace(const WindowPlace& place);
     WindowPlace Place() const;
 
@@ -254,6 +261,7 @@ private:
     bool m_realtimeRefusalTold = false;
     int m_targetRecordings = 0;  // recordings of the target's sidecar (or since it was chosen)
     double m_lastSaveMs = 0;
+    size_t m_buttonsTold = 0;  // the running recording's button changes told so far
 };
 
 }  // namespace qp
