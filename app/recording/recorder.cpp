@@ -322,9 +322,9 @@ void Recorder::StartRecording(double now) {
     plan.lineLimit = m_options.lineLimit;
     plan.scale = place.scale;
     m_sampler->Start(
-        [this](std::string_view line) -> SampleWriter::Error {
+        [this](std::string_view line, std::int64_t copies) -> SampleWriter::Error {
             try {
-                return m_file.WriteLine(line);
+                return m_file.WriteLine(line, static_cast<size_t>(copies));
             } catch (const std::bad_alloc&) {
                 return SampleFileError::FromErrno(ENOMEM, m_file.Path());
             }

@@ -237,16 +237,18 @@ void Sampler::Run(std::int64_t k) {
     Finish(end, error);
 }
 
+// A late tick's catch-up lines go out with its own in one write.
 bool Sampler::WriteLines(SampleValues v, std::int64_t k, std::int64_t count) {
+    if (count <= 0) return true;
     CString line;
     line.Format("%f\t%f", v.x, v.y);
     const std::string_view text(line.GetString(), static_cast<size_t>(line.GetLength()));
+    if (SampleWriter::Error e = m_sink(text, count)) {
+        m_lastError = std::move(e);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (std::int64_t i = 0; i < count; ++i) {
-        if (SampleWriter::Error e = m_sink(text)) {
-            m_lastError = std::move(e);
-            return false;
-        }
-        std::lock_guard<std::mutex> lock(m_mutex);
         ++m_record.lines;
         m_record.timing.NoteLine(Deadline(k + i), v.readMs);
         if (m_queue.size() >= m_queueLimit) {

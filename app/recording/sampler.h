@@ -108,8 +108,9 @@ struct SamplingPlan {
 
 class Sampler {
 public:
-    // Writes one line (without its line end); an error ends the recording.
-    using LineSink = std::function<SampleWriter::Error(std::string_view line)>;
+    // Writes `copies` lines of `line` (given without its line end) at once:
+    // all of them or, on an error, none. An error ends the recording.
+    using LineSink = std::function<SampleWriter::Error(std::string_view line, std::int64_t copies)>;
 
     // The source outlives the sampler.
     explicit Sampler(backend::SamplingSource& source);

@@ -163,7 +163,7 @@ SampleWriter::Error SampleWriter::Check(const std::string& path) {
 
 // ------------------------------------------------------------------- writing
 
-SampleWriter::Error SampleWriter::WriteLine(std::string_view text) {
+SampleWriter::Error SampleWriter::WriteLine(std::string_view text, size_t copies) {
     if (!IsOpen()) return Fail(EBADF);
     if (m_syncFailed.load(std::memory_order_acquire)) {
         int err;
@@ -175,10 +175,14 @@ SampleWriter::Error SampleWriter::WriteLine(std::string_view text) {
         }
         return Fail(err);
     }
-    m_line.assign(text);
-    m_line += "\r\n";
+    if (copies == 0) return std::nullopt;
+    m_line.clear();
+    for (size_t i = 0; i < copies; ++i) {
+        m_line += text;
+        m_line += "\r\n";
+    }
     if (Error e = WriteAll(m_line)) return e;
-    m_lines.fetch_add(1, std::memory_order_relaxed);
+    m_lines.fetch_add(static_cast<std::int64_t>(copies), std::memory_order_relaxed);
     m_dirty.store(true, std::memory_order_release);
     return std::nullopt;
 }

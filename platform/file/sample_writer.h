@@ -86,11 +86,11 @@ public:
     // has a window, so that ending then leaves every file as it was.
     static Error Check(const std::string& path);
 
-    // Appends `text` and CR LF in one write(). On failure the file keeps only
-    // whole lines (a partly written line is cut back). A failed sync of the
-    // syncing thread is returned by the next WriteLine. Without an open file:
-    // an error (EBADF).
-    Error WriteLine(std::string_view text);
+    // Appends `copies` lines of `text` and CR LF in one write(). On failure
+    // the file keeps only the lines it had (a partly written write is cut
+    // back). A failed sync of the syncing thread is returned by the next
+    // WriteLine. Without an open file: an error (EBADF).
+    Error WriteLine(std::string_view text, size_t copies = 1);
 
     // fdatasync() on the calling thread.
     Error Sync();

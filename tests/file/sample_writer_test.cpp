@@ -100,6 +100,9 @@ TEST_F(WriterTest, EachLineReachesTheFileWhenItIsWritten) {
         ASSERT_FALSE(w.WriteLine(kLine));
         EXPECT_EQ(Read(), Lines(i)) << "no buffer in between";
     }
+    ASSERT_FALSE(w.WriteLine(kLine, 2));  // a late tick's lines, at once
+    EXPECT_EQ(Read(), Lines(5));
+    EXPECT_EQ(w.Lines(), 5);
 }
 
 TEST_F(WriterTest, ASymbolicLinkToAFileIsFollowed) {
@@ -251,16 +254,18 @@ TEST_F(WriterTest, ErrorsAreClassedAndWordedLikeTheFileErrors) {
 // part that went out is cut off again, the line count stays, and once there
 // is room the next line follows the last whole one.
 TEST_F(WriterTest, AFailedWriteLeavesOnlyWholeLines) {
-    struct Case { int err; long room; int truncateErr; Kind kind; } cases[] = {
+    struct Case { int err; long room; int truncateErr; Kind kind; size_t copies = 1; } cases[] = {
         {ENOSPC, 0, 0, Kind::NoSpace},   // nothing of the line went out
         {ENOSPC, 7, 0, Kind::NoSpace},   // seven bytes of it did
         {EDQUOT, 18, 0, Kind::NoSpace},  // all but the line feed
         {EFBIG, 1, 0, Kind::NoSpace},
         {EIO, 5, 0, Kind::Other},
         {ENOSPC, 5, EIO, Kind::Other},   // the cut failed: the file must close
+        {ENOSPC, 38, 0, Kind::NoSpace, 3},  // two whole lines of three: none is kept
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.err) + " room " + std::to_string(c.room));
+        SCOPED_TRACE(std::to_string(c.err) + " room " + std::to_string(c.room) + " copies " +
+                     std::to_string(c.copies));
         unlink(path.c_str());
         FailingIo io;
         SampleWriter w;
@@ -270,7 +275,7 @@ TEST_F(WriterTest, AFailedWriteLeavesOnlyWholeLines) {
         io.room = c.room;
         io.fullErr = c.err;
         io.truncateErr = c.truncateErr;
-        auto e = w.WriteLine(kLine);
+        auto e = w.WriteLine(kLine, c.copies);
         ASSERT_TRUE(e);
         EXPECT_EQ(e->kind, c.kind);
         EXPECT_EQ(e->osError, c.err);

@@ -22,15 +22,19 @@ namespace {
 
 using namespace qp;
 
-// A sink that keeps the lines, and fails from a given line on.
+// A sink that keeps the lines, and fails a write that would pass a given
+// number of lines, as the writer does: none of its lines are kept.
 struct Sink {
     std::vector<std::string> lines;  // written on the sampling thread, read after Stop
+    std::vector<std::int64_t> writes;  // lines per write, in order
     size_t failFrom = SIZE_MAX;
     int error = ENOSPC;
     Sampler::LineSink Fn() {
-        return [this](std::string_view line) -> SampleWriter::Error {
-            if (lines.size() >= failFrom) return SampleFileError::FromErrno(error, "sink");
-            lines.emplace_back(line);
+        return [this](std::string_view line, std::int64_t copies) -> SampleWriter::Error {
+            if (lines.size() + static_cast<size_t>(copies) > failFrom)
+                return SampleFileError::FromErrno(error, "sink");
+            lines.insert(lines.end(), static_cast<size_t>(copies), std::string(line));
+            writes.push_back(copies);
             return std::nullopt;
         };
     }
@@ -140,6 +144,35 @@ TEST_F(SamplerTest, ALateTickIsTakenWithEveryMissedDeadlineAndRecordedAsALateRun
     // The lines of 150 and 200: the recording's 3rd and 4th.
     EXPECT_EQ(r.lateRuns, (std::vector<qp::LateRun>{{13, 2, 110.0}}));
     EXPECT_TRUE(r.skips.empty());
+}
+
+// The lines of one reading go out in one write: all of them, or none when
+// the write fails.
+TEST_F(SamplerTest, ALateTicksLinesAreOneWriteThatFailsWhole) {
+    Start(0, 50, 0);
+    clock.AdvanceTo(100);
+    clock.JumpTo(260);
+    clock.AdvanceTo(300);
+    SamplingRecord r = sampler.Stop(300);
+    EXPECT_EQ(sink.writes, (std::vector<std::int64_t>{1, 1, 3, 1}));
+    EXPECT_EQ(r.lines, 6u);
+    std::vector<SampleValues> taken;
+    sampler.Take(taken);
+    EXPECT_EQ(taken.size(), 6u);
+
+    taken.clear();
+    sink = Sink{};
+    sink.failFrom = 4;  // the catch-up write would pass it
+    Start(0, 50, 300);
+    clock.AdvanceTo(400);
+    clock.JumpTo(560);
+    EXPECT_TRUE(sampler.Ended());
+    sampler.Take(taken);
+    EXPECT_EQ(taken.size(), 2u) << "the chart never gets a value whose line failed";
+    r = sampler.Stop(560);
+    EXPECT_EQ(r.end, SamplingEnd::WriteFailed);
+    EXPECT_EQ(r.lines, 2u);
+    EXPECT_EQ(sink.lines.size(), 2u);
 }
 
 // More than a second late (a suspended machine): the deadlines passed are
