@@ -78,11 +78,14 @@ void Sampler::Start(LineSink sink, const SamplingPlan& plan) {
     }
 
     // The quit signals go to the interface thread, whose wait they end; the
-    // sampling thread never sees them. Nor SIGPIPE: a write to a display
-    // that has gone fails with EPIPE there, which ends the recording in order.
+    // sampling thread never sees them, nor any other signal sent to the
+    // process, so none interrupts its reads (a source may read its display's
+    // connection blocking). Nor SIGPIPE: a write to a display that has gone
+    // fails with EPIPE there, which ends the recording in order. Faults of
+    // the thread's own still reach it.
     sigset_t quit, old;
-    sigemptyset(&quit);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&quit, sig);
+    sigfillset(&quit);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&quit, sig);
     pthread_sigmask(SIG_BLOCK, &quit, &old);
     m_source.Attach();
     std::promise<pid_t> id;

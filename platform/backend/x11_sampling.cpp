@@ -16,13 +16,20 @@
 // request and one reply, with none of the locking Xlib does once the
 // interface's toolkit has made it thread-safe, and a lost display is a state
 // of the connection (xcb_connection_has_error), never a handler that ends
-// the process or jumps across threads. The sampling thread then ends its
+// the process or jumps across threads. Its socket is made blocking, so the
+// reply is waited for by the read that takes it (XCB would poll before the
+// read): a tick is the timer's read, XCB's poll and write of the request,
+// the reply's read and the line's write. Nothing here reads the connection
+// unless a reply is due, and the sampling thread takes no signals (sampler),
+// so that read never fails for want of data or for a signal. The sampling thread then ends its
 // recording with the lines written so far, and the interface thread is told
 // through SamplingDisplayLost() (its backend turns that into Quit, the
 // orderly way out that keeps every line).
+#include <fcntl.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <atomic>
 #include <cerrno>
@@ -60,6 +67,9 @@ public:
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
         for (int i = 0; i < screenNumber && it.rem > 0; ++i) xcb_screen_next(&it);
         if (it.rem > 0) m_root = it.data->root;
+        const int fd = xcb_get_file_descriptor(m_connection);
+        const int flags = fcntl(fd, F_GETFL);
+        m_blocking = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
     }
     ~X11SamplingSource() override {
         xcb_disconnect(m_connection);  // also after an error
@@ -195,8 +205,20 @@ private:
     // when the connection is lost, which is then noted.
     xcb_query_pointer_reply_t* Ask(xcb_window_t window) {
         xcb_generic_error_t* error = nullptr;
-        xcb_query_pointer_reply_t* r =
-            xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, window), &error);
+        const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(m_connection, window);
+        xcb_query_pointer_reply_t* r = nullptr;
+        if (!m_blocking) {
+            r = xcb_query_pointer_reply(m_connection, cookie, &error);
+        } else if (xcb_flush(m_connection) > 0) {
+            // Each try reads what came, blocking until something does; an
+            // event the server sends to every client (a new keyboard
+            // mapping) can come before the reply.
+            void* reply = nullptr;
+            while (!xcb_poll_for_reply(m_connection, cookie.sequence, &reply, &error)) {
+            }
+            r = static_cast<xcb_query_pointer_reply_t*>(reply);
+            while (xcb_generic_event_t* e = xcb_poll_for_queued_event(m_connection)) free(e);
+        }
         free(error);
         if (!r && xcb_connection_has_error(m_connection)) Lost();
         return r;
@@ -219,6 +241,7 @@ private:
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = 0;
     xcb_window_t m_window = 0;  // the followed window (0: none)
+    bool m_blocking = false;    // the socket blocks: a read waits for the reply
     std::atomic<bool> m_lost{false};
 };
 
