@@ -16,10 +16,11 @@
 // logical ones is left there: its logical place is that rounded down.
 //
 // Timing: the backend's clock (clock.h, counting suspended time). Waits are
-// a poll of the X connection and of the wake-up counter (Wake, from other
-// threads) for whole milliseconds, then clock_nanosleep on that clock to the
-// exact deadline for the last fraction, so 1 ms timer periods keep their rate
-// while an idle process sleeps.
+// one poll of the X connection and of the wake-up counter (Wake, from other
+// threads) to the deadline, to the nanosecond (ppoll), so 1 ms timer periods
+// keep their rate while an idle process sleeps and a wait is one system call;
+// without a window, SDL's own wait for whole milliseconds, then
+// clock_nanosleep on that clock to the exact deadline for the last fraction.
 #include <SDL.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -54,7 +55,8 @@ bool QueryPointer(int& x, int& y);
 bool WindowOrigin(SDL_Window* window, int& x, int& y);
 std::optional<std::string> XftDpi();
 void DescribeWindow(SDL_Window* window, SDL_Window* owner, const WindowRole& role, const char* applicationClass);
-int WaitForInput(SDL_Window* window, int wakeFd, int timeoutMs);
+int WaitForInput(SDL_Window* window, int wakeFd, double timeoutMs);
+bool InputWaiting(SDL_Window* window, bool look);
 unsigned long XWindowId(SDL_Window* window);  // sdl_x11.cpp; 0 when it has none
 }  // namespace backend::detail
 
@@ -241,14 +243,27 @@ private:
         bool visible = false;
         std::deque<POINT> requested;  // positions asked for, oldest first, up to `pos`
         RECT pending{};               // changed since the last copy to the window
-        double lastCopy = -1e9;       // when the window was last copied to (ms)
+        double nextCopy = -1e9;       // the window may be copied to from then on (ms)
     };
     // A window is copied to at most once a frame of the display; changes in
     // between gather in `pending` and go out with the next frame or before a
-    // longer wait.
+    // longer wait. The frames follow each other one frame apart, however late
+    // a copy came in its frame, and a copy may come up to kFrameSlack of a
+    // frame early (never twice in a frame on average): a timer that paints
+    // once a frame then has each paint copied at once, with no second
+    // wake-up for it.
     double m_frameMs = 1000.0 / 60.0;
-    static constexpr double kPumpMs = 0.5;
+    static constexpr double kFrameSlack = 0.25;
+    // SDL is asked for input (SDL_PumpEvents, which reads the connection)
+    // only when input waits: a wait found the connection readable, Xlib
+    // holds events already, or a look at the connection, at most every
+    // kLookMs between waits, finds bytes. Every kPumpMs it is asked anyway,
+    // for whatever else SDL watches.
+    static constexpr double kLookMs = 2.0;
+    static constexpr double kPumpMs = 100.0;
     double m_lastPump = -1e9;
+    double m_lastLook = -1e9;      // the last wait on, or look at, the connection
+    bool m_inputReady = false;     // a wait found the connection readable
     POINT m_cursor{};             // the pointer as last seen (device)
     bool m_serverPointer = false;  // the X server has answered a pointer query
     void FlushPending(double now, bool all);
@@ -401,13 +416,20 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& ev) {
 bool SdlBackend::PollEvent(Event& ev) {
     if (QuitEvent(ev) || WakeEvent(ev)) return true;
     bool got = Guarded(false, [&] {
-        // Asking the X server costs a system call; the loop asks several times
-        // per timer tick, so the queue is refilled at most every half
-        // millisecond (a wait refills it anyway).
+        // The loop asks several times per timer tick; reading the
+        // connection when nothing is there would be a failing system call
+        // each time.
         const double now = NowMs();
-        if (now - m_lastPump >= kPumpMs) {
+        bool pump = m_inputReady || now - m_lastPump >= kPumpMs;
+        if (!pump) {
+            const bool look = now - m_lastLook >= kLookMs;
+            pump = m_windows.empty() ? look : detail::InputWaiting(m_windows.begin()->second.sdl, look);
+            if (look) m_lastLook = now;
+        }
+        if (pump) {
             SDL_PumpEvents();
             m_lastPump = now;
+            m_inputReady = false;
         }
         SDL_Event e;
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
@@ -432,19 +454,22 @@ bool SdlBackend::WaitEvent(double deadlineMs, Event& ev) {
         }
         if (deadlineMs >= 0 && now >= deadlineMs) return false;
         double remain = deadlineMs < 0 ? 1e9 : deadlineMs - now;
-        if (remain >= 1.0) {
-            // Whole milliseconds; at most a quarter second at a time so a
-            // signal that reached another thread is still seen soon.
-            int ms = static_cast<int>(std::min(std::floor(remain), 250.0));
+        if (remain >= 1.0 || !m_windows.empty()) {
+            // At most a quarter second at a time so a signal that reached
+            // another thread is still seen soon.
+            const double waitMs = std::min(remain, 250.0);
+            const int ms = static_cast<int>(std::floor(waitMs));
             const int ready = m_windows.empty() ? -1 : Guarded(0, [&] {
-                return detail::WaitForInput(m_windows.begin()->second.sdl, m_wakeFd, ms);
+                return detail::WaitForInput(m_windows.begin()->second.sdl, m_wakeFd, waitMs);
             });
+            // (A wake-up says nothing of the connection.)
+            if (ready != 2) m_lastLook = NowMs();
             if (ready == 2) {
                 // One read empties the counter: a second would only fail.
                 std::uint64_t count;
                 [[maybe_unused]] const ssize_t n = read(m_wakeFd, &count, sizeof count);
             } else if (ready == 1) {
-                m_lastPump = -1e9;  // what came is pumped at once
+                m_inputReady = true;  // what came is pumped at once
             } else if (ready < 0) {
                 // No window to wait on: SDL's own wait, in short steps so a
                 // Wake is not long unseen.
@@ -637,7 +662,7 @@ void SdlBackend::Present(int window, HBITMAP surface) {
     else UnionRect(&w->pending, &w->pending, &d);
     // A fast timer repaints far more often than a screen shows frames.
     const double now = NowMs();
-    if (now - w->lastCopy >= m_frameMs) FlushPending(now, false);
+    if (now >= w->nextCopy) FlushPending(now, false);
 }
 
 // Copies what is pending to the windows whose frame time has come (or to
@@ -647,10 +672,10 @@ void SdlBackend::FlushPending(double now, bool all) {
     for (auto& entry : m_windows) {
         auto& w = entry.second;
         if (IsRectEmpty(&w.pending) || !w.surface) continue;
-        if (!all && now - w.lastCopy < m_frameMs) continue;
+        if (!all && now < w.nextCopy) continue;
         RECT d = w.pending;
         w.pending = RECT{};
-        w.lastCopy = now;
+        w.nextCopy = std::max(w.nextCopy + m_frameMs, now + m_frameMs * (1.0 - kFrameSlack));
         if (w.visible) Guarded([&] { CopyToWindow(w, w.surface, d); });
     }
 }
@@ -658,7 +683,7 @@ void SdlBackend::FlushPending(double now, bool all) {
 double SdlBackend::NextFlush() const {
     double next = -1;
     for (const auto& [id, w] : m_windows)
-        if (!IsRectEmpty(&w.pending) && (next < 0 || w.lastCopy + m_frameMs < next)) next = w.lastCopy + m_frameMs;
+        if (!IsRectEmpty(&w.pending) && (next < 0 || w.nextCopy < next)) next = w.nextCopy;
     return next;
 }
 

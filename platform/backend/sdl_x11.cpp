@@ -19,7 +19,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -30,6 +33,8 @@
 #include <vector>
 
 namespace backend::detail {
+
+bool XRequestsUnsent(Display* display);  // x11_output.cpp
 
 using LostDisplayHandler = void (*)();
 
@@ -128,15 +133,36 @@ unsigned long XWindowId(SDL_Window* sdl) {
 // already read), for `wakeFd` to be readable, or for timeoutMs to pass.
 // 1: X input, 2: the wake-up, 0: neither (the time passed, or a signal
 // came), -1: the window has no X connection.
-int WaitForInput(SDL_Window* sdl, int wakeFd, int timeoutMs) {
+//
+// What was asked but not sent yet goes out first; nothing is read here (an
+// Xlib flush also reads, so it is made only when requests wait to be sent),
+// so a wait with nothing to read makes no failing read of the connection.
+int WaitForInput(SDL_Window* sdl, int wakeFd, double timeoutMs) {
     Display* display;
     Window window;
     if (!XWindowOf(sdl, display, window)) return -1;
-    if (XEventsQueued(display, QueuedAfterFlush) > 0) return 1;
+    if (XRequestsUnsent(display)) XFlush(display);
+    if (XEventsQueued(display, QueuedAlready) > 0) return 1;
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    if (poll(fds, 2, timeoutMs) <= 0) return 0;
+    const double ns = std::max(0.0, timeoutMs) * 1e6;
+    const timespec timeout{static_cast<time_t>(ns / 1e9), static_cast<long>(std::fmod(ns, 1e9))};
+    if (ppoll(fds, 2, &timeout, nullptr) <= 0) return 0;
     if (fds[1].revents) return 2;
     return 1;
+}
+
+// Whether input waits on the X connection behind `sdl` without reading it:
+// events Xlib has queued already (read together with a reply), or, when
+// `look` is true, bytes the connection holds (a poll that does not wait).
+// A window without an X connection: true, so that SDL is asked.
+bool InputWaiting(SDL_Window* sdl, bool look) {
+    Display* display;
+    Window window;
+    if (!XWindowOf(sdl, display, window)) return true;
+    if (XEventsQueued(display, QueuedAlready) > 0) return true;
+    if (!look) return false;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    return poll(&fd, 1, 0) > 0;
 }
 
 bool WindowOrigin(SDL_Window* sdl, int& x, int& y) {
