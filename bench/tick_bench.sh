@@ -5,6 +5,10 @@
 #
 # PARTS (environment) picks the parts below, "pairs drive plain load" by
 # default (PARTS=load bench/tick_bench.sh build runs the load rounds alone).
+# OTHER (environment), another build folder: its quillPath1_v1 (the build
+# before a change, say) takes its turn in each pair of part 1 too, after the
+# tool and before the floor, and its figures stand beside the tool's
+# (OTHER=old/build PARTS=pairs bench/tick_bench.sh build).
 #
 # BUILD_DIR holds quillPath1_v1 and bench/{floor_poller,libtick_hook.so}
 # (cmake --build BUILD_DIR --target quillPath1_v1 floor_poller tick_hook).
@@ -65,9 +69,11 @@ runs=${3:-3}
 long=${4:-0}
 build=$(cd "$build" && pwd)
 app=$build/quillPath1_v1
+other_app=
+[[ -n "${OTHER:-}" ]] && other_app=$(cd "$OTHER" && pwd)/quillPath1_v1
 floor=$build/bench/floor_poller
 hook=$build/bench/libtick_hook.so
-for f in "$app" "$floor" "$hook"; do
+for f in "$app" "$floor" "$hook" ${other_app:+"$other_app"}; do
     [[ -e "$f" ]] || { echo "missing $f (cmake --build $build --target quillPath1_v1 floor_poller tick_hook)" >&2; exit 1; }
 done
 here=$(cd "$(dirname "$0")" && pwd)
@@ -87,12 +93,12 @@ stop_app() {
     wait "$APP_PID" 2>/dev/null || true
     APP_PID=
 }
-# start_hooked NAME DEPTH [ARG...]: the tool with the hook noting into
-# $work/NAME.bin, with the arguments
+# start_hooked NAME DEPTH [ARG...]: the tool (PROGRAM, $app unless set) with
+# the hook noting into $work/NAME.bin, with the arguments
 start_hooked() {
     local wrapper=$work/$1.sh
     printf '#!/bin/sh\nexec env LD_PRELOAD=%q TICK_HOOK_OUT=%q TICK_HOOK_DEPTH=%q %q "$@"\n' \
-        "$hook" "$work/$1.bin" "$2" "$app" >"$wrapper"
+        "$hook" "$work/$1.bin" "$2" "${PROGRAM:-$app}" >"$wrapper"
     chmod +x "$wrapper"
     start_app "$wrapper" "${@:3}"
 }
@@ -264,8 +270,9 @@ parts=" ${PARTS:-pairs drive plain load} "
 printf 'figure\tseconds\t%s\nfigure\tload_before\t%s\n' "$seconds" "$(cut -d' ' -f1-3 /proc/loadavg)" >"$manifest"
 if [[ $parts == *" pairs "* ]]; then
     for run in $(seq 1 "$runs"); do
-        echo "run $run of $runs: tool, then floor, at 1 ms" >&2
+        echo "run $run of $runs: tool, ${other_app:+the other build, }then floor, at 1 ms" >&2
         attempt tool_run "$run"
+        [[ -n "$other_app" ]] && PROGRAM=$other_app attempt tool_run "$run" other
         attempt floor_run "$run"
     done
 fi

@@ -9,7 +9,8 @@ MANIFEST holds tab-separated rows written by the bench script:
     figure NAME VALUE
 T0 and T1 (realtime seconds) bound the recording: only pointer queries in
 between count. KIND "tool" and "floor" pair up by RUN for the alternating
-runs at 1 ms; "drive" is the tool's run through menu, about box and drag.
+runs at 1 ms ("other", another build of the tool, beside them); "drive" is
+the tool's run through menu, about box and drag.
 
 Which queries are ticks: the queries are grouped by thread and, where the
 hook unwound the stack, by call path; the largest group is the tick stream
@@ -156,6 +157,7 @@ def main():
                   "does not see; trust the file's share only)")
 
     tool = [r for r in ticks if r["kind"] == "tool"]
+    other = [r for r in ticks if r["kind"] == "other"]
     floor = [r for r in ticks if r["kind"] == "floor"]
     drive = [r for r in ticks if r["kind"] == "drive"]
     ratios = []
@@ -187,6 +189,23 @@ def main():
         print(f"| ... p99.9 interval / longest | {med(drive, 'gap_p999'):.2f} / {med(drive, 'gap_max'):.2f} ms | |")
     if "own_on_time" in (tool[0] if tool else {}):
         print(f"| on time as the tool's sidecar states it (Timing) | {med(tool, 'own_on_time'):.2f} % | |")
+    if other:
+        print()
+        print(f"| at 1 ms, {seconds} s, median of {len(tool)} runs in turns | the tool | the other build | floor |")
+        print("|---|---|---|---|")
+        for key, label, fmt in (("cpu", "CPU of a core", "{:.2f} %"),
+                                ("on_time", "on time (from outside)", "{:.2f} %"),
+                                ("own_on_time", "on time (its sidecar)", "{:.2f} %"),
+                                ("taken_hook", "ticks taken (pointer queries)", "{:.2f} %"),
+                                ("err_p99", "tick error p99", "{:.3f} ms")):
+            cells = [fmt.format(med(rows, key)) if any(key in r for r in rows) else ""
+                     for rows in (tool, other, floor)]
+            print(f"| {label} | " + " | ".join(cells) + " |")
+        for name, rows in (("the tool", tool), ("the other build", other)):
+            per = [r["cpu"] / f["cpu"] for r in rows for f in floor if f["run"] == r["run"] and f["cpu"] > 0]
+            if per:
+                print(f"{name} / floor, CPU: {statistics.median(per):.2f}x (per run "
+                      + ", ".join(f"{x:.2f}" for x in per) + ")")
     load = {k: [r for r in ticks if r["kind"] == k] for k in ("loadtool", "loadtoolnrt", "loadfloor", "loadfloorrt")}
     if any(load.values()):
         print()
