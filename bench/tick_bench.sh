@@ -260,7 +260,9 @@ load_start() {
     sleep 1
 }
 load_stop() {
-    ((${#busy[@]})) && kill "${busy[@]}" 2>/dev/null
+    # Nothing to end: a bare wait would wait for every child, Xvfb's too.
+    ((${#busy[@]})) || return 0
+    kill "${busy[@]}" 2>/dev/null || true
     wait "${busy[@]}" 2>/dev/null || true
     busy=()
 }
