@@ -16,15 +16,18 @@
 // request and one reply, with none of the locking Xlib does once the
 // interface's toolkit has made it thread-safe, and a lost display is a state
 // of the connection (xcb_connection_has_error), never a handler that ends
-// the process or jumps across threads. Its socket is made blocking, so the
-// reply is waited for by the read that takes it (XCB would poll before the
-// read): a tick is the timer's read, XCB's poll and write of the request,
-// the reply's read and the line's write. Nothing here reads the connection
-// unless a reply is due, and the sampling thread takes no signals (sampler),
-// so that read never fails for want of data or for a signal. The sampling thread then ends its
+// the process or jumps across threads. The sampling thread then ends its
 // recording with the lines written so far, and the interface thread is told
 // through SamplingDisplayLost() (its backend turns that into Quit, the
 // orderly way out that keeps every line).
+//
+// The connection's socket is made blocking, so the reply is waited for by
+// the read that takes it (XCB would poll before the read): a tick is the
+// timer's read, XCB's poll and write of the request, the reply's read and
+// the line's write. Nothing here reads the connection unless a reply is due,
+// and the sampling thread takes no signals (sampler.cpp), so that read never
+// fails for want of data or for a signal (XCB would take either for a lost
+// connection).
 #include <fcntl.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
