@@ -208,7 +208,8 @@ def read_recordings(sample_file, numpy=False, period=None):
         if start is None:
             own_markers = []
         else:
-            end = start + datetime.timedelta(milliseconds=(count + shift_at(first + count)) * period_ms)
+            # The end of its last line's period.
+            end = start + datetime.timedelta(milliseconds=times[-1] + period_ms if times else 0)
             own_markers = [m for m in markers if m["date_time"] <= end]
 
         recordings.append(Recording(
