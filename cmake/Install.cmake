@@ -7,7 +7,7 @@
 #   share/metainfo/org.quillpath.quillPath1_v1.metainfo.xml
 #   share/doc/quillpath1-v1/   README.md, LICENSE, CHANGELOG.md, CITATION.cff,
 #                              copyright, changelog.Debian.gz, docs/ (with the
-#                              sidecar's schema), examples/
+#                              sidecar's schema), examples/, python/examples/
 #   lib/python3/dist-packages/quillpath/ (prefix /usr), else
 #   lib/python3.<minor>/dist-packages/quillpath/   the Python package
 #
@@ -65,6 +65,8 @@ install(FILES ${CMAKE_BINARY_DIR}/dist/${QP_APP_ID}.metainfo.xml DESTINATION ${C
 install(FILES README.md LICENSE CHANGELOG.md CITATION.cff ${QP_DIST}/copyright ${QP_CHANGELOG_GZ}
   DESTINATION ${QP_DOC_DIR})
 install(DIRECTORY docs examples DESTINATION ${QP_DOC_DIR})
+# The Python package's examples, where docs/python.md links to them.
+install(DIRECTORY python/examples DESTINATION ${QP_DOC_DIR}/python PATTERN __pycache__ EXCLUDE)
 
 # ---- the Python package quillpath (python/quillpath, sources only: no
 # bytecode). Where Debian's Python looks: lib/python3/dist-packages under

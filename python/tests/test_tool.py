@@ -116,6 +116,18 @@ class Session(InFolder):
                 rec.close()
                 self.assertEqual(rec.returncode, -signal.SIGKILL)
 
+    def test_the_psychopy_style_example_runs_without_psychopy(self):
+        example = os.path.join(os.path.dirname(__file__), "..", "examples", "psychopy_trials.py")
+        out = subprocess.run([sys.executable, example, "results.txt"], stdout=subprocess.PIPE,
+                             universal_newlines=True, timeout=120, env=dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path)))
+        self.assertEqual(out.returncode, 0, out.stdout)
+        recs = quillpath.read_recordings("results.txt")
+        self.assertEqual(sorted(r.label for r in recs), ["congruent left", "congruent right", "incongruent right"])
+        for r in recs:
+            self.assertEqual([e["label"] for e in r.events][:1], ["stimulus on"])
+            self.assertIn(r.stop_reason, ("command", "duration"))
+        self.assertEqual(len(out.stdout.splitlines()), 3, out.stdout)
+
     def test_a_socket_of_another_user_is_refused(self):
         if os.geteuid() != 0:
             self.skipTest("serving a socket as another user needs root here")
