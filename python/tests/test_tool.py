@@ -2,6 +2,7 @@
 
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -71,6 +72,37 @@ class Session(InFolder):
         rec.close()
         self.assertEqual([(len(r), r.stop_reason) for r in quillpath.read_recordings("auto.txt")],
                          [(20, "duration"), (10, "duration")])
+
+    def test_button_notices_are_handed_over_not_taken_for_replies(self):
+        if not shutil.which("xdotool"):
+            self.skipTest("xdotool is missing (tools/install-deps.sh --test installs it)")
+        rec = self.launch("--period", "5", "--output", "buttons.txt")
+        rec.start(label="pressed")
+        # The middle button, over the root window: the tool sees every
+        # button the pointer query reports, and its window does nothing.
+        subprocess.run(["xdotool", "mousemove", "5", "5", "mousedown", "2"], check=True)
+        self.until(lambda: rec.status().get("buttons") == 2)
+        subprocess.run(["xdotool", "mouseup", "2"], check=True)
+        self.until(lambda: rec.status().get("buttons") == 0)
+        # Notices go out at the window's pace, which may trail the readings.
+        notices = []
+        self.until(lambda: notices.extend(rec.notifications()) or len(notices) >= 2)
+        stopped = rec.stop()
+        notices += rec.notifications()
+        self.assertEqual([(n["event"], n["button"], n["down"]) for n in notices],
+                         [("button", "middle", True), ("button", "middle", False)])
+        self.assertTrue(all(n["recording"] == stopped["recording"] for n in notices), notices)
+        rec.close()
+        r, = quillpath.read_recordings("buttons.txt")
+        # Each notice names the first line that holds the change.
+        self.assertEqual([r.buttons[n["line"] - r.first_line] for n in notices], [2, 0])
+        self.assertEqual([r.buttons[n["line"] - r.first_line - 1] for n in notices], [0, 2])
+
+    def until(self, condition, seconds=20):
+        deadline = time.monotonic() + seconds
+        while not condition():
+            self.assertLess(time.monotonic(), deadline, "the tool did not see it in time")
+            time.sleep(0.05)
 
     def test_refusals_raise_command_error_and_change_nothing(self):
         rec = self.launch("--period", "5", "--output", "trials.txt")
