@@ -128,6 +128,22 @@ def read_recordings(sample_file, numpy=False, period=None):
     lines = _sample_lines(path)
     side_path = sidecar_path(path)
     doc = _read_sidecar(side_path)
+    try:
+        recordings = _recordings(path, lines, side_path, doc, period)
+    except (KeyError, TypeError, AttributeError) as e:
+        raise ValueError(f"{side_path}: a member missing or of the wrong kind ({type(e).__name__}: {e})") from e
+    if numpy:
+        import numpy as np  # only here: the module needs nothing beyond the standard library
+        for r in recordings:
+            r.time = np.array(r.time, dtype=np.int64)
+            r.x = np.array(r.x, dtype=np.float64)
+            r.y = np.array(r.y, dtype=np.float64)
+            if r.buttons is not None:
+                r.buttons = np.array(r.buttons, dtype=np.int64)
+    return recordings
+
+
+def _recordings(path, lines, side_path, doc, period):
     if doc is None:
         if period is None:
             raise ValueError(f"{path} has no sidecar of {PROGRAM}; give the sampling period (period=MS)")
@@ -217,13 +233,4 @@ def read_recordings(sample_file, numpy=False, period=None):
             start=start, first_line=first, stop_reason=entry.get("StopReason"),
             time=times, x=xs, y=ys, buttons=buttons, events=own_events, markers=own_markers,
             entry={} if bare else entry))
-
-    if numpy:
-        import numpy as np  # only here: the module needs nothing beyond the standard library
-        for r in recordings:
-            r.time = np.array(r.time, dtype=np.int64)
-            r.x = np.array(r.x, dtype=np.float64)
-            r.y = np.array(r.y, dtype=np.float64)
-            if r.buttons is not None:
-                r.buttons = np.array(r.buttons, dtype=np.int64)
     return recordings

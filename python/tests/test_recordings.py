@@ -122,6 +122,10 @@ class Refused(InFolder):
             ("a period that is not whole", good, dict(SIDECAR, Recordings=[
                 dict(SIDECAR["Recordings"][0], SamplingPeriodMs=2.5)]), r"SamplingPeriodMs is not a whole"),
             ("our sidecar cut short", good, None, r"does not parse"),
+            ("a marker without its time", good, dict(SIDECAR, Markers=[{"Colour": "red", "Grid": [0, 0]}]),
+             r"trials.json: a member missing .*DateTime"),
+            ("an unknown button", good, dict(SIDECAR, Recordings=[dict(SIDECAR["Recordings"][0], Buttons=[
+                {"Line": 4, "Button": "fourth", "Down": True}])]), r"trials.json: a member missing .*fourth"),
         ]
         for name, sample, sidecar, message in cases:
             with self.subTest(name):
