@@ -42,7 +42,7 @@ for size in $icon_sizes; do expected+=("share/icons/hicolor/$size/apps/$id.png")
 # every file of docs/ and examples/, the copyright file and the changelog in
 # Debian's form.
 for f in README.md LICENSE CHANGELOG.md CITATION.cff copyright changelog.Debian.gz; do expected+=("$doc/$f"); done
-while IFS= read -r f; do expected+=("$doc/$f"); done < <(cd "$source" && find docs examples python/examples -type f | sort)
+while IFS= read -r f; do expected+=("$doc/$f"); done < <(cd "$source" && find docs examples python/examples -type f -not -path '*/__pycache__/*' | sort)
 # The Python package, sources only, where the system's python3 looks under a
 # prefix other than /usr.
 python=/usr/bin/python3

@@ -56,7 +56,7 @@ doc=usr/share/doc/quillpath1-v1
 for f in "usr/bin/$prog" "usr/share/applications/$id.desktop" "usr/share/man/man1/$prog.1.gz" \
     "usr/share/metainfo/$id.metainfo.xml" "usr/share/icons/hicolor/48x48/apps/$id.png" \
     "$doc/copyright" "$doc/changelog.Debian.gz" "$doc/README.md" "$doc/LICENSE" "$doc/CHANGELOG.md" \
-    "$doc/CITATION.cff" "$doc/docs/sidecar.schema.json" $(cd "$source" && find docs examples python/examples -type f | sed "s|^|$doc/|"); do
+    "$doc/CITATION.cff" "$doc/docs/sidecar.schema.json" $(cd "$source" && find docs examples python/examples -type f -not -path '*/__pycache__/*' | sed "s|^|$doc/|"); do
     grep -qx "$f" <<<"$contents" || fail "the package lacks /$f"
 done
 # The Python package, its sources and nothing else.
