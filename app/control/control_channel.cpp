@@ -119,7 +119,7 @@ std::string ControlChannel::Period(const Request& request) {
     if (m_recorder.State() == RecorderState::Recording)
         return ErrorReply(request.id, "recording: stop first (a recording keeps one period)");
     Json fields = Json::object();
-    fields["periodMs"] = m_host.ApplyPeriod(request.periodMs);
+    fields["periodMs"] = m_recorder.ApplyPeriod(request.periodMs);
     return OkReply(request.id, fields);
 }
 
@@ -131,7 +131,7 @@ std::string ControlChannel::Target(const Request& request) {
     if (m_recorder.State() == RecorderState::Recording)
         return ErrorReply(request.id, "recording: stop first (a recording keeps its file)");
     const std::string path = AbsolutePath(request.path, CurrentDirectory());
-    const TargetChoice choice = m_host.ChooseTarget(path);
+    const TargetChoice choice = m_recorder.ChooseTarget(path);
     const std::string oldClose =
         choice.oldClose ? "closing the previous target failed: " + OneLine(choice.oldClose->Message().GetString()) : "";
     if (choice.open) {
@@ -154,7 +154,7 @@ std::string ControlChannel::Start(const Request& request) {
     if (request.lines) options.lineLimit = static_cast<std::uint64_t>(*request.lines);
     // A trial of fixed length keeps the target for the next one.
     options.afterLimit = AfterStop::KeepTarget;
-    switch (m_host.StartRecording(options)) {
+    switch (m_recorder.Start(options)) {
     case StartResult::Started: break;
     case StartResult::NoTarget:
         return ErrorReply(request.id, "no target: choose one first ({\"cmd\":\"target\",\"path\":...})");
@@ -206,7 +206,7 @@ std::string ControlChannel::Marker(const Request& request) {
                                           "] is outside the window (client pixel " + std::to_string(pixel.x) + ", " +
                                           std::to_string(pixel.y) + ")");
     const MarkerColour colour = request.markerColour.value_or(m_host.ChosenColour());
-    const std::int64_t utcMs = m_host.PlaceMarker(colour, pixel);
+    const std::int64_t utcMs = m_recorder.PlaceMarker(colour, pixel);
     Json fields = Json::object();
     fields["dateTime"] = FormatUtc(utcMs);
     fields["colour"] = MarkerColourName(colour);

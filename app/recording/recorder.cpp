@@ -159,6 +159,8 @@ TargetChoice Recorder::ChooseTarget(const std::string& path) {
         Busy busy(*this);
         CatchUp();
         choice = OpenTarget(path);
+        const std::string chosen = choice.open ? path : m_file.Path();
+        m_pending.push_back([chosen, opened = !choice.open](RecorderListener& l) { l.OnTargetChosen(chosen, opened); });
     }
     Deliver();
     return choice;
@@ -201,6 +203,8 @@ StartResult Recorder::Start(const StartOptions& options) {
         else {
             m_options = options;
             StartRecording(NowMs());
+            if (m_state == RecorderState::Recording)
+                m_pending.push_back([record = m_last](RecorderListener& l) { l.OnRecordingStarted(record); });
         }
     }
     Deliver();
@@ -228,6 +232,7 @@ std::int64_t Recorder::PlaceMarker(MarkerColour colour, POINT clientPixel, int s
             m_journal.Save();
             TakeSidecarNote();
         }
+        m_pending.push_back([=](RecorderListener& l) { l.OnMarkerPlaced(colour, clientPixel, scale); });
     }
     Deliver();
     return utcMs;
@@ -258,6 +263,7 @@ EventNote Recorder::NoteEvent(const std::optional<std::string>& label) {
             note.entry = m_last.entry;
             note.line = r.firstLine + k - skipped;
         }
+        m_pending.push_back([note, label](RecorderListener& l) { l.OnEventNoted(note, label); });
         EventEntry event;
         event.dateTime = FormatUtc(static_cast<std::int64_t>(note.utcMs));
         event.recording = note.entry;

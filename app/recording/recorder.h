@@ -137,6 +137,16 @@ public:
     // A recording ended, whatever ended it (when it ended by itself, just
     // before OnRecordingEnded); `record` is its whole record.
     virtual void OnRecordingStopped(const RecordingRecord& record) {}
+    // ChooseTarget ran: `opened` the file at `path` is the target now, or
+    // else it was refused and there is no target.
+    virtual void OnTargetChosen(const std::string& path, bool opened) {}
+    // Start began a recording (not the new entry that a period or target
+    // changed while recording begins).
+    virtual void OnRecordingStarted(const RecordingRecord& record) {}
+    // A marker was placed at a client pixel (device pixels at `scale`).
+    virtual void OnMarkerPlaced(MarkerColour colour, POINT clientPixel, int scale) {}
+    // An event was noted.
+    virtual void OnEventNoted(const EventNote& note, const std::optional<std::string>& label) {}
 };
 
 class Recorder {

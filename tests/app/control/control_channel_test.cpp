@@ -32,23 +32,18 @@ using namespace qp;
 using Json = nlohmann::json;
 using qp::StopReason;
 
-// The window's side, as the dialog does it but without a window.
-struct TestHost : ControlHost {
-    explicit TestHost(Recorder& r) : recorder(r) {}
+// The window's side without a window: what only the window knows, and, as
+// a listener of the recorder, what the window would show of the channel's
+// requests (the period edit, the markers drawn).
+struct TestHost : ControlHost, RecorderListener {
+    explicit TestHost(Recorder& r) : recorder(r) { recorder.AddListener(this); }
+    ~TestHost() override { recorder.RemoveListener(this); }
     bool DialogOpen() override { return dialogOpen; }
-    int ApplyPeriod(std::uint32_t ms) override {
-        editPeriod = ms;
-        return recorder.ApplyPeriod(ms);
-    }
-    TargetChoice ChooseTarget(const std::string& path) override { return recorder.ChooseTarget(path); }
-    StartResult StartRecording(const StartOptions& options) override { return recorder.Start(options); }
     SIZE ClientSize() override { return SIZE{1197, 474}; }
     MarkerColour ChosenColour() override { return chosen; }
-    std::int64_t PlaceMarker(MarkerColour colour, POINT pixel) override {
-        drawn.push_back(pixel);
-        return recorder.PlaceMarker(colour, pixel);
-    }
     void Close() override { ++closes; }
+    void OnPeriodApplied(int periodMs) override { editPeriod = static_cast<std::uint32_t>(periodMs); }
+    void OnMarkerPlaced(MarkerColour, POINT pixel, int) override { drawn.push_back(pixel); }
 
     Recorder& recorder;
     bool dialogOpen = false;

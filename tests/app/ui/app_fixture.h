@@ -30,7 +30,8 @@ protected:
         win::ResetQuit();
         dir = folder.Path();
         // A dialog that needs more to be made is made by the test.
-        if constexpr (std::is_default_constructible_v<Dialog>) dlg = std::make_unique<Dialog>();
+        if constexpr (std::is_constructible_v<Dialog, qp::Recorder&>) dlg = std::make_unique<Dialog>(recorder);
+        else if constexpr (std::is_default_constructible_v<Dialog>) dlg = std::make_unique<Dialog>();
     }
     void TearDown() override {
         dlg.reset();
@@ -67,7 +68,7 @@ protected:
         wnd->GetWindowRect(&r);
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
-    qp::RecorderState State() const { return dlg->Recording().State(); }
+    qp::RecorderState State() const { return recorder.State(); }
     std::string Text(int id) const { return dlg->GetDlgItem(id)->GetWindowText().str(); }
     COLORREF ClientPixel(int x, int y) const {
         POINT p = Screen(x, y);
@@ -154,6 +155,7 @@ protected:
     CquillPath1_v1App app;  // installs the tool's resources, as at program start
     TempFolder folder{"app"};
     std::string dir;
+    qp::Recorder recorder;  // what the main dialog drives; it outlives the dialog
     std::unique_ptr<Dialog> dlg;
 };
 

@@ -46,7 +46,7 @@ TEST_F(MainDialogTest, EnterWhileTypingThePeriodEndsTheTool) {
     hb.Step([this] { hb.Key(VK_RETURN); });
     EXPECT_EQ(Run(), IDOK);
     EXPECT_EQ(dlg->View().m_nPlotPeriod, 75u) << "OK reads the edits out";
-    EXPECT_EQ(dlg->m_nAppliedPeriod, 50u) << "only button 1002 applies the period";
+    EXPECT_EQ(recorder.PeriodMs(), 50) << "only button 1002 applies the period";
 }
 
 TEST_F(MainDialogTest, PeriodTextsAreReadAsTheCLibraryReadsThem) {
@@ -54,7 +54,7 @@ TEST_F(MainDialogTest, PeriodTextsAreReadAsTheCLibraryReadsThem) {
         {"-5", 4294967291u}, {"20ms", 20u}, {"  7", 7u},
     };
     for (const auto& c : cases) {
-        dlg = std::make_unique<CquillPath1_v1Dlg>();
+        dlg = std::make_unique<CquillPath1_v1Dlg>(recorder);
         hb.Step([this, c] { TypeInto(IDC_EDIT_PERIOD, c.text); });
         hb.Step([this] { ClickItem(IDOK); });
         EXPECT_EQ(Run(), IDOK) << c.text;
@@ -163,7 +163,7 @@ TEST_F(MainDialogTest, TheCommandLinesTargetIsLeftAloneByARunThatEndsBeforeTheWi
     std::ofstream(unended, std::ios::binary) << "0.100000\t0.200000";
     for (const std::string& target : {dir + "/new.txt", unended}) {
         SCOPED_TRACE(target);
-        dlg = std::make_unique<CquillPath1_v1Dlg>();
+        dlg = std::make_unique<CquillPath1_v1Dlg>(recorder);
         CommandLineOptions options;
         options.output = target;
         options.record = true;
