@@ -8,6 +8,10 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <vector>
+
+#include "app/common/json_nesting.h"
 
 
 namespace qp::control {
@@ -162,10 +166,25 @@ const char* CommandName(Command command) {
 
 // ------------------------------------------------------------- 3. ParseRequest
 
+// A member given twice would be read as its last value: a request says
+// each once or is refused, as the sidecar's reader does.
 std::variant<Request, RequestError> ParseRequest(std::string_view line) {
+    if (NestsDeeperThan(line))
+        return RequestError{std::nullopt, "nested deeper than " + std::to_string(kMaxJsonNesting) +
+                                              " arrays and objects: not read"};
     Json r;
+    std::vector<std::set<std::string>> members;  // of each object being read
+    std::optional<std::string> repeated;
+    const auto note = [&](int, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::object_start) members.emplace_back();
+        else if (event == Json::parse_event_t::object_end && !members.empty()) members.pop_back();
+        else if (event == Json::parse_event_t::key && !members.empty() && !repeated &&
+                 !members.back().insert(parsed.get<std::string>()).second)
+            repeated = parsed.get<std::string>();
+        return true;
+    };
     try {
-        r = Json::parse(line.begin(), line.end());
+        r = Json::parse(line.begin(), line.end(), note);
     } catch (const nlohmann::json::exception& e) {
         // A syntax error, or a number beyond what a double holds.
         return RequestError{std::nullopt, "not JSON: " + ParseErrorText(e)};
@@ -173,7 +192,10 @@ std::variant<Request, RequestError> ParseRequest(std::string_view line) {
     if (!r.is_object())
         return RequestError{std::nullopt, std::string("a request is a JSON object, not ") + KindOf(r)};
     Request out;
-    if (const Json* id = Field(r, "id")) out.id = *id;
+    if (repeated != "id")
+        if (const Json* id = Field(r, "id")) out.id = *id;
+    if (repeated)
+        return RequestError{out.id, "member " + Json(*repeated).dump() + " given twice: each is given once"};
     try {
         const Json* cmd = Field(r, "cmd");
         if (!cmd) throw Refusal{"no \"cmd\": a request names its command, one of " + CommandList()};

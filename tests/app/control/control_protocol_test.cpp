@@ -113,6 +113,12 @@ TEST(ControlProtocol, RefusesEachKindOfBadLineWithAMessageNamingIt) {
         {R"({"cmd":"marker","grid":[0,"1"]})", "\"grid\" must be [x, y]", false},
         {R"({"cmd":"marker","grid":{"x":0,"y":0}})", "\"grid\" must be [x, y]", false},
         {R"({"cmd":"marker","grid":[0,1e6]})", "far outside the window", false},
+        // A member given twice is never read as its last value.
+        {R"({"cmd":"start","lines":3,"lines":null})", "member \"lines\" given twice", false},
+        {R"({"cmd":"status","cmd":"quit"})", "member \"cmd\" given twice", false},
+        {R"({"cmd":"event","id":7,"label":"a","label":"b"})", "member \"label\" given twice", true},
+        {R"({"cmd":"status","id":1,"id":2})", "member \"id\" given twice", false},
+        {R"({"cmd":"event","label":{"a":1,"a":2}})", "member \"a\" given twice", false},
     };
     for (const BadLine& c : cases) {
         auto r = ParseRequest(c.line);
@@ -121,6 +127,28 @@ TEST(ControlProtocol, RefusesEachKindOfBadLineWithAMessageNamingIt) {
         EXPECT_NE(e->message.find(c.mentions), std::string::npos) << c.line << ": " << e->message;
         EXPECT_EQ(e->id.has_value(), c.hasId) << c.line;
     }
+}
+
+// Nesting is counted before anything is parsed: 64 levels are read, one
+// more is refused, and a line nested 32,000 deep is refused the same way
+// (a parser or a copy recursing through it would overflow the stack).
+// Brackets inside strings are text.
+TEST(ControlProtocol, RefusesLinesNestedDeeperThan64Levels) {
+    const auto nested = [](int arrays) {
+        return R"({"cmd":"status","id":)" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+    };
+    EXPECT_TRUE(std::holds_alternative<Request>(ParseRequest(nested(63)))) << "the object and 63 arrays";
+    for (int arrays : {64, 32000}) {
+        auto r = ParseRequest(nested(arrays));
+        const auto* e = std::get_if<RequestError>(&r);
+        ASSERT_NE(e, nullptr) << arrays;
+        EXPECT_EQ(e->message, "nested deeper than 64 arrays and objects: not read");
+        EXPECT_FALSE(e->id);
+    }
+    const std::string brackets(70, '[');
+    EXPECT_TRUE(std::holds_alternative<Request>(
+        ParseRequest(R"({"cmd":"event","label":"\")" + brackets + R"(\""})")))
+        << "brackets and escaped quotes in a string";
 }
 
 TEST(ControlProtocol, ParseErrorsReadAsSentences) {
