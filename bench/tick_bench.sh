@@ -45,7 +45,7 @@
 # the first tick and the last (the file's count also holds catch-up lines
 # written without a query of their own).
 #
-# Why these figures differ from bench/timer_bench.sh and the README's figures
+# Why these figures differ from bench/timer_bench.sh and the timer figures in docs/timing.md
 # measured inside the process (19 % at 1 ms, 99.9 % of ticks kept): the timer
 # probe times its own WM_TIMER handler in a window that does nothing else, so
 # no chart paint, no present, no file write, no trail ever delays the next

@@ -3,8 +3,11 @@
 #   bin/quillPath1_v1
 #   share/applications/org.quillpath.quillPath1_v1.desktop
 #   share/icons/hicolor/<size>/apps/org.quillpath.quillPath1_v1.png  (made here)
-#   share/man/man1/quillPath1_v1.1
+#   share/man/man1/quillPath1_v1.1.gz
 #   share/metainfo/org.quillpath.quillPath1_v1.metainfo.xml
+#   share/doc/quillpath1-v1/   README.md, LICENSE, CHANGELOG.md, CITATION.cff,
+#                              copyright, changelog.Debian.gz, docs/ (with the
+#                              sidecar's schema), examples/
 #
 # cmake --install build [--prefix P] installs them; cpack (make package)
 # makes a .deb of them.
@@ -27,21 +30,46 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/icons/icons.stamp
 add_custom_target(qp_icons ALL DEPENDS ${CMAKE_BINARY_DIR}/icons/icons.stamp)
 
 # ---- files that carry the version.
+# The documentation's folder has the Debian package's name, as Debian wants.
+set(QP_PACKAGE_NAME quillpath1-v1)
+set(QP_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${QP_PACKAGE_NAME})
+set(QP_MAINTAINER "quillPath maintainers <maintainers@quillpath.org>")
 configure_file(${QP_DIST}/quillPath1_v1.1.in ${CMAKE_BINARY_DIR}/dist/quillPath1_v1.1 @ONLY)
 configure_file(${QP_DIST}/${QP_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/dist/${QP_APP_ID}.metainfo.xml @ONLY)
+
+# ---- compressed as Debian installs them (gzip -n: no name or time inside,
+# so the same sources give the same bytes): the manual page, and the
+# package's changelog made from CHANGELOG.md.
+set(QP_MAN_GZ ${CMAKE_BINARY_DIR}/dist/quillPath1_v1.1.gz)
+set(QP_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/dist/changelog.Debian.gz)
+add_custom_command(OUTPUT ${QP_MAN_GZ}
+  COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/dist/quillPath1_v1.1 > ${QP_MAN_GZ}
+  DEPENDS ${CMAKE_BINARY_DIR}/dist/quillPath1_v1.1 ${QP_DIST}/quillPath1_v1.1.in
+  COMMENT "Compressing the manual page")
+add_custom_command(OUTPUT ${QP_CHANGELOG_GZ}
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/CHANGELOG.md -DOUT=${CMAKE_BINARY_DIR}/dist/changelog.Debian
+          -DPACKAGE=${QP_PACKAGE_NAME} -DMAINTAINER=${QP_MAINTAINER} -P ${CMAKE_SOURCE_DIR}/cmake/DebianChangelog.cmake
+  COMMAND gzip -9 -n -f ${CMAKE_BINARY_DIR}/dist/changelog.Debian
+  DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/cmake/DebianChangelog.cmake
+  COMMENT "Making the Debian changelog from CHANGELOG.md"
+  VERBATIM)
+add_custom_target(qp_dist_files ALL DEPENDS ${QP_MAN_GZ} ${QP_CHANGELOG_GZ})
 
 install(TARGETS quillPath1_v1 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${QP_DIST}/${QP_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${QP_ICON_TREE} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
-install(FILES ${CMAKE_BINARY_DIR}/dist/quillPath1_v1.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${QP_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/dist/${QP_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES README.md LICENSE CHANGELOG.md CITATION.cff ${QP_DIST}/copyright ${QP_CHANGELOG_GZ}
+  DESTINATION ${QP_DOC_DIR})
+install(DIRECTORY docs examples DESTINATION ${QP_DOC_DIR})
 
 # ---- the Debian package (make package). Debian package names take no
 # capitals or underscores, hence quillpath1-v1.
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME quillpath1-v1)
+set(CPACK_PACKAGE_NAME ${QP_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "quillPath maintainers <maintainers@quillpath.org>")
+set(CPACK_PACKAGE_CONTACT "${QP_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Records the mouse trajectory with a live strip chart")
 set(CPACK_PACKAGE_DESCRIPTION "A desktop tool that samples the mouse cursor at a fixed period
 and appends its position, in the units of a -1..1 grid, to a text file, one
@@ -64,6 +92,11 @@ if(QP_BUILD_TESTS)
   add_test(NAME install_test
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   add_test(NAME package_test
-    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/package_test.sh ${CMAKE_BINARY_DIR})
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/package_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   set_tests_properties(install_test package_test PROPERTIES TIMEOUT 600)
+  # The citation, the changelog and the package's changelog name this
+  # version and its day.
+  add_test(NAME release_files
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/docs/release_files_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+            ${PROJECT_VERSION} ${QP_RELEASE_DATE})
 endif()

@@ -26,6 +26,8 @@ TESTS=(
   x11-xserver-utils  # xrdb: a scaled desktop's Xft.dpi for the end-to-end tests
   desktop-file-utils appstream groff-base man-db
   python3  # the tick bench's statistics
+  python3-jsonschema  # the end-to-end scripts check every sidecar against docs/sidecar.schema.json
+  lintian  # the package test runs it on the Debian package
   dbus-daemon  # a private bus for the stand-in RealtimeKit of the real-time test
   clang libclang-rt-14-dev  # make fuzz: clang with libFuzzer and its sanitizer run-time
   iproute2 util-linux  # ip and unshare: the LSL tests' private network namespace

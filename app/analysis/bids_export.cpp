@@ -152,11 +152,13 @@ std::string JsonNumber(double v) {
     return text;
 }
 
-// "X<TAB>Y<TAB>latency" per line: x and y with six decimals as the sample
-// file writes them, the latency in seconds as the CSV prints numbers.
-std::string MotionTsv(std::span<const SamplePoint> points, std::span<const double> timesMs) {
+// "X<TAB>Y<TAB>latency<TAB>buttons" per line: x and y with six decimals as
+// the sample file writes them, the latency in seconds as the CSV prints
+// numbers, the buttons' mask (n/a where the sidecar does not say: empty).
+std::string MotionTsv(std::span<const SamplePoint> points, std::span<const double> timesMs,
+                      std::span<const unsigned> buttons) {
     std::string tsv;
-    tsv.reserve(points.size() * 32);
+    tsv.reserve(points.size() * 34);
     char text[64];
     for (size_t i = 0; i < points.size(); ++i) {
         char* end = std::to_chars(text, text + sizeof text, points[i].x, std::chars_format::fixed, 6).ptr;
@@ -165,9 +167,25 @@ std::string MotionTsv(std::span<const SamplePoint> points, std::span<const doubl
         *end++ = '\t';
         tsv.append(text, end);
         AppendCsvNumber(tsv, timesMs[i] / 1000.0);
+        tsv += '\t';
+        if (buttons.empty()) tsv += "n/a";
+        else tsv += char('0' + buttons[i]);
         tsv += '\n';
     }
     return tsv;
+}
+
+// A row of the events file for each listed button change, at its line's time.
+std::vector<BidsEvent> ButtonEvents(const SampleRecording& rec) {
+    std::vector<BidsEvent> events;
+    if (!rec.entry) return events;
+    for (const ButtonChange& b : rec.entry->buttons) {
+        const int64_t at = b.line - rec.firstLine;
+        if (at < 0 || at >= rec.Lines()) continue;  // the reader checked; an entry cut short by a repair
+        events.push_back({rec.timesMs[size_t(at)] / 1000.0, b.down ? "button press" : "button release",
+                          ButtonName(b.button)});
+    }
+    return events;
 }
 
 std::string ChannelsTsv(const GridBlock& grid) {
@@ -178,7 +196,9 @@ std::string ChannelsTsv(const GridBlock& grid) {
            "cursor_y\ty\tPOS\tcursor\tn/a\tcursor y in grid units: -1 at the grid's bottom edge, 1 at its top "
            "edge (upward), " + across + "\n"
            "latency\tn/a\tLATENCY\tcursor\ts\tseconds from the run's first deadline (acq_time in the scans "
-           "file); ticks that were skipped have no row\n";
+           "file); ticks that were skipped have no row\n"
+           "buttons\tn/a\tMISC\tcursor\tn/a\tmouse buttons held at the row's reading, a sum of 1 left, 2 middle, "
+           "4 right (logical buttons as the desktop maps them); n/a where the recording did not keep them\n";
 }
 
 // What the motion sidecar says of one run.
@@ -196,9 +216,10 @@ std::string MotionJson(const RunFigures& f) {
         {"SamplingFrequencyEffective", JsonNumber(f.effectiveHz)},
         {"TrackingSystemName", JsonText(std::string("mouse cursor sampled by ") + kSoftwareName)},
         {"RecordingDuration", JsonNumber(f.durationS)},
-        {"MotionChannelCount", "3"},
+        {"MotionChannelCount", "4"},
         {"POSChannelCount", "2"},
         {"LATENCYChannelCount", "1"},
+        {"MISCChannelCount", "1"},
         {"TrackedPointsCount", "1"},
         {"MissingValues", JsonText("n/a")},
         {"SoftwareVersions", JsonText(std::string(kSoftwareName) + " " + kDefaultSoftwareVersion)},
@@ -218,8 +239,11 @@ std::string EventsJson() {
            "  \"duration\": {\"Description\": \"a marker or event is a moment\", \"Units\": \"s\"},\n"
            "  \"trial_type\": {\"Description\": \"what the row notes\", \"Levels\": {"
            "\"marker\": \"a target marker placed on the grid\", "
-           "\"event\": \"an event sent to the tool during the run\"}},\n"
-           "  \"value\": {\"Description\": \"a marker's colour (red, green, blue, white); an event's label\"}\n"
+           "\"event\": \"an event sent to the tool during the run\", "
+           "\"button press\": \"a mouse button seen down at the row's line, up at the line before\", "
+           "\"button release\": \"a mouse button seen up at the row's line, down at the line before\"}},\n"
+           "  \"value\": {\"Description\": \"a marker's colour (red, green, blue, white); an event's label; "
+           "a button's name (left, middle, right)\"}\n"
            "}\n";
 }
 
@@ -295,10 +319,11 @@ std::string DatasetReadme(const GridBlock& grid) {
          "Motion-BIDS layout (the motion datatype of BIDS " << kBidsVersion << ").\n\n"
          "Each run is one recording. The tool sampled the mouse cursor once per period\n"
          "(SamplingFrequency in the run's _motion.json) at absolute deadlines and wrote\n"
-         "one row per tick. A run's _motion.tsv has no header and three columns, in the\n"
+         "one row per tick. A run's _motion.tsv has no header and four columns, in the\n"
          "order its _channels.tsv lists them: cursor_x and cursor_y, the cursor's position\n"
-         "in grid units, and latency, the row's time in seconds from the run's first\n"
-         "deadline (acq_time in the _scans.tsv, UTC). Ticks the tool had to skip (a\n"
+         "in grid units, latency, the row's time in seconds from the run's first\n"
+         "deadline (acq_time in the _scans.tsv, UTC), and buttons, the mouse buttons held\n"
+         "at the row's reading (1 left, 2 middle, 4 right, summed). Ticks the tool had to skip (a\n"
          "suspended machine, a long stall) have no rows: the latency column shows the gap.\n"
          "SamplingFrequencyEffective is the rows over the time they span, or the readings\n"
          "per second the tool measured where its recording states them.\n\n"
@@ -312,8 +337,10 @@ std::string DatasetReadme(const GridBlock& grid) {
          "Events: a run's _events.tsv lists the target markers placed on the grid since\n"
          "the previous recording ended and during the run (trial_type marker, value its\n"
          "colour) and the events sent to the tool during the run (trial_type event, value\n"
-         "its label), with onsets in seconds from the run's first deadline, negative\n"
-         "before it. A run without any has no events file.\n";
+         "its label), and each press and release of a mouse button seen during the run\n"
+         "(trial_type button press or button release, value the button), with onsets in\n"
+         "seconds from the run's first deadline, negative before it. A run without any\n"
+         "has no events file.\n";
     return s.str();
 }
 
@@ -365,6 +392,7 @@ struct ExportRecording {
     std::string acqTime = "n/a";
     std::optional<double> readingsPerSecond;
     std::string motionTsv;               // only for the recordings exported
+    std::vector<BidsEvent> buttonEvents;  // likewise
 };
 
 struct ExportInput {
@@ -389,7 +417,11 @@ std::variant<ExportInput, Failure> ReadInput(const BidsExportOptions& o) {
         r.periodMs = rec.periodMs;
         r.lines = rec.Lines();
         r.lastTimeMs = rec.timesMs.empty() ? 0.0 : rec.timesMs.back();
-        if (!o.recording || *o.recording == r.number) r.motionTsv = MotionTsv(rec.points, rec.timesMs);
+        if (!o.recording || *o.recording == r.number) {
+            const bool known = rec.entry && rec.entry->buttonsAtStart;
+            r.motionTsv = MotionTsv(rec.points, rec.timesMs, known ? LineButtons(rec) : std::vector<unsigned>{});
+            r.buttonEvents = ButtonEvents(rec);
+        }
         if (rec.entry) {
             r.startUtcMs = ParseUtc(rec.entry->startDateTime);
             if (rec.entry->timing) r.readingsPerSecond = rec.entry->timing->readingsPerSecond;
@@ -483,8 +515,11 @@ std::variant<Plan, Failure> MakePlan(const BidsExportOptions& o, ExportInput& in
         group.push_back({name + "_motion.tsv", std::move(r.motionTsv)});
         group.push_back({name + "_channels.tsv", ChannelsTsv(input.grid)});
         group.push_back({name + "_motion.json", MotionJson(figures)});
-        const std::vector<BidsEvent> events =
+        std::vector<BidsEvent> events =
             r.startUtcMs ? RunEvents(input.notes, r.number, *r.startUtcMs, *end, before) : std::vector<BidsEvent>{};
+        events.insert(events.end(), r.buttonEvents.begin(), r.buttonEvents.end());
+        std::stable_sort(events.begin(), events.end(),
+                         [](const BidsEvent& a, const BidsEvent& b) { return a.onsetS < b.onsetS; });
         if (!events.empty()) {
             group.push_back({name + "_events.tsv", BidsEventsTsv(events)});
             group.push_back({name + "_events.json", EventsJson()});

@@ -9,11 +9,12 @@
 //
 // What a run holds (under DIR/sub-L[/ses-S]/motion/, every name starting
 // sub-L[_ses-S]_task-T_tracksys-cursor_run-N):
-//   _motion.tsv    no header; x, y (six decimals, as the sample file) and the
-//                  row's time in seconds from the run's first deadline
-//   _channels.tsv  the three columns described: cursor_x, cursor_y, latency
+//   _motion.tsv    no header; x, y (six decimals, as the sample file), the
+//                  row's time in seconds from the run's first deadline and
+//                  the buttons held (a mask; n/a where the sidecar does not say)
+//   _channels.tsv  the four columns described: cursor_x, cursor_y, latency, buttons
 //   _motion.json   the motion fields: frequencies, duration, channel counts
-//   _events.tsv    markers and events of the run, when it has any, with an
+//   _events.tsv    markers, events and button changes of the run, when it has any, with an
 //   _events.json   describing its columns
 // Beside them sub-L[/ses-S]/sub-L[_ses-S]_scans.tsv gets a row per run (its
 // acq_time the run's first deadline, UTC), participants.tsv the subject, and
@@ -46,8 +47,8 @@ bool IsBidsLabel(std::string_view text);
 // One row of a run's events file.
 struct BidsEvent {
     double onsetS = 0.0;     // from the run's first deadline; negative before it
-    std::string trialType;   // "marker" or "event"
-    std::string value;       // the marker's colour, the event's label
+    std::string trialType;   // "marker", "event", "button press" or "button release"
+    std::string value;       // the marker's colour, the event's label, the button's name
 };
 
 // A moment noted in the sidecar: a marker (its colour) or an event of the

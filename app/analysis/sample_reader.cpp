@@ -40,6 +40,23 @@ std::vector<double> LineTimes(const RecordingSpan& span) {
     return times;
 }
 
+std::vector<unsigned> LineButtons(const SampleRecording& r) {
+    std::vector<unsigned> masks(r.points.size(), 0);
+    if (!r.entry || !r.entry->buttonsAtStart) return masks;
+    unsigned held = *r.entry->buttonsAtStart;
+    auto change = r.entry->buttons.begin();
+    const auto end = r.entry->buttons.end();
+    for (size_t j = 0; j < masks.size(); ++j) {
+        const int64_t line = r.firstLine + int64_t(j);
+        for (; change != end && change->line <= line; ++change) {
+            const unsigned bit = 1u << change->button;
+            held = change->down ? held | bit : held & ~bit;
+        }
+        masks[j] = held;
+    }
+    return masks;
+}
+
 std::variant<std::vector<RecordingSpan>, std::string> RecordingsFromSidecar(
     const SidecarDocument& doc, int64_t fileLines) {
     std::vector<RecordingSpan> spans;

@@ -90,6 +90,12 @@ struct RecordingSpan {
 // the ticks skipped before it; the first line at 0.
 std::vector<double> LineTimes(const RecordingSpan& span);
 
+// The buttons held at each line of a recording (app/common/buttons.h): its
+// entry's state at the start, changed at the lines its list gives. 0 at
+// every line for a recording whose entry does not say (none, or an older
+// version's); past a capped list, the state after its last listed change.
+std::vector<unsigned> LineButtons(const SampleRecording& recording);
+
 // The recordings a sidecar describes in a file of fileLines lines, one per
 // entry. An error text when entries overlap or count more lines than the file
 // holds.

@@ -96,31 +96,38 @@ std::string RowStart(const std::string& fileField, size_t recording) {
     return start;
 }
 
+// "timestamps,xpos,ypos,buttons" and the line end, the part every row shares.
+void AppendRowEnd(std::string& csv, double timeMs, double x, double y, unsigned buttons) {
+    AppendCsvNumber(csv, timeMs);
+    csv += ',';
+    AppendCsvNumber(csv, x);
+    csv += ',';
+    AppendCsvNumber(csv, y);
+    csv += ',';
+    csv += char('0' + buttons);
+    csv += '\n';
+}
+
 void AppendLongRows(std::string& csv, const std::string& rowStart, std::span<const SamplePoint> points,
-                    std::span<const double> timesMs) {
+                    std::span<const double> timesMs, std::span<const unsigned> buttons) {
     for (size_t i = 0; i < points.size(); ++i) {
         csv += rowStart;
-        AppendCsvNumber(csv, timesMs[i]);
-        csv += ',';
-        AppendCsvNumber(csv, points[i].x);
-        csv += ',';
-        AppendCsvNumber(csv, points[i].y);
-        csv += '\n';
+        AppendRowEnd(csv, timesMs[i], points[i].x, points[i].y, buttons[i]);
     }
 }
 
+// Each row's buttons: those of the last line at or before its time (the
+// nearest earlier reading; buttons are not interpolated).
 void AppendNormalizedRows(std::string& csv, const std::string& rowStart,
-                          const std::vector<NormalizedPoint>& points) {
+                          const std::vector<NormalizedPoint>& points, std::span<const double> timesMs,
+                          std::span<const unsigned> buttons) {
+    size_t line = 0;
     for (size_t k = 0; k < points.size(); ++k) {
+        while (line + 1 < timesMs.size() && timesMs[line + 1] <= points[k].timeMs) ++line;
         csv += rowStart;
         csv += std::to_string(k + 1);
         csv += ',';
-        AppendCsvNumber(csv, points[k].timeMs);
-        csv += ',';
-        AppendCsvNumber(csv, points[k].x);
-        csv += ',';
-        AppendCsvNumber(csv, points[k].y);
-        csv += '\n';
+        AppendRowEnd(csv, points[k].timeMs, points[k].x, points[k].y, buttons[line]);
     }
 }
 
@@ -132,16 +139,17 @@ int RunTrajectories(const std::string& file, std::optional<int> periodMs,
                     std::optional<int> normalizeSteps, std::ostream& out, std::ostream& err) {
     std::string fileField;
     AppendCsvField(fileField, ToValidUtf8(FileNameOf(file)));
-    std::string csv = normalizeSteps ? "file,mt_id,steps,timestamps,xpos,ypos\n"
-                                     : "file,mt_id,timestamps,xpos,ypos\n";
+    std::string csv = normalizeSteps ? "file,mt_id,steps,timestamps,xpos,ypos,buttons\n"
+                                     : "file,mt_id,timestamps,xpos,ypos,buttons\n";
     std::string notes;  // recordings left out, told only when the file was read
     auto read = ForEachRecording(file, periodMs, [&](const SampleRecording& r) {
         const std::string rowStart = RowStart(fileField, size_t(r.number));
+        const std::vector<unsigned> buttons = LineButtons(r);
         if (!normalizeSteps) {
             // Room for the rows at once, growing geometrically over recordings.
             const size_t need = csv.size() + r.points.size() * (rowStart.size() + 32);
             if (need > csv.capacity()) csv.reserve(std::max(need, 2 * csv.capacity()));
-            AppendLongRows(csv, rowStart, r.points, r.timesMs);
+            AppendLongRows(csv, rowStart, r.points, r.timesMs, buttons);
             return;
         }
         const std::vector<NormalizedPoint> normalized = TimeNormalize(r.points, r.timesMs, *normalizeSteps);
@@ -151,7 +159,7 @@ int RunTrajectories(const std::string& file, std::optional<int> periodMs,
                      (r.points.size() == 1 ? " line" : " lines") + " and cannot be normalised; left out\n";
             return;
         }
-        AppendNormalizedRows(csv, rowStart, normalized);
+        AppendNormalizedRows(csv, rowStart, normalized, r.timesMs, buttons);
     });
     if (const auto* failure = std::get_if<FileReadError>(&read)) {
         err << QP_PROGRAM_NAME ": " << failure->message << "\n";

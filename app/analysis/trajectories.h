@@ -51,10 +51,12 @@ std::vector<NormalizedPoint> TimeNormalize(std::span<const SamplePoint> points,
 // ---- 2. Entry point -------------------------------------------------------------
 
 // Reads the sample file and its sidecar and writes the CSV to out:
-//   without normalizeSteps: file,mt_id,timestamps,xpos,ypos, one row per line,
-//     timestamps in ms from the recording's first tick, skipped ticks counted;
-//   with it: file,mt_id,steps,timestamps,xpos,ypos, normalizeSteps rows per
-//     recording; a recording of fewer than two lines is left out with one
+//   without normalizeSteps: file,mt_id,timestamps,xpos,ypos,buttons, one row
+//     per line, timestamps in ms from the recording's first tick, skipped
+//     ticks counted, buttons the mask held at the line (LineButtons);
+//   with it: file,mt_id,steps,timestamps,xpos,ypos,buttons, normalizeSteps
+//     rows per recording, buttons those of the last line at or before the
+//     row's time; a recording of fewer than two lines is left out with one
 //     line on err naming it.
 // `file` is the sample file's name without its folder. Returns the exit code
 // of the measures (0, or 1 / 2 with a message on err and nothing on out).

@@ -11,7 +11,8 @@
 // not permuted and one parse does not leak into the next. The option string
 // "-:" makes it return plain arguments in order (so they can be refused
 // where they stand, whatever POSIXLY_CORRECT says) and report a missing
-// value as ':' rather than printing anything itself.
+// value as ':' rather than printing anything itself; "h" is -h, the one
+// short option, the usual spelling of --help.
 #include "app/cli/command_line.h"
 
 #include <getopt.h>
@@ -317,11 +318,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
     optind = 0;  // glibc: start afresh, forgetting any earlier parse
     opterr = 0;
     for (;;) {
-        const int code = getopt_long(argc, argv.data(), "-:", kOptions, nullptr);
+        const int code = getopt_long(argc, argv.data(), "-:h", kOptions, nullptr);
         if (code == -1) break;
         const std::string value = optarg ? optarg : "";
         switch (code) {
         case kHelp:
+        case 'h':
             return CommandLineOutcome{0, CommandLineHelp(), ""};
         case kVersion:
             return CommandLineOutcome{0, CommandLineVersion(), ""};
@@ -518,7 +520,7 @@ std::string CommandLineHelp() {
            "                      listens at PATH, print the reply and end, no display\n"
            "                      needed; exit status 0 when the reply says ok\n"
            "\n"
-           "  --help              show this help and end\n"
+           "  -h, --help          show this help and end\n"
            "  --version           show the version and end\n"
            "\n"
            "Values go after a space or an equals sign: --period 10, --period=10.\n"

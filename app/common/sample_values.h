@@ -8,6 +8,7 @@ namespace qp {
 struct SampleValues {
     double x = 0, y = 0;  // grid units, as written
     double readMs = 0;    // the sampling clock's moment of the pointer reading
+    unsigned buttons = 0; // the buttons held at that reading (app/common/buttons.h); not in the file
     bool operator==(const SampleValues&) const = default;
 };
 

@@ -111,6 +111,7 @@ std::string ControlChannel::Status(const Request& request) {
     fields["periodMs"] = s.periodMs;
     fields["fileLines"] = s.fileLines;
     fields["recording"] = s.state == RecorderState::Recording ? Json(m_recorder.LastRecording().entry) : Json(nullptr);
+    if (s.state == RecorderState::Recording) fields["buttons"] = m_recorder.Buttons();
     return OkReply(request.id, fields);
 }
 
@@ -223,6 +224,11 @@ void ControlChannel::OnRecordingStopped(const RecordingRecord& record) {
     if (m_stopping) return;
     m_server.Broadcast(control::RecordingEndedNotice(record.entry, StopReasonText(record.reason),
                                                          static_cast<std::int64_t>(record.sampling.lines)));
+}
+
+// Every change, to every client: no reply is expected.
+void ControlChannel::OnButtonChanged(int recording, const ButtonChange& change) {
+    m_server.Broadcast(control::ButtonNotice(recording, change.line, ButtonName(change.button), change.down));
 }
 
 }  // namespace qp

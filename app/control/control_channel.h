@@ -8,7 +8,8 @@
 //   interface thread   Serve: each line parsed (control_protocol.h), carried
 //                      out and answered, in order; a recording that ends
 //                      other than by a client's `stop` is told to every
-//                      client (the `stop` reply tells its own)
+//                      client (the `stop` reply tells its own), and so is
+//                      every button change while recording
 //
 // What each request may do, by the recorder's state and the window:
 //
@@ -91,6 +92,7 @@ private:
     std::string Marker(const control::Request& request);
 
     void OnRecordingStopped(const RecordingRecord& record) override;
+    void OnButtonChanged(int recording, const ButtonChange& change) override;
 
     ipc::LineServer& m_server;
     Recorder& m_recorder;

@@ -277,4 +277,14 @@ std::string RecordingEndedNotice(std::int64_t recording, std::string_view reason
     return Line(j);
 }
 
+std::string ButtonNotice(std::int64_t recording, std::int64_t line, std::string_view button, bool down) {
+    Json j = Json::object();
+    j["event"] = "button";
+    j["recording"] = recording;
+    j["line"] = line;
+    j["button"] = std::string(button);
+    j["down"] = down;
+    return Line(j);
+}
+
 }  // namespace qp::control

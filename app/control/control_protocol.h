@@ -75,5 +75,7 @@ std::string ErrorReply(const std::optional<Json>& id, std::string_view message);
 std::string TooLongReply(std::size_t limitBytes);
 // {"event": "recording ended", "recording": N, "reason": ..., "lineCount": N}
 std::string RecordingEndedNotice(std::int64_t recording, std::string_view reason, std::int64_t lineCount);
+// A button went down or up while recording, at `line` of the sample file.
+std::string ButtonNotice(std::int64_t recording, std::int64_t line, std::string_view button, bool down);
 
 }  // namespace qp::control

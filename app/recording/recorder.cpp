@@ -43,6 +43,12 @@ TimingEntry TimingEntryOf(const TimingStats& stats) {
     return t;
 }
 
+TimingEntry TimingEntryOf(const SamplingRecord& record) {
+    TimingEntry t = TimingEntryOf(record.timing);
+    t.buttonChanges = static_cast<std::int64_t>(record.buttonChangeCount);
+    return t;
+}
+
 SchedulingEntry SchedulingEntryOf(const backend::Scheduling& got) {
     SchedulingEntry s;
     s.mode = got.realtime ? "realtime" : "normal";
@@ -286,9 +292,23 @@ void Recorder::Poll() {
     {
         Busy busy(*this);
         CatchUp();
+        if (m_state == RecorderState::Recording && m_sampler)
+            TellButtons(m_sampler->ButtonChangesFrom(m_buttonsTold));
         SaveWhileRecording();
     }
     Deliver();
+}
+
+// Changes from the m_buttonsTold-th on, in order; `changes` starts there.
+void Recorder::TellButtons(const std::vector<ButtonChange>& changes) {
+    const int entry = m_last.entry;
+    for (const ButtonChange& change : changes)
+        m_pending.push_back([entry, change](RecorderListener& l) { l.OnButtonChanged(entry, change); });
+    m_buttonsTold += changes.size();
+}
+
+unsigned Recorder::Buttons() const {
+    return m_state == RecorderState::Recording && m_sampler ? m_sampler->Buttons() : 0;
 }
 
 // -------------------------------------------- where a recording starts, ends
@@ -319,6 +339,7 @@ void Recorder::StartRecording(double now) {
     m_state = RecorderState::Recording;
     m_last = RecordingRecord{++m_recordings, ++m_targetRecordings, m_file.Path(), m_options.label,
                              StopReason::Recording, m_sampler->Snapshot(), ScheduleSampling()};
+    m_buttonsTold = 0;
     BeginEntry(place);
 }
 
@@ -349,6 +370,9 @@ void Recorder::EndRecording(StopReason why, double now) {
     m_state = RecorderState::TargetReady;
     if (m_sampler) m_last.sampling = m_sampler->Stop(now);
     m_last.reason = why;
+    const auto& changes = m_last.sampling.buttonChanges;
+    if (m_buttonsTold < changes.size())
+        TellButtons(std::vector<ButtonChange>(changes.begin() + static_cast<std::ptrdiff_t>(m_buttonsTold), changes.end()));
     EndEntry(why);
     m_pending.push_back([record = m_last](RecorderListener& l) { l.OnRecordingStopped(record); });
 }
@@ -434,9 +458,12 @@ void Recorder::SaveWhileRecording() {
     // have grown since) and the skips not handed over yet.
     const size_t lateFrom = m_journal.ListedLateRuns() > 0 ? m_journal.ListedLateRuns() - 1 : 0;
     const size_t skipFrom = m_journal.ListedSkips();
-    const SamplingRecord record = m_sampler->Snapshot(lateFrom, skipFrom);
+    const size_t buttonFrom = m_journal.ListedButtons();
+    const SamplingRecord record = m_sampler->Snapshot(lateFrom, skipFrom, buttonFrom);
     m_journal.UpdateTicks(record.lateRuns, record.skips, lateFrom, skipFrom);
-    m_journal.UpdateTiming(TimingEntryOf(record.timing));
+    if (record.buttonsAtStart)  // the first reading has said what was held at the start
+        m_journal.UpdateButtons(*record.buttonsAtStart, record.buttonChanges, buttonFrom);
+    m_journal.UpdateTiming(TimingEntryOf(record));
     m_journal.UpdateLineCount(EntryLines());
     m_journal.Save();
     TakeSidecarNote();
@@ -446,7 +473,9 @@ void Recorder::SaveWhileRecording() {
 void Recorder::EndEntry(StopReason why) {
     if (!m_journal.Recording()) return;
     m_journal.UpdateTicks(m_last.sampling.lateRuns, m_last.sampling.skips);
-    m_journal.UpdateTiming(TimingEntryOf(m_last.sampling.timing));
+    if (m_last.sampling.buttonsAtStart)
+        m_journal.UpdateButtons(*m_last.sampling.buttonsAtStart, m_last.sampling.buttonChanges);
+    m_journal.UpdateTiming(TimingEntryOf(m_last.sampling));
     m_journal.EndRecording(why, EntryLines());
     m_journal.Save();
     // After a failed write the disk is usually what refuses the sidecar too:

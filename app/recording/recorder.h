@@ -147,6 +147,9 @@ public:
     virtual void OnMarkerPlaced(MarkerColour colour, POINT clientPixel, int scale) {}
     // An event was noted.
     virtual void OnEventNoted(const EventNote& note, const std::optional<std::string>& label) {}
+    // A button went down or up during recording `recording` (its entry), as
+    // its sidecar lists it; told by Poll, the rest before the recording's end.
+    virtual void OnButtonChanged(int recording, const ButtonChange& change) {}
 };
 
 class Recorder {
@@ -217,6 +220,9 @@ public:
     int PeriodMs() const { return m_periodMs; }
     // The running recording's record so far, or the last one's.
     RecordingRecord LastRecording() const;
+    // The buttons of the running recording's last reading (app/common/buttons.h);
+    // 0 when none runs.
+    unsigned Buttons() const;
     // The sampling source's clock (0 without a source), and a moment of it in UTC.
     double NowMs() const;
     double UtcMs(double clockMs) const;
@@ -229,6 +235,7 @@ private:
     SampleWriter::Error ReleaseTarget();
     TargetChoice OpenTarget(const std::string& path);
     void CatchUp();
+    void TellButtons(const std::vector<ButtonChange>& changes);
     void PublishPlace(const WindowPlace& place);
     WindowPlace Place() const;
 
@@ -264,6 +271,7 @@ private:
     bool m_realtimeRefusalTold = false;
     int m_targetRecordings = 0;  // recordings of the target's sidecar (or since it was chosen)
     double m_lastSaveMs = 0;
+    size_t m_buttonsTold = 0;  // the running recording's button changes told so far
 };
 
 }  // namespace qp

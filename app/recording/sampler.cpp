@@ -72,6 +72,7 @@ void Sampler::Start(LineSink sink, const SamplingPlan& plan) {
         m_record.firstLine = m_firstLine;
         m_lateRunEnd = -1;
         m_lateRunListed = false;
+        m_buttons.store(0, std::memory_order_relaxed);
         m_record.startDeadlineMs = Deadline(k);
         m_record.startUtcMs = m_source.UtcMs(Deadline(k));
     }
@@ -109,7 +110,7 @@ SamplingRecord Sampler::Stop(double stopAtMs) {
     return m_record;
 }
 
-SamplingRecord Sampler::Snapshot(size_t lateFrom, size_t skipFrom) const {
+SamplingRecord Sampler::Snapshot(size_t lateFrom, size_t skipFrom, size_t buttonFrom) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     SamplingRecord r;
     r.periodMs = m_record.periodMs;
@@ -121,10 +122,22 @@ SamplingRecord Sampler::Snapshot(size_t lateFrom, size_t skipFrom) const {
     const auto& skips = m_record.skips;
     r.lateRuns.assign(late.begin() + static_cast<std::ptrdiff_t>(std::min(lateFrom, late.size())), late.end());
     r.skips.assign(skips.begin() + static_cast<std::ptrdiff_t>(std::min(skipFrom, skips.size())), skips.end());
+    const auto& changes = m_record.buttonChanges;
+    r.buttonChanges.assign(changes.begin() + static_cast<std::ptrdiff_t>(std::min(buttonFrom, changes.size())),
+                           changes.end());
+    r.buttonsAtStart = m_record.buttonsAtStart;
+    r.buttonChangeCount = m_record.buttonChangeCount;
     r.timing = m_record.timing;
     r.end = m_record.end;
     r.error = m_record.error;
     return r;
+}
+
+std::vector<ButtonChange> Sampler::ButtonChangesFrom(size_t from) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto& changes = m_record.buttonChanges;
+    if (from >= changes.size()) return {};
+    return std::vector<ButtonChange>(changes.begin() + static_cast<std::ptrdiff_t>(from), changes.end());
 }
 
 std::uint64_t Sampler::Take(std::vector<SampleValues>& out) {
@@ -167,7 +180,8 @@ void Sampler::Run(std::int64_t k) {
 
         POINT screen;
         std::optional<POINT> window;
-        if (!m_source.QueryPointer(screen, window)) {
+        unsigned buttons = 0;
+        if (!m_source.QueryPointer(screen, window, buttons)) {
             end = SamplingEnd::DisplayLost;
             break;
         }
@@ -177,7 +191,9 @@ void Sampler::Run(std::int64_t k) {
             const POINT offset = Unpack(m_offset.load());
             origin = POINT{window->x + offset.x, window->y + offset.y};
         }
-        const SampleValues v{GridX(screen.x - origin.x, m_scale), GridY(screen.y - origin.y, m_scale), readMs};
+        buttons &= kButtonsMask;
+        const SampleValues v{GridX(screen.x - origin.x, m_scale), GridY(screen.y - origin.y, m_scale), readMs,
+                             buttons};
 
         const double late = now - deadline;
         std::int64_t count = last - k + 1;
@@ -208,6 +224,9 @@ void Sampler::Run(std::int64_t k) {
             error = std::move(m_lastError);
             break;
         }
+        // Once its lines are in the file (a sidecar saved meanwhile never
+        // lists a change past its line count), at the first of them.
+        NoteButtons(buttons, m_firstLine + static_cast<std::int64_t>(written));
         if (m_lineLimit > 0 && written + static_cast<std::uint64_t>(count) >= m_lineLimit) {
             end = SamplingEnd::LineLimit;
             break;
@@ -258,6 +277,25 @@ void Sampler::NoteLate(std::uint64_t count, double lateMs) {
     m_lateRunEnd = first + n;
     m_lateRunListed = runs.size() < m_maxListed;
     if (m_lateRunListed) runs.push_back(LateRun{first, n, lateMs});
+}
+
+// A reading's buttons: the first is the state at the start; later ones list
+// each button that changed at `line`.
+void Sampler::NoteButtons(unsigned buttons, std::int64_t line) {
+    const unsigned before = m_buttons.exchange(buttons, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_record.buttonsAtStart) {
+        m_record.buttonsAtStart = buttons;
+        return;
+    }
+    const unsigned changed = before ^ buttons;
+    if (changed == 0) return;
+    for (int bit = 0; bit < kButtonCount; ++bit) {
+        if (!(changed & (1u << bit))) continue;
+        ++m_record.buttonChangeCount;
+        if (m_record.buttonChanges.size() < m_maxListed)
+            m_record.buttonChanges.push_back(ButtonChange{line, bit, (buttons & (1u << bit)) != 0});
+    }
 }
 
 void Sampler::Finish(SamplingEnd end, SampleWriter::Error error) {

@@ -27,6 +27,13 @@
 // keep fixed memory. Late runs and skips are listed up to a plan's maxListed
 // each; beyond that only the figures count them.
 //
+// Buttons: the first reading's mask is the recording's state at its start;
+// every later reading that finds a button changed lists the change at the
+// first line written from it (after a late tick, the first of its catch-up
+// lines; after a skip, the one line written). A press and a release both
+// between two readings are not seen. Listed up to maxListed too; the count
+// of all changes stands in the record.
+//
 // The interface thread takes the written values from a queue at its own
 // pace (Take), in order, exactly the values written, each with the moment
 // its pointer reading was taken. The queue keeps at most
@@ -44,11 +51,13 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include <string_view>
 
+#include "app/common/buttons.h"
 #include "app/common/late_ticks.h"
 #include "app/common/sample_values.h"
 #include "app/recording/timing_stats.h"
@@ -71,6 +80,9 @@ struct SamplingRecord {
     std::vector<LateRun> lateRuns;    // in file lines
     std::vector<SkippedTicks> skips;  // in file lines (afterLine firstLine - 1: before the first)
     TimingStats timing;       // every line and reading, the late runs and skips not listed too
+    std::optional<unsigned> buttonsAtStart;    // the first reading's buttons, once taken
+    std::vector<ButtonChange> buttonChanges;   // from the second reading on, in file lines
+    std::uint64_t buttonChangeCount = 0;       // all of them, listed or not
     SamplingEnd end = SamplingEnd::Running;
     SampleWriter::Error error;    // the writer's error when a write failed
 };
@@ -128,7 +140,12 @@ public:
     // `skipFrom` on (the earlier ones were taken before: the last one taken
     // may have grown since, so take it again), so a long recording's lists
     // are not copied whole every time.
-    SamplingRecord Snapshot(size_t lateFrom = 0, size_t skipFrom = 0) const;
+    // Button changes likewise from index `buttonFrom` on.
+    SamplingRecord Snapshot(size_t lateFrom = 0, size_t skipFrom = 0, size_t buttonFrom = 0) const;
+    // The listed button changes from index `from` on.
+    std::vector<ButtonChange> ButtonChangesFrom(size_t from) const;
+    // The buttons of the last reading (0 before the first).
+    unsigned Buttons() const { return m_buttons.load(std::memory_order_relaxed); }
 
     // Interface thread: appends the values written since the last call, in
     // order, to `out`; returns how many older ones were dropped meanwhile
@@ -142,6 +159,7 @@ private:
     // false when a write failed.
     bool WriteLines(SampleValues v, std::int64_t k, std::int64_t count);
     void NoteLate(std::uint64_t count, double lateMs);
+    void NoteButtons(unsigned buttons, std::int64_t line);
     void Finish(SamplingEnd end, SampleWriter::Error error);
 
     backend::SamplingSource& m_source;
@@ -159,6 +177,7 @@ private:
     std::thread m_thread;
     pid_t m_threadId = 0;  // set by Start once the thread has said it
     std::atomic<bool> m_ended{false};
+    std::atomic<unsigned> m_buttons{0};  // the last reading's
     SampleWriter::Error m_lastError;  // the thread's own
 
     mutable std::mutex m_mutex;  // guards what follows; never held for I/O

@@ -2,7 +2,7 @@
 // whatever its length: the sampling thread notes every pointer reading and
 // every line; the sidecar's "Timing" object is made from them at any moment.
 //
-// Definitions (the README gives them to readers of the sidecar):
+// Definitions (docs/sidecar.md gives them to readers of the sidecar):
 //   ReadingsPerSecond  distinct pointer readings / ((last line's deadline -
 //                      first line's deadline + period) / 1000 ms); skipped
 //                      ticks lie inside that span

@@ -59,7 +59,7 @@ std::string ToValidUtf8(const std::string& bytes) {
 
 namespace {
 
-// The lists of late runs and skips are left null here: Write puts them in
+// The lists of late runs, skips and buttons are left null here: Write puts them in
 // from the model.
 Json ToJson(const RecordingEntry& r) {
     Json j;
@@ -78,6 +78,7 @@ Json ToJson(const RecordingEntry& r) {
                        {"Readings", t.readings},    {"LateRuns", t.lateRuns},
                        {"LateLines", t.lateLines},  {"Skips", t.skips},
                        {"SkippedTicks", t.skippedTicks}};
+        if (r.buttonsAtStart) j["Timing"]["ButtonChanges"] = t.buttonChanges;
     }
     if (r.scheduling) {
         const SchedulingEntry& s = *r.scheduling;
@@ -91,6 +92,11 @@ Json ToJson(const RecordingEntry& r) {
     j["LateRuns"] = nullptr;
     if (r.skipsListed) j["SkipsListed"] = *r.skipsListed;
     j["SkippedTicks"] = nullptr;
+    if (r.buttonsAtStart) {
+        j["ButtonsAtStart"] = *r.buttonsAtStart;
+        if (r.buttonsListed) j["ButtonsListed"] = *r.buttonsListed;
+        j["Buttons"] = nullptr;
+    }
     j["ScreenSize"] = r.screenSize;
     j["ClientOrigin"] = r.clientOrigin;
     j["Scale"] = r.scale;
@@ -189,6 +195,14 @@ void Write(std::string& out, const Json& v, int indent, const RecordingEntry* en
                     Whole(out, s.count);
                     out += '}';
                 });
+            } else if (entry && it.key() == "Buttons") {
+                WriteList(out, entry->buttons, indent + 2, [&out](const ButtonChange& b) {
+                    out += "{\"Line\": ";
+                    Whole(out, b.line);
+                    out += ", \"Button\": \"";
+                    out += ButtonName(b.button);
+                    out += b.down ? "\", \"Down\": true}" : "\", \"Down\": false}";
+                });
             } else if (recordings && it.key() == "Recordings") {
                 WriteList(out, *recordings, indent + 2, [&](const RecordingEntry& r) {
                     Write(out, it.value()[static_cast<size_t>(&r - recordings->data())], indent + 4, &r, nullptr);
@@ -237,7 +251,7 @@ std::string SidecarToJson(const SidecarDocument& doc) {
     j["Events"] = std::move(events);
     std::string out;
     size_t listed = 0;
-    for (const auto& r : doc.recordings) listed += r.lateRuns.size() + r.skippedTicks.size();
+    for (const auto& r : doc.recordings) listed += r.lateRuns.size() + r.skippedTicks.size() + r.buttons.size();
     out.reserve(4096 + 64 * listed);
     Write(out, j, 0, nullptr, &doc.recordings);
     out += '\n';

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/buttons.h"
 #include "app/common/grid_units.h"
 #include "app/common/late_ticks.h"
 #include "app/common/version.h"
@@ -41,8 +42,8 @@ enum class StopReason {
 const char* StopReasonText(StopReason reason);
 
 // "Timing" of a recording entry: how its sampling went, measured by the tool
-// itself over every line and reading (app/recording/timing_stats.h defines the figures;
-// README's sidecar section gives them to readers).
+// itself over every line and reading (app/recording/timing_stats.h defines
+// the figures; docs/sidecar.md gives them to readers).
 struct TimingEntry {
     double readingsPerSecond = 0;    // distinct readings over the deadlines' span
     double onTimeShare = 0;          // 0..1: lines read under half a period late
@@ -51,6 +52,7 @@ struct TimingEntry {
     int64_t readings = 0;            // distinct pointer readings
     int64_t lateRuns = 0, lateLines = 0;      // all of them, listed or not
     int64_t skips = 0, skippedTicks = 0;      // all of them, listed or not
+    int64_t buttonChanges = 0;                // all of them, listed or not (written with ButtonsAtStart)
     bool operator==(const TimingEntry&) const = default;
 };
 
@@ -79,7 +81,13 @@ struct RecordingEntry {
     std::optional<SchedulingEntry> scheduling;
     // Set when a list stopped at the sampler's cap: how many it holds
     // (Timing counts them all); unset, the list is complete.
-    std::optional<int64_t> lateRunsListed, skipsListed;
+    std::optional<int64_t> lateRunsListed, skipsListed, buttonsListed;
+    // The buttons held at the first reading (app/common/buttons.h), and the
+    // changes seen from the second reading on, each at the first line
+    // written from the reading that saw it. Unset: not recorded (a sidecar
+    // of an older version, or no reading yet); the list is then empty.
+    std::optional<unsigned> buttonsAtStart;
+    std::vector<ButtonChange> buttons;
     int scale = 1;  // device pixels per logical pixel (1 when not written)
     std::optional<std::string> label;   // the name its start gave it, or none (null)
     double SamplingFrequency() const { return 1000.0 / samplingPeriodMs; }
@@ -142,7 +150,8 @@ std::string ToValidUtf8(const std::string& bytes);
 
 // ---- 3. Load and save -------------------------------------------------------
 
-// The document as indented UTF-8 JSON, each late run and skip on one line
+// The document as indented UTF-8 JSON, each late run, skip and button
+// change on one line
 // (written straight from the model: a long recording lists many).
 std::string SidecarToJson(const SidecarDocument& doc);
 
@@ -166,6 +175,17 @@ struct LoadedSidecar {
 // not parse (our name in its first 4 KiB).
 LoadedSidecar LoadSidecar(const std::string& sidecarPath,
                           const std::string& sampleFileName);
+
+// A member the reader knows: its path from the document's root, with "."
+// between an object and its members and "[]" for the objects of an array
+// ("Grid.Origin", "Recordings[].Timing.LateMsP99"), and whether the object
+// it stands in requires it. The reader's own rules, listed so that the
+// documented schema (docs/sidecar.schema.json) can be held to them.
+struct SidecarMember {
+    std::string path;
+    bool required = false;
+};
+std::vector<SidecarMember> SidecarMembers();
 
 // When the last entry still says "recording" (the tool was killed), sets its
 // LineCount from the file's line count and its reason to "interrupted".

@@ -149,6 +149,15 @@ void SidecarJournal::UpdateTiming(const TimingEntry& timing) {
     MarkCapped(*r);
 }
 
+void SidecarJournal::UpdateButtons(unsigned atStart, const std::vector<ButtonChange>& changes, size_t from) {
+    RecordingEntry* r = m_recording ? Current() : nullptr;
+    if (!r) return;
+    r->buttonsAtStart = atStart;
+    r->buttons.resize(std::min(from, r->buttons.size()));
+    r->buttons.insert(r->buttons.end(), changes.begin(), changes.end());
+    MarkCapped(*r);
+}
+
 void SidecarJournal::UpdateScheduling(const SchedulingEntry& scheduling) {
     if (RecordingEntry* r = m_recording ? Current() : nullptr) r->scheduling = scheduling;
 }
@@ -159,12 +168,16 @@ const RecordingEntry* SidecarJournal::Running() const {
 
 size_t SidecarJournal::ListedLateRuns() const { return Running() ? Running()->lateRuns.size() : 0; }
 size_t SidecarJournal::ListedSkips() const { return Running() ? Running()->skippedTicks.size() : 0; }
+size_t SidecarJournal::ListedButtons() const { return Running() ? Running()->buttons.size() : 0; }
 
 // A list shorter than the timing's count of its kind stopped at the cap.
 void SidecarJournal::MarkCapped(RecordingEntry& r) {
     r.lateRunsListed.reset();
     r.skipsListed.reset();
+    r.buttonsListed.reset();
     if (!r.timing) return;
+    if (r.buttonsAtStart && r.timing->buttonChanges > static_cast<int64_t>(r.buttons.size()))
+        r.buttonsListed = static_cast<int64_t>(r.buttons.size());
     if (r.timing->lateRuns > static_cast<int64_t>(r.lateRuns.size()))
         r.lateRunsListed = static_cast<int64_t>(r.lateRuns.size());
     if (r.timing->skips > static_cast<int64_t>(r.skippedTicks.size()))

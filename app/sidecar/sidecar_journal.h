@@ -81,11 +81,15 @@ public:
     // late runs or skips than the lists hold, the entry says how many are
     // listed.
     void UpdateTiming(const TimingEntry& timing);
+    // The running recording's buttons at its start and its listed changes
+    // so far; those from index `from` on are replaced by `changes`.
+    void UpdateButtons(unsigned atStart, const std::vector<ButtonChange>& changes, size_t from = 0);
     // What the running recording's sampling thread got.
     void UpdateScheduling(const SchedulingEntry& scheduling);
     // The running recording's listed late runs and skips (0 when none runs).
     size_t ListedLateRuns() const;
     size_t ListedSkips() const;
+    size_t ListedButtons() const;
     void EndRecording(StopReason reason, int64_t lineCount);
 
     // A marker at a device pixel of the client area at `scale`: its

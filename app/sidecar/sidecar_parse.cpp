@@ -4,7 +4,7 @@
 //   1. The rules: every known member, its shape and range, by object
 //   2. The reader's bytes: a file read in pieces, its first 4 KiB kept
 //   3. The parse: events of a streaming parse checked against the rules
-//   4. LoadSidecar: whose sidecar it is, and what was wrong
+//   4. LoadSidecar: whose sidecar it is, and what was wrong; the members known
 //
 // The document is never held as a tree: the parser hands over one token at a
 // time and the values land straight in the model, so memory is the model's
@@ -14,6 +14,7 @@
 // Numbers are checked as the parser saw them, before any conversion: a
 // fraction or a number beyond the range where a whole number is meant is an
 // error, never rounded or wrapped.
+#include "app/common/buttons.h"
 #include "app/common/utc_time.h"
 #include "app/sidecar/reader_limits.h"
 #include "app/sidecar/sidecar_document.h"
@@ -47,10 +48,12 @@ using Json = nlohmann::json;
 enum class Place : uint8_t {
     Root, Described, Columns, Grid, ClientRect, Origin, Recordings, Recording, LateRuns, LateRun,
     SkippedTicks, Skip, ScreenSize, ClientOrigin, Markers, Marker, ClientPixel, MarkerGrid, Timing, Events, Event,
+    Buttons, ButtonChange,
     Ignored,  // inside an unknown member: nothing is checked
 };
 
-enum class Shape : uint8_t { Text, UtcTime, Whole, Decimal, Object, Array };
+// Button: the name of a known button (app/common/buttons.h).
+enum class Shape : uint8_t { Text, UtcTime, Whole, Decimal, Boolean, Button, Object, Array };
 
 // The values the model keeps; containers that make an entry make it on start.
 enum class Field : uint8_t {
@@ -63,6 +66,7 @@ enum class Field : uint8_t {
     Scheduling, SchedulingPolicy, SchedulingPriority, SchedulingVia, SchedulingReason,
     Label,
     Event, EventDateTime, EventRecording, EventLine, EventLabel,
+    ButtonsAtStart, ButtonsListed, TimingButtonChanges, ButtonChange, ButtonLine, ButtonName, ButtonDown,
 };
 
 constexpr int64_t kIntMin = INT_MIN, kIntMax = INT_MAX;
@@ -113,6 +117,9 @@ constexpr Rule kRecording[] = {
     {"LateRuns", Shape::Array, Field::None, false, Place::LateRuns},
     {"SkipsListed", Shape::Whole, Field::SkipsListed, false, Place::Ignored, 0, L},
     {"SkippedTicks", Shape::Array, Field::None, false, Place::SkippedTicks},
+    {"ButtonsAtStart", Shape::Whole, Field::ButtonsAtStart, false, Place::Ignored, 0, kButtonsMask},
+    {"ButtonsListed", Shape::Whole, Field::ButtonsListed, false, Place::Ignored, 0, L},
+    {"Buttons", Shape::Array, Field::None, false, Place::Buttons},
     {"ScreenSize", Shape::Array, Field::None, false, Place::ScreenSize, 0, 0, 2},
     {"ClientOrigin", Shape::Array, Field::None, false, Place::ClientOrigin, 0, 0, 2},
     {"Scale", Shape::Whole, Field::Scale, false, Place::Ignored, 1, 4},
@@ -131,6 +138,7 @@ constexpr Rule kTiming[] = {
     {"LateLines", Shape::Whole, Field::TimingLateLines, false, Place::Ignored, 0, L},
     {"Skips", Shape::Whole, Field::TimingSkips, false, Place::Ignored, 0, L},
     {"SkippedTicks", Shape::Whole, Field::TimingSkippedTicks, false, Place::Ignored, 0, kMaxSkippedTicks},
+    {"ButtonChanges", Shape::Whole, Field::TimingButtonChanges, false, Place::Ignored, 0, L},
 };
 constexpr Rule kLateRun[] = {
     {"FirstLine", Shape::Whole, Field::LateFirstLine, true, Place::Ignored, 1, L},
@@ -140,6 +148,11 @@ constexpr Rule kLateRun[] = {
 constexpr Rule kSkip[] = {
     {"AfterLine", Shape::Whole, Field::AfterLine, true, Place::Ignored, 0, L},
     {"Count", Shape::Whole, Field::SkipCount, true, Place::Ignored, 0, kMaxSkippedTicks},
+};
+constexpr Rule kButtonChange[] = {
+    {"Line", Shape::Whole, Field::ButtonLine, true, Place::Ignored, 1, L},
+    {"Button", Shape::Button, Field::ButtonName, true},
+    {"Down", Shape::Boolean, Field::ButtonDown, true},
 };
 constexpr Rule kMarker[] = {
     {"DateTime", Shape::UtcTime, Field::MarkerDateTime, true},
@@ -158,15 +171,23 @@ constexpr Rule kEvent[] = {
     {"Label", Shape::Text, Field::EventLabel, true, Place::Ignored, 0, 0, 0, true},
 };
 
+// What the columns "X" and "Y" hold, in words for a reader.
+constexpr Rule kDescribed[] = {
+    {"Description", Shape::Text},
+    {"Units", Shape::Text},
+};
+
 // The members of an object at a place (none known for the others).
 std::span<const Rule> MembersOf(Place place) {
     switch (place) {
     case Place::Root: return kRoot;
+    case Place::Described: return kDescribed;
     case Place::Grid: return kGrid;
     case Place::Recording: return kRecording;
     case Place::Timing: return kTiming;
     case Place::LateRun: return kLateRun;
     case Place::Skip: return kSkip;
+    case Place::ButtonChange: return kButtonChange;
     case Place::Marker: return kMarker;
     case Place::Event: return kEvent;
     default: return {};
@@ -179,6 +200,7 @@ const Rule* ElementOf(Place place) {
     static constexpr Rule recording{"Recordings", Shape::Object, Field::Recording, false, Place::Recording};
     static constexpr Rule lateRun{"LateRuns", Shape::Object, Field::LateRun, false, Place::LateRun};
     static constexpr Rule skip{"SkippedTicks", Shape::Object, Field::Skip, false, Place::Skip};
+    static constexpr Rule button{"Buttons", Shape::Object, Field::ButtonChange, false, Place::ButtonChange};
     static constexpr Rule marker{"Markers", Shape::Object, Field::Marker, false, Place::Marker};
     static constexpr Rule event{"Events", Shape::Object, Field::Event, false, Place::Event};
     static constexpr Rule clientRect{"ClientRect", Shape::Whole, Field::ClientRect, false, Place::Ignored, kIntMin, kIntMax};
@@ -193,6 +215,7 @@ const Rule* ElementOf(Place place) {
     case Place::Recordings: return &recording;
     case Place::LateRuns: return &lateRun;
     case Place::SkippedTicks: return &skip;
+    case Place::Buttons: return &button;
     case Place::Markers: return &marker;
     case Place::Events: return &event;
     case Place::ClientRect: return &clientRect;
@@ -211,6 +234,7 @@ const char* EntryName(Place array) {
     case Place::Recordings: return "recording";
     case Place::LateRuns: return "late run";
     case Place::SkippedTicks: return "skipped ticks";
+    case Place::Buttons: return "button change";
     case Place::Markers: return "marker";
     case Place::Events: return "event";
     default: return nullptr;
@@ -235,6 +259,8 @@ std::string Expected(const Rule& r) {
     case Shape::UtcTime: return "a UTC time like \"2026-12-17T09:15:02.125Z\"";
     case Shape::Whole: return "a whole number from " + Number(r.min) + " to " + Number(r.max);
     case Shape::Decimal: return "a number from " + Number(r.min) + " to " + Number(r.max);
+    case Shape::Boolean: return "true or false";
+    case Shape::Button: return "\"left\", \"middle\" or \"right\"";
     case Shape::Object: return "an object";
     case Shape::Array: return "an array";
     }
@@ -340,7 +366,7 @@ public:
     std::optional<std::string> syntax;   // why it is not JSON
 
     bool null() { return Scalar({Found::Null}); }
-    bool boolean(bool) { return Scalar({Found::Boolean}); }
+    bool boolean(bool v) { return Scalar({Found::Boolean, v}); }
     bool number_integer(int64_t v) { return Scalar({Found::Int, v}); }
     bool number_unsigned(uint64_t v) { return Scalar({Found::Unsigned, 0, v}); }
     bool number_float(double v, const std::string& text) { return Scalar({Found::Float, 0, 0, v, &text}); }
@@ -419,8 +445,12 @@ private:
         if (r->field == Field::SoftwareName || r->field == Field::SampleFile) return Identity(*r, v);
         if (r->nullable && v.kind == Found::Null) return true;  // none: the model's default
         if (!Fits(*r, v)) {
+            // A button's name is quoted back (shortened): it is the mistake.
+            const std::string found = r->shape == Shape::Button && v.kind == Found::Text
+                                          ? Json(v.text->substr(0, 40)).dump(-1, ' ', false, Json::error_handler_t::replace)
+                                          : v.Describe();
             Fail(Where() + (ElementOf(m_stack.back().place) ? "each value of " : "") + r->name + " must be " +
-                 Expected(*r) + ", not " + v.Describe());
+                 Expected(*r) + ", not " + found);
             return true;
         }
         Store(*r, v);
@@ -456,6 +486,8 @@ private:
             const bool number = v.kind == Found::Int || v.kind == Found::Unsigned || v.kind == Found::Float;
             return number && std::isfinite(d) && d >= r.min && d <= r.max;
         }
+        case Shape::Boolean: return v.kind == Found::Boolean;
+        case Shape::Button: return v.kind == Found::Text && ButtonBit(*v.text).has_value();
         case Shape::Object:
         case Shape::Array: return false;
         }
@@ -516,6 +548,12 @@ private:
         case Field::EventRecording: events.back().recording = int(whole); break;
         case Field::EventLine: events.back().line = whole; break;
         case Field::EventLabel: events.back().label = *v.text; break;
+        case Field::ButtonsAtStart: recordings.back().buttonsAtStart = unsigned(whole); break;
+        case Field::ButtonsListed: recordings.back().buttonsListed = whole; break;
+        case Field::TimingButtonChanges: recordings.back().timing->buttonChanges = whole; break;
+        case Field::ButtonLine: recordings.back().buttons.back().line = whole; break;
+        case Field::ButtonName: recordings.back().buttons.back().button = *ButtonBit(*v.text); break;
+        case Field::ButtonDown: recordings.back().buttons.back().down = v.i != 0; break;
         default: break;
         }
     }
@@ -554,6 +592,7 @@ private:
         case Field::LateRun: m_doc.recordings.back().lateRuns.emplace_back(); break;
         case Field::Skip: m_doc.recordings.back().skippedTicks.emplace_back(); break;
         case Field::Timing: m_doc.recordings.back().timing.emplace(); break;
+        case Field::ButtonChange: m_doc.recordings.back().buttons.emplace_back(); break;
         case Field::Marker: m_doc.markers.emplace_back(); break;
         case Field::Event: m_doc.events.emplace_back(); break;
         default: break;
@@ -580,7 +619,43 @@ private:
                 Fail(Where() + members[k].name + " is missing");
                 m_stack.pop_back();
             }
+        if (f.place == Place::Recording) {
+            m_stack.push_back(f);
+            CheckButtons(m_doc.recordings.back());
+            m_stack.pop_back();
+        }
         return true;
+    }
+
+    // A recording's button changes against its lines and its state at the
+    // start: each within the recording, in order, and each button going
+    // down and up by turns.
+    void CheckButtons(const RecordingEntry& r) {
+        if (r.buttons.empty()) return;
+        if (!r.buttonsAtStart) {
+            Fail(Where() + "Buttons needs ButtonsAtStart");
+            return;
+        }
+        unsigned held = *r.buttonsAtStart;
+        int64_t previous = r.firstLine;
+        for (size_t i = 0; i < r.buttons.size(); ++i) {
+            const ButtonChange& b = r.buttons[i];
+            const std::string which = "button change " + std::to_string(i + 1) + ": ";
+            if (b.line < previous || b.line > r.firstLine + r.lineCount - 1) {
+                Fail(Where() + which + "Line " + std::to_string(b.line) +
+                     (b.line < previous ? " comes before the line of the change or start before it"
+                                        : " is past the recording's last line"));
+                return;
+            }
+            const unsigned bit = 1u << b.button;
+            if (((held & bit) != 0) == b.down) {
+                Fail(Where() + which + ButtonName(b.button) + (b.down ? " goes down" : " goes up") +
+                     " while already " + (b.down ? "down" : "up"));
+                return;
+            }
+            held ^= bit;
+            previous = b.line;
+        }
     }
 
     SidecarDocument& m_doc;
@@ -590,7 +665,31 @@ private:
 
 }  // namespace
 
-// ---- 4. LoadSidecar ---------------------------------------------------------------
+// ---- 4. LoadSidecar and the list of members -----------------------------------------
+
+namespace {
+
+// The members of the objects at `place` and of those inside them, depth first.
+void AddMembers(Place place, const std::string& prefix, std::vector<SidecarMember>& out) {
+    for (const Rule& r : MembersOf(place)) {
+        const std::string path = prefix + r.name;
+        out.push_back({path, r.required});
+        if (r.shape == Shape::Object) {
+            AddMembers(r.child, path + ".", out);
+        } else if (r.shape == Shape::Array) {
+            const Rule* element = ElementOf(r.child);
+            if (element && element->shape == Shape::Object) AddMembers(element->child, path + "[].", out);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<SidecarMember> SidecarMembers() {
+    std::vector<SidecarMember> members;
+    AddMembers(Place::Root, "", members);
+    return members;
+}
 
 LoadedSidecar LoadSidecar(const std::string& sidecarPath, const std::string& sampleFileName) {
     LoadedSidecar out;

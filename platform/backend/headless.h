@@ -56,6 +56,9 @@ public:
     void Stall(double ms) { SetNow(m_now + ms); }
     // The display goes away for sampling threads: their pointer queries fail.
     void LoseSamplingDisplay() { m_clock.LoseDisplay(); }
+    // The buttons sampling threads' pointer queries find held (a mask as
+    // SamplingSource::QueryPointer gives it).
+    void SetSamplingButtons(unsigned buttons) { m_clock.SetButtons(buttons); }
     // Waits, in real time, up to `ms` for another thread's Wake (one not
     // yet taken as an event counts); false when none came. A step that
     // waits so lets the loop take the Wake event right after it.

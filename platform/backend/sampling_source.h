@@ -43,7 +43,9 @@ public:
     // was at the same moment (so a window dragged by the window manager,
     // which tells of the move only when it ends, is measured where it is);
     // otherwise, or when it cannot tell, it leaves `windowOrigin` as it is.
-    virtual bool QueryPointer(POINT& screen, std::optional<POINT>& windowOrigin) = 0;
+    // `buttons` gets the logical buttons held at the same moment, a bit each:
+    // bit 0 button 1 (left), bit 1 button 2 (middle), bit 2 button 3 (right).
+    virtual bool QueryPointer(POINT& screen, std::optional<POINT>& windowOrigin, unsigned& buttons) = 0;
 
     // A thread that will wait on this source is announced before it starts
     // (Attach, on the starting thread) and leaves when it ends (Detach, on

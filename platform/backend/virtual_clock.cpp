@@ -87,10 +87,16 @@ void VirtualClock::SetWindowOrigin(std::optional<POINT> origin) {
     m_windowOrigin = origin;
 }
 
-bool VirtualClock::Pointer(POINT& p, std::optional<POINT>& windowOrigin) const {
+void VirtualClock::SetButtons(unsigned buttons) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_buttons = buttons;
+}
+
+bool VirtualClock::Pointer(POINT& p, std::optional<POINT>& windowOrigin, unsigned& buttons) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_displayLost) return false;
     p = m_pointer;
+    buttons = m_buttons;
     if (m_windowOrigin) windowOrigin = m_windowOrigin;
     return true;
 }
@@ -113,8 +119,8 @@ public:
     double UtcMs(double clockMs) override { return kEpochUtcMs + clockMs; }
     bool WaitUntil(double deadlineMs) override { return m_clock.WaitUntil(deadlineMs); }
     void Wake() override { m_clock.Wake(); }
-    bool QueryPointer(POINT& screen, std::optional<POINT>& windowOrigin) override {
-        return m_clock.Pointer(screen, windowOrigin);
+    bool QueryPointer(POINT& screen, std::optional<POINT>& windowOrigin, unsigned& buttons) override {
+        return m_clock.Pointer(screen, windowOrigin, buttons);
     }
     void Attach() override { m_clock.Attach(); }
     void Detach() override { m_clock.Detach(); }

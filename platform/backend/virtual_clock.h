@@ -44,7 +44,9 @@ public:
     // follows (none: nullopt), and a display that goes away.
     void SetPointer(POINT p);
     void SetWindowOrigin(std::optional<POINT> origin);
-    bool Pointer(POINT& p, std::optional<POINT>& windowOrigin) const;
+    // The buttons held, as SamplingSource::QueryPointer gives them.
+    void SetButtons(unsigned buttons);
+    bool Pointer(POINT& p, std::optional<POINT>& windowOrigin, unsigned& buttons) const;
     void LoseDisplay();
 
 private:
@@ -59,6 +61,7 @@ private:
     bool m_woken = false;
     POINT m_pointer{};
     std::optional<POINT> m_windowOrigin;
+    unsigned m_buttons = 0;
     bool m_displayLost = false;
 };
 

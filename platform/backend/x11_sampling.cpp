@@ -37,6 +37,10 @@ namespace {
 
 std::atomic<bool> g_samplingDisplayLost{false};
 
+// The query reply's key-and-button state: Button1Mask .. Button3Mask
+// (0x100, 0x200, 0x400) become bits 0 .. 2.
+unsigned ButtonsOf(uint16_t state) { return (state >> 8) & 0x7u; }
+
 class X11SamplingSource : public SamplingSource {
 public:
     // Takes the two descriptors of the wait.
@@ -99,13 +103,14 @@ public:
     // whatever frame a window manager put around it. The question falls back
     // to the root window when the followed one cannot answer (gone, or the
     // pointer on another screen).
-    bool QueryPointer(POINT& screen, std::optional<POINT>& windowOrigin) override {
+    bool QueryPointer(POINT& screen, std::optional<POINT>& windowOrigin, unsigned& buttons) override {
         if (m_lost.load()) return false;
         if (m_window) {
             xcb_query_pointer_reply_t* r = Ask(m_window);
             if (r && r->same_screen) {
                 screen = POINT{r->root_x, r->root_y};
                 windowOrigin = POINT{r->root_x - r->win_x, r->root_y - r->win_y};
+                buttons = ButtonsOf(r->mask);
                 free(r);
                 return true;
             }
@@ -115,6 +120,7 @@ public:
         xcb_query_pointer_reply_t* r = Ask(m_root);
         if (!r) return false;
         screen = POINT{r->root_x, r->root_y};
+        buttons = ButtonsOf(r->mask);
         free(r);
         return true;
     }

@@ -195,6 +195,25 @@ std::vector<Case> Cases() {
          Sidecar(R"({"StartDateTime": "yesterday", "SamplingPeriodMs": 50, "StopReason": "closed", )" + kWhole +
                  "}"),
          {}, 1, {"StartDateTime"}},
+        // Button changes: known buttons, within the recording, down and up by
+        // turns from the state at the start.
+        {"ButtonUnknown", K::Text, kLines, K::Text,
+         Sidecar(Entry(kWhole + R"(, "ButtonsAtStart": 0, "Buttons": [{"Line": 2, "Button": "fourth", "Down": true}])")),
+         {}, 1, {"Button must be", "\"fourth\""}},
+        {"ButtonLineOutsideTheRecording", K::Text, kLines, K::Text,
+         Sidecar(Entry(kWhole + R"(, "ButtonsAtStart": 0, "Buttons": [{"Line": 6, "Button": "left", "Down": true}])")),
+         {}, 1, {"button change 1", "Line 6"}},
+        {"ButtonDownTwice", K::Text, kLines, K::Text,
+         Sidecar(Entry(kWhole + R"(, "ButtonsAtStart": 0, "Buttons": [{"Line": 2, "Button": "left", "Down": true}, )"
+                                R"({"Line": 3, "Button": "left", "Down": true}])")),
+         {}, 1, {"button change 2", "left goes down while already down"}},
+        {"ButtonDownWhileHeldAtTheStart", K::Text, kLines, K::Text,
+         Sidecar(Entry(kWhole + R"(, "ButtonsAtStart": 4, "Buttons": [{"Line": 2, "Button": "right", "Down": true}])")),
+         {}, 1, {"right goes down while already down"}},
+        {"ButtonsPressedAndReleased", K::Text, kLines, K::Text,
+         Sidecar(Entry(kWhole + R"(, "ButtonsAtStart": 4, "Buttons": [{"Line": 2, "Button": "right", "Down": false}, )"
+                                R"({"Line": 2, "Button": "left", "Down": true}, {"Line": 5, "Button": "left", "Down": false}])")),
+         {}, 0, {}},
         // Read as they are: members of newer versions, markers far off.
         {"UnknownMembersAreIgnored", K::Text, kLines, K::Text,
          Sidecar(Entry(kWhole + R"(, "Future": {"Deep": [[[1e300]]], "N": -1})"), "[]", R"("Later": 18446744073709551616, )"),

@@ -7,8 +7,10 @@
 # e2e_start gives the script an Xvfb of its own ($DISPLAY), a work folder
 # ($work), the sanitizers' options and one exit trap, which runs what the
 # script handed to at_exit (last first), unmounts a small disk still
-# mounted, stops the program and Xvfb and removes the work folder. `fail`
-# ends the script with a message; the drive helpers are sourced too.
+# mounted, stops the program and Xvfb, checks every sidecar of the tool left
+# in the work folder against docs/sidecar.schema.json (a script fails when
+# one does not pass) and removes the work folder. `fail` ends the script
+# with a message; the drive helpers are sourced too.
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/xvfb_lib.sh"
@@ -21,12 +23,22 @@ E2E_AT_EXIT=()
 # at_exit COMMAND: run by the exit trap, before the program and Xvfb stop.
 at_exit() { E2E_AT_EXIT=("$1" "${E2E_AT_EXIT[@]}"); }
 
+E2E_UNCHECKED=()
+# sidecar_unchecked FILE: a sidecar of ours the script damaged on purpose,
+# left out of the schema check at the end.
+sidecar_unchecked() { E2E_UNCHECKED+=(--except "$1"); }
+
 e2e_end() {
-    local step
+    local status=$? step
     for step in "${E2E_AT_EXIT[@]}"; do eval "$step" || true; done
     [[ -n "${mnt:-}" ]] && umount "$mnt" 2>/dev/null || true
     stop_xvfb
-    [[ -n "${work:-}" ]] && rm -rf "$work"
+    if [[ -n "${work:-}" && -d "$work" ]]; then
+        python3 "$here/check_sidecars.py" "$here/../../docs/sidecar.schema.json" "$work" "${E2E_UNCHECKED[@]}" ||
+            { echo "FAIL: a sidecar does not match docs/sidecar.schema.json" >&2; status=1; }
+        rm -rf "$work"
+    fi
+    exit "$status"
 }
 
 # e2e_start [SCREEN [DPI]]: the screen's size and the Xft.dpi resource as

@@ -13,7 +13,9 @@ app=$1
 here=$(cd "$(dirname "$0")" && pwd)
 validator="$here/../../build-tools/bids-validator/node_modules/.bin/bids-validator"
 work=$(mktemp -d /tmp/qp_e2e_XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# The sidecar fixture is checked against the schema as every script's are.
+trap 'status=$?; python3 "$here/check_sidecars.py" "$here/../../docs/sidecar.schema.json" "$work" || status=1
+      rm -rf "$work"; exit $status' EXIT
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -43,19 +45,19 @@ JSON
 # --- 1. trajectories
 "$app" --trajectories "$work/trials.txt" >"$work/long.csv" 2>"$work/err" || fail "--trajectories: $(cat "$work/err")"
 cat >"$work/expected.csv" <<'CSV'
-file,mt_id,timestamps,xpos,ypos
-trials.txt,1,0,0,0
-trials.txt,1,10,0.1,-0.25
-trials.txt,1,40,0.123456,0.5
-trials.txt,1,50,-1,1
-trials.txt,2,0,0.5,0.5
-trials.txt,2,20,0.25,0.75
-trials.txt,2,40,0,1
+file,mt_id,timestamps,xpos,ypos,buttons
+trials.txt,1,0,0,0,0
+trials.txt,1,10,0.1,-0.25,0
+trials.txt,1,40,0.123456,0.5,0
+trials.txt,1,50,-1,1,0
+trials.txt,2,0,0.5,0.5,0
+trials.txt,2,20,0.25,0.75,0
+trials.txt,2,40,0,1,0
 CSV
 diff "$work/expected.csv" "$work/long.csv" || fail "the long format differs"
 "$app" --traj "$work/trials.txt" --nor 3 >"$work/tn.csv" 2>"$work/err" || fail "--normalize: $(cat "$work/err")"
 [[ $(wc -l <"$work/tn.csv") -eq 7 ]] || fail "normalised to 3 steps: $(cat "$work/tn.csv")"
-grep -qx "trials.txt,1,2,25,0.111728,0.125" "$work/tn.csv" || fail "step 2 of recording 1: $(cat "$work/tn.csv")"
+grep -qx "trials.txt,1,2,25,0.111728,0.125,0" "$work/tn.csv" || fail "step 2 of recording 1: $(cat "$work/tn.csv")"
 printf 'junk\n' >>"$work/bad.txt"
 rc=0
 "$app" --trajectories "$work/bad.txt" --period 10 >"$work/out" 2>"$work/err" || rc=$?

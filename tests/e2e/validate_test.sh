@@ -28,6 +28,8 @@ where=$(xdotool getmouselocation)
 # --- 2. a server that cannot move the pointer
 stop_xvfb
 numfile="$work/display"
+# Made here: the background Xvfb's redirection may come after the first read.
+: >"$numfile"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset -extension XTEST 3>"$numfile" >/dev/null 2>&1 &
 XVFB_PID=$!
 for _ in $(seq 1 100); do

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what lands there:
 # every file, the validators of the desktop entry and the AppStream metadata,
-# the manual page, the installed program's version, the icons' sizes against
-# the images of the tool's icon, and the window's X11 class against the
-# desktop entry's StartupWMClass (the program under Xvfb).
+# the manual page, the documentation (every page of docs/ and examples/, the
+# licence, the copyright file, the links between the pages), the installed
+# program's version, the icons' sizes against the images of the tool's icon,
+# and the window's X11 class against the desktop entry's StartupWMClass (the
+# program under Xvfb).
 #
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -11,6 +13,7 @@ build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 id=org.quillpath.quillPath1_v1
 prog=quillPath1_v1
+doc=share/doc/quillpath1-v1
 
 prefix=$(mktemp -d /tmp/qp_install_XXXXXX)
 cleanup() {
@@ -31,10 +34,15 @@ icon_sizes=$(identify -format '%wx%h\n' "$source/res/icon128.ico" | sort -un)
 expected=(
     "bin/$prog"
     "share/applications/$id.desktop"
-    "share/man/man1/$prog.1"
+    "share/man/man1/$prog.1.gz"
     "share/metainfo/$id.metainfo.xml"
 )
 for size in $icon_sizes; do expected+=("share/icons/hicolor/$size/apps/$id.png"); done
+# The documentation: the source's README, licence, changelog and citation,
+# every file of docs/ and examples/, the copyright file and the changelog in
+# Debian's form.
+for f in README.md LICENSE CHANGELOG.md CITATION.cff copyright changelog.Debian.gz; do expected+=("$doc/$f"); done
+while IFS= read -r f; do expected+=("$doc/$f"); done < <(cd "$source" && find docs examples -type f | sort)
 for f in "${expected[@]}"; do
     [[ -f "$prefix/$f" ]] || fail "missing $f"
 done
@@ -48,11 +56,64 @@ desktop="$prefix/share/applications/$id.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $id.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >/dev/null ||
     fail "appstreamcli validate rejects $id.metainfo.xml: $(appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" 2>&1)"
-# The manual page renders without warnings.
-warnings=$(groff -man -ww -z "$prefix/share/man/man1/$prog.1" 2>&1) || fail "groff fails on $prog.1"
+# The manual page renders without warnings, shows the example and names the
+# documentation's folder.
+man_gz="$prefix/share/man/man1/$prog.1.gz"
+warnings=$(zcat "$man_gz" | groff -man -ww -z 2>&1) || fail "groff fails on $prog.1"
 [[ -z "$warnings" ]] || fail "groff warns on $prog.1: $warnings"
-grep -q -- '--period 10 --output trial3.txt --record --duration 30' <(MANWIDTH=200 man -l "$prefix/share/man/man1/$prog.1" 2>/dev/null | sed 's/\xe2\x80\x90/-/g') ||
+man_text=$(MANWIDTH=200 man -l "$man_gz" 2>/dev/null | sed 's/\xe2\x80\x90/-/g')
+grep -q -- '--period 10 --output trial3.txt --record --duration 30' <<<"$man_text" ||
     fail "the manual page lacks the example"
+grep -q -- "/usr/share/doc/quillpath1-v1/" <<<"$man_text" || fail "the manual page does not name the documentation's folder"
+
+# ---- documentation: the licence as in the source, a machine-readable
+# copyright file whose licence text is the licence's, and every link between
+# the pages (and to their pictures and examples) leads to an installed file
+# and, with a #part, to a heading there.
+cmp -s "$source/LICENSE" "$prefix/$doc/LICENSE" || fail "$doc/LICENSE differs from the source's"
+python3 - "$prefix/$doc" <<'PY' || fail "the documentation's copyright file or links"
+import pathlib, re, sys
+root = pathlib.Path(sys.argv[1])
+problems = []
+
+# DEP-5: the format line, one Files: * paragraph under MIT, and the licence
+# text as LICENSE has it (from its permission notice on).
+copyright = (root / "copyright").read_text(encoding="utf-8")
+if not copyright.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"):
+    problems.append("copyright: no DEP-5 Format line first")
+if not re.search(r"^Files: \*\nCopyright: .*The quillPath1_v1 developers\nLicense: MIT$", copyright, re.M):
+    problems.append("copyright: no 'Files: *' paragraph with our copyright under MIT")
+body = copyright.rsplit("\nLicense: MIT\n", 1)[-1]
+text = "\n".join("" if l == " ." else l[1:] for l in body.splitlines())
+licence = (root / "LICENSE").read_text(encoding="utf-8")
+notice = licence[licence.index("Permission is hereby granted"):].strip()
+if text.strip() != notice:
+    problems.append("copyright: its MIT text is not LICENSE's")
+
+def slug(heading):
+    s = re.sub(r"[^\w\- ]", "", heading.strip().lower())
+    return s.replace(" ", "-")
+
+def anchors(page):
+    return {slug(m.group(1)) for m in re.finditer(r"^#+ (.*)$", page.read_text(encoding="utf-8"), re.M)}
+
+pages = [root / "README.md", *sorted((root / "docs").glob("*.md"))]
+for page in pages:
+    text = page.read_text(encoding="utf-8")
+    text = re.sub(r"```.*?```", "", text, flags=re.S)  # no links inside code
+    for target in re.findall(r"\]\(([^)\s]+)\)", text):
+        if re.match(r"[a-z]+:", target):
+            continue
+        path, _, part = target.partition("#")
+        dest = (page.parent / path).resolve() if path else page
+        if not dest.exists():
+            problems.append(f"{page.relative_to(root)}: the link {target} leads nowhere")
+        elif part and dest.suffix == ".md" and part not in anchors(dest):
+            problems.append(f"{page.relative_to(root)}: no heading #{part} in {dest.name}")
+for p in problems:
+    print(p, file=sys.stderr)
+sys.exit(1 if problems else 0)
+PY
 
 # ---- the program, without a display: --version, a wrong command line, the measures
 version_line=$(env -u DISPLAY "$prefix/bin/$prog" --version) || fail "--version exits with $?"
@@ -72,7 +133,7 @@ version=${version_line#"$prog "}
 [[ "$version_line" =~ ^$prog\ [0-9]+(\.[0-9]+)+$ ]] || fail "--version says '$version_line'"
 grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml" ||
     fail "the metadata's release is not $version"
-grep -q "^\.TH .*\"$prog $version\"" "$prefix/share/man/man1/$prog.1" || fail "the manual page's version is not $version"
+zgrep -q "^\.TH .*\"$prog $version\"" "$man_gz" || fail "the manual page's version is not $version"
 
 # ---- icons: PNGs of the sizes their folders name
 for size in $icon_sizes; do

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Makes the Debian package of the build (as make package does) into a
-# temporary folder and checks it: its fields and dependencies, its files, and
+# temporary folder and checks it: its fields and dependencies, its files (the
+# documentation, the licence and the copyright file among them, as in the
+# source), that lintian finds no error in it (its warnings are printed), and
 # that dpkg would install it here with every dependency met.
 #
-#   package_test.sh BUILD_DIR
+#   package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
 id=org.quillpath.quillPath1_v1
 prog=quillPath1_v1
 
@@ -47,10 +50,30 @@ depends_on libsdl2-2.0-0 || fail "Depends lacks SDL: $depends"
 
 # ---- files, under /usr
 contents=$(dpkg-deb --contents "$deb" | awk '{ print $6 }' | grep -v '/$' | sed 's|^\./||' | sort)
-for f in "usr/bin/$prog" "usr/share/applications/$id.desktop" "usr/share/man/man1/$prog.1" \
-    "usr/share/metainfo/$id.metainfo.xml" "usr/share/icons/hicolor/48x48/apps/$id.png"; do
+doc=usr/share/doc/quillpath1-v1
+for f in "usr/bin/$prog" "usr/share/applications/$id.desktop" "usr/share/man/man1/$prog.1.gz" \
+    "usr/share/metainfo/$id.metainfo.xml" "usr/share/icons/hicolor/48x48/apps/$id.png" \
+    "$doc/copyright" "$doc/changelog.Debian.gz" "$doc/README.md" "$doc/LICENSE" "$doc/CHANGELOG.md" \
+    "$doc/CITATION.cff" "$doc/docs/sidecar.schema.json" $(cd "$source" && find docs examples -type f | sed "s|^|$doc/|"); do
     grep -qx "$f" <<<"$contents" || fail "the package lacks /$f"
 done
+# The licence, the copyright file and the schema as in the source; the
+# manual page and the changelog compressed.
+dpkg-deb -x "$deb" "$out/root"
+for pair in LICENSE:LICENSE dist/copyright:copyright docs/sidecar.schema.json:docs/sidecar.schema.json; do
+    cmp -s "$source/${pair%%:*}" "$out/root/$doc/${pair#*:}" || fail "/$doc/${pair#*:} differs from the source's ${pair%%:*}"
+done
+for gz in "usr/share/man/man1/$prog.1.gz" "$doc/changelog.Debian.gz"; do
+    gzip -t "$out/root/$gz" 2>/dev/null || fail "/$gz is not gzip"
+done
+
+# ---- lintian: no error; its warnings are shown, not failed on. It wants no
+# root, but runs as root too.
+if lintian --fail-on error "$deb" >"$out/lintian.log" 2>"$out/lintian.err"; then
+    grep -q '^W: ' "$out/lintian.log" && { echo "lintian warnings:"; grep '^W: ' "$out/lintian.log"; }
+else
+    fail "lintian finds errors: $(cat "$out/lintian.log" "$out/lintian.err")"
+fi
 
 # ---- dpkg would install it: every dependency is known and met
 if [[ $(id -u) -eq 0 ]]; then

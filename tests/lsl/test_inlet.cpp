@@ -53,14 +53,25 @@ bool PrivateNetwork(std::string& why) {
     return onlyLoopback;
 }
 
-std::vector<std::string> Exchange(const std::string& packet, const char* to, std::uint16_t port, std::size_t count,
-                                  int ms) {
-    std::vector<std::string> answers;
+namespace {
+
+// A UDP socket that may broadcast, bound to a free port (given back).
+int GatheringSocket(std::uint16_t& localPort) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    const sockaddr_in local = Address("0.0.0.0", 0);
+    sockaddr_in local = Address("0.0.0.0", 0);
     bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+    socklen_t length = sizeof local;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+    localPort = ntohs(local.sin_port);
+    return fd;
+}
+
+// Sends the packet, gathers up to count datagrams for ms and closes fd.
+std::vector<std::string> SendAndGather(int fd, const std::string& packet, const char* to, std::uint16_t port,
+                                       std::size_t count, int ms) {
+    std::vector<std::string> answers;
     const sockaddr_in addr = Address(to, port);
     if (sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) < 0)
         ADD_FAILURE() << "sendto " << to << ": " << std::strerror(errno);
@@ -76,35 +87,25 @@ std::vector<std::string> Exchange(const std::string& packet, const char* to, std
     return answers;
 }
 
+}  // namespace
+
+std::vector<std::string> Exchange(const std::string& packet, const char* to, std::uint16_t port, std::size_t count,
+                                  int ms) {
+    std::uint16_t localPort = 0;
+    return SendAndGather(GatheringSocket(localPort), packet, to, port, count, ms);
+}
+
 std::vector<std::string> Resolve(const std::string& query, const char* to, std::uint16_t port, std::size_t count,
                                  int ms) {
     // The return port is the gathering socket's own.
-    std::vector<std::string> answers;
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    sockaddr_in local = Address("0.0.0.0", 0);
-    bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
-    socklen_t length = sizeof local;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+    std::uint16_t localPort = 0;
+    const int fd = GatheringSocket(localPort);
     const std::string id = "4711";
-    const std::string packet =
-        "LSL:shortinfo\r\n" + query + "\r\n" + std::to_string(ntohs(local.sin_port)) + " " + id + "\r\n";
-    const sockaddr_in addr = Address(to, port);
-    if (sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) < 0)
-        ADD_FAILURE() << "sendto " << to << ": " << std::strerror(errno);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (answers.size() < count) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, MillisecondsLeft(until)) <= 0) break;
-        char buffer[65536];
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n < 0) continue;
-        const std::string answer(buffer, static_cast<std::size_t>(n));
-        const std::string head = id + "\r\n";
-        answers.push_back(answer.compare(0, head.size(), head) == 0 ? answer.substr(head.size()) : "<wrong id>");
-    }
-    close(fd);
+    const std::string packet = "LSL:shortinfo\r\n" + query + "\r\n" + std::to_string(localPort) + " " + id + "\r\n";
+    std::vector<std::string> answers = SendAndGather(fd, packet, to, port, count, ms);
+    const std::string head = id + "\r\n";
+    for (std::string& answer : answers)
+        answer = answer.compare(0, head.size(), head) == 0 ? answer.substr(head.size()) : "<wrong id>";
     return answers;
 }
 

@@ -94,6 +94,7 @@ protected:
         doc.sampleFile = "two.txt";
         doc.recordings = {Entry("2026-12-17T09:15:02.125Z", 1, 4, 10, {{2, 2}}),
                           Entry("2026-12-17T09:15:05.000Z", 5, 3, 20, {})};
+        doc.recordings[0].buttonsAtStart = 0;  // the second says nothing of buttons (an older version's)
         doc.markers = {Marker("2026-12-17T09:14:58.002Z", "red"), Marker("2026-12-17T09:15:02.150Z", "green"),
                        Marker("2026-12-17T09:15:03.000Z", "blue"), Marker("2026-12-17T09:15:05.010Z", "white"),
                        Marker("2026-12-17T09:16:00.000Z", "red")};
@@ -170,6 +171,27 @@ TEST_F(BidsExportFile, TheSidecarsEventsGoToTheirRecordingsRun) {
                                      "0.01\t0\tmarker\twhite\n0.02\t0\tevent\tn/a\n");
 }
 
+// Buttons: the mask at each row, held from the start and changed at the
+// listed lines (a skip between them); each listed change is an event at its
+// line's time among the markers, the state at the start is none.
+TEST_F(BidsExportFile, ButtonsAreAChannelAndTheirChangesEvents) {
+    LoadedSidecar loaded = LoadSidecar(root + "/two.json", "two.txt");
+    ASSERT_EQ(loaded.state, SidecarState::Ours) << loaded.detail;
+    loaded.doc.recordings[0].buttonsAtStart = 0b100;
+    loaded.doc.recordings[0].buttons = {{2, 0, true}, {3, 2, false}, {4, 0, false}};
+    Write(root + "/two.json", SidecarToJson(loaded.doc));
+    ASSERT_EQ(Export(Options()), 0) << err.str();
+    EXPECT_EQ(Run(1, "_motion.tsv"),
+              "0.000000\t0.000000\t0\t4\n"
+              "0.100000\t-0.250000\t0.01\t5\n"
+              "0.123456\t0.500000\t0.04\t1\n"
+              "-1.000000\t1.000000\t0.05\t0\n");
+    EXPECT_EQ(Run(1, "_events.tsv"), "onset\tduration\ttrial_type\tvalue\n-4.123\t0\tmarker\tred\n"
+                                     "0.01\t0\tbutton press\tleft\n0.025\t0\tmarker\tgreen\n"
+                                     "0.04\t0\tbutton release\tright\n0.05\t0\tbutton release\tleft\n");
+    EXPECT_NE(Run(1, "_events.json").find("\"button press\""), std::string::npos);
+}
+
 TEST_F(BidsExportFile, ARunPerRecordingLineForLine) {
     ASSERT_EQ(Export(Options()), 0) << err.str();
     EXPECT_EQ(err.str(), "");
@@ -178,12 +200,14 @@ TEST_F(BidsExportFile, ARunPerRecordingLineForLine) {
               "sub-01/ses-1/motion/sub-01_ses-1_task-draw_tracksys-cursor_run-2_motion.tsv\n");
 
     // No header; the latency jumps by the two skipped ticks, no filler rows.
+    // The buttons: n/a where the sidecar does not say.
     EXPECT_EQ(Run(1, "_motion.tsv"),
-              "0.000000\t0.000000\t0\n"
-              "0.100000\t-0.250000\t0.01\n"
-              "0.123456\t0.500000\t0.04\n"
-              "-1.000000\t1.000000\t0.05\n");
-    EXPECT_EQ(Run(2, "_motion.tsv"), "0.500000\t0.500000\t0\n0.250000\t0.750000\t0.02\n0.000000\t1.000000\t0.04\n");
+              "0.000000\t0.000000\t0\t0\n"
+              "0.100000\t-0.250000\t0.01\t0\n"
+              "0.123456\t0.500000\t0.04\t0\n"
+              "-1.000000\t1.000000\t0.05\t0\n");
+    EXPECT_EQ(Run(2, "_motion.tsv"),
+              "0.500000\t0.500000\t0\tn/a\n0.250000\t0.750000\t0.02\tn/a\n0.000000\t1.000000\t0.04\tn/a\n");
 
     // Markers since the previous recording ended and during the run, onsets
     // from the run's first deadline; the marker after the last run is in none.
@@ -199,9 +223,10 @@ TEST_F(BidsExportFile, ARunPerRecordingLineForLine) {
               "  \"SamplingFrequencyEffective\": 66.66666667,\n"
               "  \"TrackingSystemName\": \"mouse cursor sampled by quillPath1_v1\",\n"
               "  \"RecordingDuration\": 0.06,\n"
-              "  \"MotionChannelCount\": 3,\n"
+              "  \"MotionChannelCount\": 4,\n"
               "  \"POSChannelCount\": 2,\n"
               "  \"LATENCYChannelCount\": 1,\n"
+              "  \"MISCChannelCount\": 1,\n"
               "  \"TrackedPointsCount\": 1,\n"
               "  \"MissingValues\": \"n/a\",\n"
               "  \"SoftwareVersions\": \"quillPath1_v1 " QP_VERSION "\"\n"
@@ -215,6 +240,7 @@ TEST_F(BidsExportFile, ARunPerRecordingLineForLine) {
               std::string::npos);
     EXPECT_NE(channels.find("\ncursor_y\ty\tPOS\tcursor\tn/a\t"), std::string::npos);
     EXPECT_NE(channels.find("\nlatency\tn/a\tLATENCY\tcursor\ts\t"), std::string::npos);
+    EXPECT_NE(channels.find("\nbuttons\tn/a\tMISC\tcursor\tn/a\t"), std::string::npos);
 
     EXPECT_EQ(Read(dataset + "/sub-01/ses-1/sub-01_ses-1_scans.tsv"),
               "filename\tacq_time\n"
@@ -272,7 +298,7 @@ TEST_F(BidsExportFile, ForceReplacesARunWhole) {
 
     o.force = true;
     ASSERT_EQ(Export(o), 0) << err.str();
-    EXPECT_EQ(Run(1, "_motion.tsv"), "0.500000\t0.500000\t0\n0.250000\t0.250000\t0.05\n");
+    EXPECT_EQ(Run(1, "_motion.tsv"), "0.500000\t0.500000\t0\tn/a\n0.250000\t0.250000\t0.05\tn/a\n");
     EXPECT_FALSE(fs::exists(dataset + "/sub-01/ses-1/motion/sub-01_ses-1_task-draw_tracksys-cursor_run-1_events.tsv"));
     EXPECT_FALSE(fs::exists(dataset + "/sub-01/ses-1/motion/sub-01_ses-1_task-draw_tracksys-cursor_run-1_events.json"));
     EXPECT_TRUE(fs::exists(dataset + "/sub-01/ses-1/motion/sub-01_ses-1_task-draw_tracksys-cursor_run-2_events.tsv"));
@@ -409,7 +435,7 @@ TEST_F(BidsExportFile, ARecordingWithoutLinesIsLeftOut) {
     ASSERT_EQ(Export(Options()), 0) << err.str();
     EXPECT_EQ(err.str(), "quillPath1_v1: recording 1 of two.txt has no lines; left out\n");
     EXPECT_EQ(out.str(), "sub-01/ses-1/motion/sub-01_ses-1_task-draw_tracksys-cursor_run-1_motion.tsv\n");
-    EXPECT_EQ(Run(1, "_motion.tsv").substr(0, 20), "0.000000\t0.000000\t0\n");
+    EXPECT_EQ(Run(1, "_motion.tsv").substr(0, 24), "0.000000\t0.000000\t0\tn/a\n");
 }
 
 }  // namespace

@@ -133,12 +133,12 @@ TEST_F(TrajectoriesFile, LongFormatLineForLineWithTheSkipInTheTimestamps) {
     WriteSidecar({Entry(2, 3, 10, {{3, 2}}), Entry(5, 2, 20)});
     ASSERT_EQ(Run(), 0) << err.str();
     EXPECT_EQ(out.str(),
-              "file,mt_id,timestamps,xpos,ypos\n"
-              "two.txt,1,0,0,0\n"
-              "two.txt,1,10,0.1,-0.25\n"
-              "two.txt,1,40,0.123456,0.5\n"
-              "two.txt,2,0,-1,1\n"
-              "two.txt,2,20,0.333333,-0.666667\n");
+              "file,mt_id,timestamps,xpos,ypos,buttons\n"
+              "two.txt,1,0,0,0,0\n"
+              "two.txt,1,10,0.1,-0.25,0\n"
+              "two.txt,1,40,0.123456,0.5,0\n"
+              "two.txt,2,0,-1,1,0\n"
+              "two.txt,2,20,0.333333,-0.666667,0\n");
     EXPECT_EQ(err.str(), "");
 }
 
@@ -148,7 +148,7 @@ TEST_F(TrajectoriesFile, WithoutSidecarTheWholeFileIsOneRecordingAtThePeriod) {
     EXPECT_NE(err.str().find("--period"), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
     ASSERT_EQ(Run(std::nullopt, 50), 0) << err.str();
-    EXPECT_EQ(out.str(), "file,mt_id,timestamps,xpos,ypos\ntwo.txt,1,0,0.5,0.25\ntwo.txt,1,50,-0.5,0.75\n");
+    EXPECT_EQ(out.str(), "file,mt_id,timestamps,xpos,ypos,buttons\ntwo.txt,1,0,0.5,0.25,0\ntwo.txt,1,50,-0.5,0.75,0\n");
 }
 
 // The 0, 10, 30 ms recording from a file (10 ms, one tick skipped after its
@@ -158,12 +158,12 @@ TEST_F(TrajectoriesFile, NormalisedRowsAndARecordingTooShort) {
     WriteSidecar({Entry(1, 3, 10, {{2, 1}}), Entry(4, 1, 10)});
     ASSERT_EQ(Run(5), 0) << err.str();
     EXPECT_EQ(out.str(),
-              "file,mt_id,steps,timestamps,xpos,ypos\n"
-              "two.txt,1,1,0,0,0\n"
-              "two.txt,1,2,7.5,0.075,0.15\n"
-              "two.txt,1,3,15,0.2,0.1\n"
-              "two.txt,1,4,22.5,0.35,-0.05\n"
-              "two.txt,1,5,30,0.5,-0.2\n");
+              "file,mt_id,steps,timestamps,xpos,ypos,buttons\n"
+              "two.txt,1,1,0,0,0,0\n"
+              "two.txt,1,2,7.5,0.075,0.15,0\n"
+              "two.txt,1,3,15,0.2,0.1,0\n"
+              "two.txt,1,4,22.5,0.35,-0.05,0\n"
+              "two.txt,1,5,30,0.5,-0.2,0\n");
     EXPECT_EQ(err.str(), "quillPath1_v1: recording 2 of two.txt has 1 line and cannot be normalised; left out\n");
 }
 
@@ -171,7 +171,33 @@ TEST_F(TrajectoriesFile, FileNameIsQuotedWhenItHoldsAComma) {
     file = dir + "/a,b.txt";
     WriteFile(file, "0.5\t0.25\n");
     ASSERT_EQ(Run(std::nullopt, 50), 0) << err.str();
-    EXPECT_EQ(out.str(), "file,mt_id,timestamps,xpos,ypos\n\"a,b.txt\",1,0,0.5,0.25\n");
+    EXPECT_EQ(out.str(), "file,mt_id,timestamps,xpos,ypos,buttons\n\"a,b.txt\",1,0,0.5,0.25,0\n");
+}
+
+// The buttons column: the state at the start, changed at the listed lines,
+// the lines of a skip included; normalised rows take the state of the last
+// line at or before their time, never a blend.
+TEST_F(TrajectoriesFile, ButtonsHeldAtEachLineAndAtEachNormalisedTime) {
+    WriteFile(file, "0\t0\n0.1\t0.2\n0.5\t-0.2\n0.7\t0.7\n");
+    qp::RecordingEntry e = Entry(1, 4, 10, {{2, 1}});  // times 0, 10, 30, 40
+    e.buttonsAtStart = 0b100;                          // right held from the start
+    e.buttons = {{2, 0, true}, {3, 2, false}, {4, 0, false}};
+    WriteSidecar({e});
+    ASSERT_EQ(Run(), 0) << err.str();
+    EXPECT_EQ(out.str(),
+              "file,mt_id,timestamps,xpos,ypos,buttons\n"
+              "two.txt,1,0,0,0,4\n"
+              "two.txt,1,10,0.1,0.2,5\n"
+              "two.txt,1,30,0.5,-0.2,1\n"
+              "two.txt,1,40,0.7,0.7,0\n");
+    ASSERT_EQ(Run(5), 0) << err.str();  // times 0, 10, 20, 30, 40
+    EXPECT_EQ(out.str(),
+              "file,mt_id,steps,timestamps,xpos,ypos,buttons\n"
+              "two.txt,1,1,0,0,0,4\n"
+              "two.txt,1,2,10,0.1,0.2,5\n"
+              "two.txt,1,3,20,0.3,0,5\n"
+              "two.txt,1,4,30,0.5,-0.2,1\n"
+              "two.txt,1,5,40,0.7,0.7,0\n");
 }
 
 // Errors as the measures give them, and nothing on standard output then,

@@ -161,11 +161,15 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
         {"--period 10 --help", 0, ""},
         {"--help --period 0", 0, ""},  // answered where it stands
         {"--hel", 0, ""},
+        {"-h", 0, ""},
+        {"-h --period 0", 0, ""},
+        {"--period 10 -h", 0, ""},
         // unknown, ambiguous, misplaced
         {"--frobnicate", 2, "unrecognized option '--frobnicate'"},
         {"--frobnicate=3", 2, "unrecognized option '--frobnicate'"},
         {"-x", 2, "unrecognized option '-x'"},
-        {"-h", 2, "unrecognized option '-h'"},
+        {"-hx", 0, ""},  // -h, answered before -x is looked at
+        {"-xh", 2, "unrecognized option '-x'"},
         {"--rec", 2, "option '--rec' is ambiguous; possibilities: '--record' '--recording'"},
         {"--re x", 2, "option '--re' is ambiguous; possibilities: '--record' '--replay' '--recording'"},
         {"--s x", 2, "option '--s' is ambiguous; possibilities: '--speed' '--snapshot' '--scale' '--subject' '--session' '--send'"},
@@ -332,8 +336,11 @@ TEST(CommandLine, HelpAndVersionTexts) {
     for (const char* option : {"--period", "--output", "--record", "--duration", "--no-sidecar", "--no-realtime", "--measures",
                                "--trajectories", "--normalize", "--export-bids", "--bids-dir", "--subject",
                                "--task", "--session", "--first-run", "--force", "--replay", "--recording",
-                               "--speed", "--snapshot", "--scale", "--help", "--version"})
+                               "--speed", "--snapshot", "--scale", "--validate", "--control", "--send",
+                               "-h, --help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // -h is --help.
+    EXPECT_EQ(std::get<CommandLineOutcome>(ParseCommandLine({"-h"}, kCwd)).out, help.out);
     EXPECT_NE(help.out.find("quillPath1_v1 --period 10 --output trial3.txt --record --duration 30"),
               std::string::npos);
     // It fits a terminal of 80 columns.

@@ -341,6 +341,40 @@ TEST_F(ControlSocketTest, EveryClientHearsOfARecordingThatEndedWithoutItsStop) {
     EXPECT_TRUE(heard.empty());
 }
 
+// Every button change while recording is told to every client, at its line,
+// those seen just before a stop ahead of the recording's end; status gives
+// the buttons of the last reading while recording, and only then.
+TEST_F(ControlSocketTest, EveryClientHearsEachButtonChangeWhileRecording) {
+    testutil::Client a(sockPath), b(sockPath);
+    EXPECT_EQ(AskOver(a, R"({"cmd":"target","path":")" + Target("b.txt") + R"("})")["ok"], true);
+    clock.SetButtons(0b001);  // held at the start: no notice
+    EXPECT_EQ(AskOver(a, R"({"cmd":"start"})")["ok"], true);
+    Advance(100);             // lines 1, 2
+    EXPECT_EQ(AskOver(a, R"({"cmd":"status"})")["buttons"], 1);
+    clock.SetButtons(0b000);
+    Advance(50);              // line 3: left up
+    clock.SetButtons(0b010);
+    Advance(50);              // line 4: middle down
+    clock.SetButtons(0b000);
+    clock.AdvanceTo(clock.Now() + 50);  // line 5: middle up, not polled before the stop
+    recorder.Stop(StopReason::RightButton, AfterStop::KeepTarget);
+
+    const Json expected = Json::parse(R"([
+        {"event":"button","recording":1,"line":3,"button":"left","down":false},
+        {"event":"button","recording":1,"line":4,"button":"middle","down":true},
+        {"event":"button","recording":1,"line":5,"button":"middle","down":false},
+        {"event":"recording ended","recording":1,"reason":"right button","lineCount":5}])");
+    for (testutil::Client* c : {&a, &b}) {
+        std::vector<Json> heard;
+        c->Write("{\"cmd\":\"status\"}\n");
+        ASSERT_TRUE(Serve());
+        const Json status = ReplyAfterNotices(*c, heard);
+        EXPECT_EQ(status["state"], "ready");
+        EXPECT_FALSE(status.contains("buttons")) << status.dump();
+        EXPECT_EQ(Json(heard), expected);
+    }
+}
+
 // A client that sends and never reads is disconnected once a megabyte of
 // replies waits for it; meanwhile the recording goes on and another client
 // is answered.

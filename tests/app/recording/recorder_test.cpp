@@ -411,12 +411,58 @@ TEST_F(RecorderTest, AStallShowsAsALateRunAndASkipNumberedWithinTheFile) {
     // rank 6 of 11 is 0 (bin edge 0.01), rank 11 is 120 (bin [120, 121)).
     EXPECT_EQ(r["Timing"], Json::parse(R"({"ReadingsPerSecond": 3.0, "OnTimeShare": 0.8182, "LateMsP50": 0.01,
         "LateMsP99": 121.0, "LateMsMax": 121.0, "QueryMsP99": 0.01, "Readings": 9, "LateRuns": 1, "LateLines": 2,
-        "Skips": 1, "SkippedTicks": 49})")) << r.dump();
+        "Skips": 1, "SkippedTicks": 49, "ButtonChanges": 0})")) << r.dump();
     EXPECT_FALSE(r.contains("LateRunsListed") || r.contains("SkipsListed")) << "complete lists";
 }
 
+// Buttons through a recording into a file with 3 lines from before: left
+// held across the start is its state at the start, not a change; a release
+// and a press seen by a late reading are listed at the first of its
+// catch-up lines; a press seen after a skip at the one line written; a
+// press and release both between two readings are not seen. Each handed-
+// over value carries the mask of its reading; the file keeps two values.
+TEST_F(RecorderTest, ButtonChangesAreListedAtTheFirstLineOfTheReadingThatSawThem) {
+    const std::string path = dir + "/buttons.txt";
+    WriteLinesFromBefore(path, 3);
+    Choose(path);
+    clock.SetButtons(0b001);  // left held before the start
+    ASSERT_EQ(recorder.Start(), StartResult::Started);
+    Advance(100);             // 50, 100: lines 4, 5
+    clock.SetButtons(0b100);  // left up, right down
+    Stall(170);               // read at 270 for 150, 200, 250: lines 6, 7, 8
+    Advance(100);             // 300, 350: lines 9, 10
+    clock.SetButtons(0b110);  // middle down
+    Stall(2520);              // 400 .. 2800 skipped, read at 2890 for 2850: line 11
+    clock.SetButtons(0b100);  // middle up
+    Advance(60);              // 2900, 2950: lines 12, 13
+    clock.SetButtons(0b101);  // left down and up again between two readings
+    clock.SetButtons(0b100);
+    Advance(50);              // 3000: line 14
+    recorder.Stop(StopReason::RightButton, AfterStop::ReleaseTarget);
+
+    const Json r = SidecarOf(path)["Recordings"][0];
+    EXPECT_EQ(r["LineCount"], 11) << r.dump();
+    EXPECT_EQ(r["SkippedTicks"], Json::parse(R"([{"AfterLine": 10, "Count": 49}])")) << r.dump();
+    EXPECT_EQ(r["ButtonsAtStart"], 1) << r.dump();
+    EXPECT_EQ(r["Buttons"], Json::parse(R"([
+        {"Line": 6, "Button": "left", "Down": false},
+        {"Line": 6, "Button": "right", "Down": true},
+        {"Line": 11, "Button": "middle", "Down": true},
+        {"Line": 12, "Button": "middle", "Down": false}])")) << r.dump();
+    EXPECT_EQ(r["Timing"]["ButtonChanges"], 4) << r.dump();
+    EXPECT_FALSE(r.contains("ButtonsListed")) << "a complete list";
+
+    std::vector<SampleValues> taken;
+    recorder.Take(taken);
+    std::vector<unsigned> masks;
+    for (const SampleValues& v : taken) masks.push_back(v.buttons);
+    EXPECT_EQ(masks, (std::vector<unsigned>{1, 1, 4, 4, 4, 4, 4, 6, 4, 4, 4}));
+    const std::string text = Read(path);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 11) << "two values a line:\n" << text;
+}
+
 // The machine suspended for a minute during a recording (the clock counts
-// the time suspended): one skip of the suspend's length, and the README's
+// the time suspended): one skip of the suspend's length, and the documented
 // per-line time, StartDateTime + (line - FirstLine + ticks skipped before
 // it) x period, is the moment each line's reading was taken, after the
 // suspend as before it.
@@ -678,8 +724,8 @@ public:
     double UtcMs(double clockMs) override { return m_inner->UtcMs(clockMs); }
     bool WaitUntil(double deadlineMs) override { return m_inner->WaitUntil(deadlineMs); }
     void Wake() override { m_inner->Wake(); }
-    bool QueryPointer(POINT& screen, std::optional<POINT>& window) override {
-        return m_inner->QueryPointer(screen, window);
+    bool QueryPointer(POINT& screen, std::optional<POINT>& window, unsigned& buttons) override {
+        return m_inner->QueryPointer(screen, window, buttons);
     }
     void Attach() override { m_inner->Attach(); }
     void Detach() override { m_inner->Detach(); }

@@ -222,6 +222,32 @@ TEST_F(SamplerTest, PastTheListCapRunsAndSkipsAreCountedNotListed) {
     EXPECT_EQ(tail.timing.Figures().skips, 3u);
 }
 
+// Button changes past the cap (two here) are counted, not listed; the state
+// at the start is no change; a snapshot hands the list over from where the
+// last one ended.
+TEST_F(SamplerTest, PastTheListCapButtonChangesAreCountedNotListed) {
+    clock.AdvanceTo(0);
+    clock.SetButtons(0b100);
+    SamplingPlan plan = Plan(0, 10, 0, 4096);
+    plan.maxListed = 2;
+    sampler.Start(sink.Fn(), plan);
+    clock.AdvanceTo(10);                    // line 1: right held
+    const SamplingRecord none = sampler.Snapshot();
+    for (unsigned mask : {0b000u, 0b011u}) {  // lines 2, 3: right up; left and middle down
+        clock.SetButtons(mask);
+        clock.AdvanceTo(clock.Now() + 10);
+    }
+    const SamplingRecord tail = sampler.Snapshot(1, 0, 1);
+    const SamplingRecord r = sampler.Stop(clock.Now());
+    EXPECT_EQ(none.buttonsAtStart, 0b100u);
+    EXPECT_TRUE(none.buttonChanges.empty());
+    EXPECT_EQ(r.buttonsAtStart, 0b100u);
+    EXPECT_EQ(r.buttonChanges, (std::vector<ButtonChange>{{2, 2, false}, {3, 0, true}}));
+    EXPECT_EQ(r.buttonChangeCount, 3u);
+    EXPECT_EQ(tail.buttonChanges, (std::vector<ButtonChange>{{3, 0, true}}));
+    EXPECT_EQ(sampler.Buttons(), 0b011u);
+}
+
 // Each value comes with the moment its pointer reading was taken: on the
 // virtual clock, exactly its deadline; the catch-up lines of a late tick
 // share the late reading.
@@ -320,7 +346,7 @@ namespace {
 // test thread moves while the sampler reads it.
 class SteadySource : public SteadyClockSource {
 public:
-    bool QueryPointer(POINT& screen, std::optional<POINT>&) override {
+    bool QueryPointer(POINT& screen, std::optional<POINT>&, unsigned&) override {
         const int x = m_x.load();
         screen = POINT{x, x};
         return true;

@@ -159,7 +159,7 @@ TEST(SidecarDocument, WrittenShapeHasTheNamesInOrder) {
 }
 
 // Each reason has a text of its own, and the texts are the ones readers of
-// the sidecar are told to expect (README, the sidecar's StopReason).
+// the sidecar are told to expect (docs/sidecar.md, a recording's StopReason).
 TEST(SidecarDocument, EveryStopReasonHasItsOwnDocumentedText) {
     const std::set<std::string> documented = {
         "right button", "closed", "signal", "display lost", "write failed", "target changed",

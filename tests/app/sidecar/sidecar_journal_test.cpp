@@ -408,4 +408,35 @@ TEST_F(SidecarJournalTest, ListsGrowByTheirTailsAndACapIsStated) {
     EXPECT_FALSE(j["Recordings"][0].contains("SkipsListed"));
 }
 
+// Button changes likewise: by their tails, with the state at the start;
+// a cap is stated where Timing counts more changes than the list holds.
+// An entry whose first reading has not come has no button members at all.
+TEST_F(SidecarJournalTest, ButtonChangesGrowByTheirTailsAndACapIsStated) {
+    SidecarJournal journal;
+    const std::string target = dir + "/b.txt";
+    journal.Open(target, 0);
+    journal.BeginRecording(Start(1));
+    journal.Save();
+    const Json before = Json::parse(ReadFile(SidecarPathFor(target)))["Recordings"][0];
+    EXPECT_FALSE(before.contains("ButtonsAtStart") || before.contains("Buttons")) << before.dump();
+
+    journal.UpdateButtons(0b001, {{12, 0, false}});
+    journal.UpdateButtons(0b001, {{15, 2, true}}, journal.ListedButtons());
+    EXPECT_EQ(journal.ListedButtons(), 2u);
+    TimingEntry timing;
+    timing.buttonChanges = 3;  // one beyond the cap
+    journal.UpdateTiming(timing);
+    journal.EndRecording(StopReason::RightButton, 20);
+    journal.Save();
+    const RecordingEntry r = Load(target).recordings.at(0);
+    EXPECT_EQ(r.buttonsAtStart, 0b001u);
+    EXPECT_EQ(r.buttons, (std::vector<ButtonChange>{{12, 0, false}, {15, 2, true}}));
+    EXPECT_EQ(r.buttonsListed, 2);
+    EXPECT_EQ(r.timing, timing);
+    const Json j = Json::parse(ReadFile(SidecarPathFor(target)))["Recordings"][0];
+    EXPECT_EQ(j["Buttons"][1], Json::parse(R"({"Line": 15, "Button": "right", "Down": true})"));
+    EXPECT_EQ(j["ButtonsListed"], 2);
+    EXPECT_EQ(j["Timing"]["ButtonChanges"], 3);
+}
+
 }  // namespace

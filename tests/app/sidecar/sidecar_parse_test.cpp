@@ -4,9 +4,14 @@
 // recorder then goes on without a sidecar and says so once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
 
 #include "app/sidecar/reader_limits.h"
 #include "app/sidecar/sidecar_journal.h"
@@ -115,6 +120,9 @@ TEST_F(SidecarParse, EveryKnownMemberIsCheckedAsWritten) {
         {"an event at no time",
          WithEvents(R"([{"DateTime": null, "Recording": null, "Line": null, "Label": null}])"),
          "event 1: DateTime must be a UTC time"},
+        {"a column's units not in words",
+         R"({"SoftwareName": "quillPath1_v1", "SampleFile": "two.txt", "X": {"Units": 250}, "Recordings": []})",
+         "Units must be text, not 250"},
         {"damaged: cut short", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1)").substr(0, 90),
          "is this tool's sidecar, damaged: parse error"},
         {"damaged: bytes after the end", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1)") + "\n}x",
@@ -206,6 +214,61 @@ TEST_F(SidecarParse, OverTheSizeLimitIsNotRead) {
     journal.Save();
     EXPECT_FALSE(journal.TakeReport()) << "said once";
     EXPECT_TRUE(Read() == before) << "the sidecar was changed";
+}
+
+// The documented schema and the reader know the same members, each required
+// or not alike: a member added to one of them and not to the other fails
+// here, so the documented, the written (checked against the schema by the
+// end-to-end tests) and the read format cannot drift apart.
+using Json = nlohmann::json;
+
+// A schema, with "#/$defs/NAME" references followed.
+const Json& Resolved(const Json& root, const Json& schema) {
+    if (!schema.contains("$ref")) return schema;
+    const std::string ref = schema["$ref"];
+    const std::string prefix = "#/$defs/";
+    if (ref.rfind(prefix, 0) != 0) throw std::runtime_error("unexpected reference " + ref);
+    return Resolved(root, root.at("$defs").at(ref.substr(prefix.size())));
+}
+
+// The members of an object's schema, and of the objects inside it, as
+// SidecarMembers writes their paths, with whether they are required.
+void SchemaMembers(const Json& root, const Json& object, const std::string& prefix,
+                   std::map<std::string, bool>& out) {
+    const Json& schema = Resolved(root, object);
+    if (!schema.contains("properties")) return;
+    const Json required = schema.value("required", Json::array());
+    for (const auto& [name, member] : schema["properties"].items()) {
+        const std::string path = prefix + name;
+        out[path] = std::find(required.begin(), required.end(), name) != required.end();
+        const Json& value = Resolved(root, member);
+        if (value.contains("properties")) SchemaMembers(root, value, path + ".", out);
+        else if (value.contains("items")) SchemaMembers(root, value["items"], path + "[].", out);
+    }
+}
+
+TEST(SidecarSchema, NamesTheMembersTheReaderKnows) {
+    std::ifstream file(QP_SIDECAR_SCHEMA);
+    ASSERT_TRUE(file) << "cannot read " << QP_SIDECAR_SCHEMA;
+    const Json schema = Json::parse(file);
+    std::map<std::string, bool> documented;
+    SchemaMembers(schema, schema, "", documented);
+    std::map<std::string, bool> read;
+    for (const SidecarMember& m : SidecarMembers()) {
+        EXPECT_TRUE(read.emplace(m.path, m.required).second) << m.path << " listed twice by the reader";
+    }
+    ASSERT_FALSE(read.empty());
+    for (const auto& [path, required] : documented) {
+        const auto it = read.find(path);
+        if (it == read.end()) {
+            ADD_FAILURE() << path << ": in the schema, unknown to the reader";
+            continue;
+        }
+        EXPECT_EQ(required, it->second) << path << ": the schema says " << (required ? "required" : "optional")
+                                        << ", the reader " << (it->second ? "required" : "optional");
+    }
+    for (const auto& [path, required] : read)
+        EXPECT_TRUE(documented.count(path)) << path << ": known to the reader, missing from the schema";
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct FakeDisplay {
 class FakeSource : public SteadyClockSource {
 public:
     explicit FakeSource(FakeDisplay& display) : m_display(display) {}
-    bool QueryPointer(POINT& screen, std::optional<POINT>&) override {
+    bool QueryPointer(POINT& screen, std::optional<POINT>&, unsigned&) override {
         screen = POINT{m_display.x.load() + m_display.shift.load(), m_display.y.load()};
         return true;
     }
