@@ -29,6 +29,12 @@ const char* StateName(RecorderState state) {
     return "no target";
 }
 
+// A message that goes on after a semicolon loses its own full stop.
+std::string WithoutFinalStop(std::string text) {
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
 template <class T>
 Json OrNull(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
@@ -132,12 +138,15 @@ std::string ControlChannel::Target(const Request& request) {
     if (m_recorder.State() == RecorderState::Recording)
         return ErrorReply(request.id, "recording: stop first (a recording keeps its file)");
     const std::string path = AbsolutePath(request.path, CurrentDirectory());
-    const TargetChoice choice = m_recorder.ChooseTarget(path);
+    // A refused path changes nothing: the target chosen before stays.
+    const TargetChoice choice = m_recorder.ChooseTarget(path, OnRefusal::KeepTarget);
     const std::string oldClose =
         choice.oldClose ? "closing the previous target failed: " + OneLine(choice.oldClose->Message().GetString()) : "";
     if (choice.open) {
-        std::string message = OneLine(choice.open->Message().GetString());
+        std::string message = WithoutFinalStop(OneLine(choice.open->Message().GetString()));
         if (choice.oldClose) message += "; " + oldClose;
+        const std::string kept = m_recorder.Status().target;
+        if (choice.kept && !kept.empty()) return ErrorReply(request.id, message + "; the target is still " + kept);
         return ErrorReply(request.id, message + "; no target now");
     }
     const RecorderStatus s = m_recorder.Status();

@@ -18,6 +18,7 @@
 #include <new>
 
 #include "app/recording/target_check.h"
+#include "platform/file/replace_file.h"
 
 namespace qp {
 
@@ -159,14 +160,30 @@ int Recorder::ApplyPeriod(std::int64_t requestedMs) {
     return m_periodMs;
 }
 
-TargetChoice Recorder::ChooseTarget(const std::string& path) {
+TargetChoice Recorder::ChooseTarget(const std::string& path, OnRefusal onRefusal) {
     TargetChoice choice;
     {
         Busy busy(*this);
         CatchUp();
-        choice = OpenTarget(path);
-        const std::string chosen = choice.open ? path : m_file.Path();
-        m_pending.push_back([chosen, opened = !choice.open](RecorderListener& l) { l.OnTargetChosen(chosen, opened); });
+        if (onRefusal == OnRefusal::KeepTarget && m_file.IsOpen() && m_state != RecorderState::Recording) {
+            // The same file again stays open (its own lock would refuse a
+            // second open); any other is refused before anything is closed.
+            // What can still fail once the old file is closed (a race for
+            // the file) leaves no target.
+            if (file::SameFile(path, m_file.Path())) {
+                choice.kept = true;
+            } else {
+                choice.open = RefuseSidecarAsTarget(path);
+                if (!choice.open) choice.open = SampleWriter::Check(path);
+                choice.kept = choice.open.has_value();
+            }
+        }
+        if (!choice.kept) {
+            choice = OpenTarget(path);
+            const std::string chosen = choice.open ? path : m_file.Path();
+            m_pending.push_back(
+                [chosen, opened = !choice.open](RecorderListener& l) { l.OnTargetChosen(chosen, opened); });
+        }
     }
     Deliver();
     return choice;

@@ -81,10 +81,17 @@ struct StartOptions {
 
 enum class StartResult { Started, NoTarget, AlreadyRecording, NoSource };
 
-// The outcome of ChooseTarget. The old target is closed in any case.
+// What ChooseTarget does with the target it has when the new one is refused.
+enum class OnRefusal {
+    NoTarget,    // the old target is closed in any case (the save dialog's way)
+    KeepTarget,  // the new file is checked first; refused, the old one stays
+};
+
+// The outcome of ChooseTarget.
 struct TargetChoice {
     SampleWriter::Error oldClose;  // closing the previous target failed
-    SampleWriter::Error open;      // the new one was refused: no target now
+    SampleWriter::Error open;      // the new one was refused
+    bool kept = false;             // the target chosen before is still the target
 };
 
 // The record of a recording, running or ended.
@@ -189,8 +196,10 @@ public:
     // Opens `path` for appending, with the writer's checks (a regular file,
     // not held by another copy) and not a sidecar of this tool
     // (target_check.h); a target still open is closed first with its lines,
-    // and a recording goes on into the new file.
-    TargetChoice ChooseTarget(const std::string& path);
+    // and a recording goes on into the new file. With KeepTarget (not while
+    // recording), a path naming the open target keeps it open, and a path
+    // the checks refuse leaves the target as it was.
+    TargetChoice ChooseTarget(const std::string& path, OnRefusal onRefusal = OnRefusal::NoTarget);
     StartResult Start(const StartOptions& options = {});
     // Ends a recording with `why` (nothing when none runs) and keeps or
     // releases the target; gives the close's error when it releases one.

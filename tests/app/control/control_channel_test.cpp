@@ -190,6 +190,31 @@ TEST_F(ControlChannelTest, ATargetIsChosenAsTheCommandLineChoosesIt) {
     EXPECT_EQ(reply, Json::parse(R"({"ok":true,"target":")" + Target("notes") + R"(","fileLines":2})"));
 }
 
+// A target request that is refused changes nothing: the file chosen before
+// stays the target, open, and the next recording goes into it. The same file
+// named again (another path to it) stays open too.
+TEST_F(ControlChannelTest, ARefusedTargetKeepsTheOneChosenBefore) {
+    const std::string path = Target("kept.txt");
+    std::filesystem::create_directory(Target("folder"));
+    std::ofstream(Target("other.json")) << R"({"SoftwareName": "quillPath1_v1", "SampleFile": "other.txt"})";
+    AskOk(R"({"cmd":"target","path":")" + path + R"("})");
+    for (const std::string& refused : {Target("folder"), Target("other.json"), Target("missing/x.txt")}) {
+        const Json j = Ask(R"({"cmd":"target","path":")" + refused + R"("})");
+        ASSERT_EQ(j["ok"], false) << refused;
+        const std::string error = j["error"];
+        EXPECT_NE(error.find("the target is still " + path), std::string::npos) << error;
+        EXPECT_EQ(error.find(".;"), std::string::npos) << "doubled punctuation: " << error;
+        EXPECT_EQ(recorder.Status().target, path) << refused;
+        EXPECT_EQ(recorder.State(), RecorderState::TargetReady) << refused;
+    }
+    const Json same = AskOk(R"({"cmd":"target","path":")" + Target(".") + R"(/kept.txt"})");
+    EXPECT_EQ(recorder.Status().target, path) << same;
+    AskOk(R"({"cmd":"start","lines":2})");
+    Advance(500);
+    EXPECT_EQ(recorder.State(), RecorderState::TargetReady);
+    EXPECT_EQ(recorder.Status().fileLines, 2) << "the kept target was written to";
+}
+
 // Refusals, each with its message, the id echoed, and nothing changed.
 TEST_F(ControlChannelTest, RefusesWhatTheStateDoesNotAllow) {
     const std::string path = Target("r.txt");
@@ -214,6 +239,9 @@ TEST_F(ControlChannelTest, RefusesWhatTheStateDoesNotAllow) {
         EXPECT_EQ(j["id"], Json::parse(c.line)["id"]) << c.line;
     }
     EXPECT_EQ(AskOk(R"({"cmd":"status"})")["state"], "no target");
+    const Json refused = Ask(R"({"cmd":"target","path":")" + Target("folder") + R"("})");
+    EXPECT_NE(refused["error"].get<std::string>().find("; no target now"), std::string::npos) << refused;
+    EXPECT_EQ(refused["error"].get<std::string>().find(".;"), std::string::npos) << refused;
 
     AskOk(R"({"cmd":"target","path":")" + path + R"("})");
     AskOk(R"({"cmd":"start"})");
