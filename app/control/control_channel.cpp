@@ -153,6 +153,10 @@ std::string ControlChannel::Target(const Request& request) {
     Json fields = Json::object();
     fields["target"] = s.target;
     fields["fileLines"] = s.fileLines;
+    // Chosen, but without its sidecar: the script hears why, and that the
+    // recordings into this file are counted afresh.
+    if (const std::optional<std::string> problem = m_recorder.SidecarProblem())
+        fields["sidecarError"] = OneLine(*problem) + " Recording numbers restart at 1 for this file.";
     // The new target is in use; the old one's close failing is still told.
     if (choice.oldClose) fields["warning"] = oldClose;
     return OkReply(request.id, fields);
@@ -197,7 +201,9 @@ std::string ControlChannel::Stop(const Request& request) {
 }
 
 std::string ControlChannel::Event(const Request& request) {
-    const EventNote note = m_recorder.NoteEvent(request.label);
+    const std::optional<EventNote> noted = m_recorder.NoteEvent(request.label);
+    if (!noted) return ErrorReply(request.id, EventsFullText());
+    const EventNote& note = *noted;
     Json fields = Json::object();
     fields["dateTime"] = FormatUtc(static_cast<std::int64_t>(note.utcMs));
     fields["recording"] = OrNull(note.entry);
@@ -216,7 +222,9 @@ std::string ControlChannel::Marker(const Request& request) {
                                           "] is outside the window (client pixel " + std::to_string(pixel.x) + ", " +
                                           std::to_string(pixel.y) + ")");
     const MarkerColour colour = request.markerColour.value_or(m_host.ChosenColour());
-    const std::int64_t utcMs = m_recorder.PlaceMarker(colour, pixel);
+    const std::optional<std::int64_t> placed = m_recorder.PlaceMarker(colour, pixel);
+    if (!placed) return ErrorReply(request.id, WithoutFinalStop(MarkersFullText()));
+    const std::int64_t utcMs = *placed;
     Json fields = Json::object();
     fields["dateTime"] = FormatUtc(utcMs);
     fields["colour"] = MarkerColourName(colour);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/common/json_nesting.h"
+#include "app/sidecar/sidecar_journal.h"
 
 
 namespace qp::control {
@@ -117,7 +118,20 @@ void ReadLabel(const Json& r, Request& out) {
     const Json* label = Field(r, "label");
     if (!label || label->is_null()) return;
     if (!label->is_string()) throw Refusal{std::string("\"label\" must be a string or null, not ") + KindOf(*label)};
-    out.label = label->get<std::string>();
+    const std::string& text = label->get_ref<const std::string&>();
+    if (text.size() > kMaxLabelBytes)
+        throw Refusal{"\"label\" must be at most " + std::to_string(kMaxLabelBytes) + " bytes of UTF-8, not " +
+                      std::to_string(text.size())};
+    // The text is UTF-8 by now (the parser refuses anything else): C0 and
+    // C1 controls, and DEL, are the bytes 0x00-0x1F and 0x7F, and 0xC2
+    // followed by 0x80-0x9F.
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c < 0x20 || c == 0x7F || c1)
+            throw Refusal{"\"label\" must not hold control characters (a line break, a tab, ...)"};
+    }
+    out.label = text;
 }
 
 void ReadLines(const Json& r, Request& out) {

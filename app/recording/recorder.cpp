@@ -246,18 +246,32 @@ SampleWriter::Error Recorder::Stop(StopReason why, AfterStop after) {
     return error;
 }
 
-std::int64_t Recorder::PlaceMarker(MarkerColour colour, POINT clientPixel, int scale) {
+std::string MarkersFullText() {
+    return "The target already holds " + std::to_string(kMaxMarkers) +
+           " markers, the most one file keeps: this one is not placed. Choose another target for more.";
+}
+
+std::string EventsFullText() {
+    return "the target already holds " + std::to_string(kMaxEvents) +
+           " events, the most one file keeps: this one is not noted; choose another target for more";
+}
+
+std::optional<std::int64_t> Recorder::PlaceMarker(MarkerColour colour, POINT clientPixel, int scale) {
     const std::int64_t utcMs = UtcMsNow();
+    bool kept = false;
     {
         Busy busy(*this);
-        m_journal.AddMarker(utcMs, colour, clientPixel.x, clientPixel.y, scale);
-        if (SidecarWritten()) {
-            m_journal.Save();
-            TakeSidecarNote();
+        kept = m_journal.AddMarker(utcMs, colour, clientPixel.x, clientPixel.y, scale);
+        if (kept) {
+            if (SidecarWritten()) {
+                m_journal.Save();
+                TakeSidecarNote();
+            }
+            m_pending.push_back([=](RecorderListener& l) { l.OnMarkerPlaced(colour, clientPixel, scale); });
         }
-        m_pending.push_back([=](RecorderListener& l) { l.OnMarkerPlaced(colour, clientPixel, scale); });
     }
     Deliver();
+    if (!kept) return std::nullopt;
     return utcMs;
 }
 
@@ -265,8 +279,9 @@ std::int64_t Recorder::PlaceMarker(MarkerColour colour, POINT clientPixel, int s
 // after now is deadline k, which is line firstLine + k less the deadlines
 // skipped before it. A deadline that was itself skipped gives the line
 // written after the skip.
-EventNote Recorder::NoteEvent(const std::optional<std::string>& label) {
+std::optional<EventNote> Recorder::NoteEvent(const std::optional<std::string>& label) {
     EventNote note;
+    bool kept = false;
     {
         Busy busy(*this);
         CatchUp();
@@ -286,22 +301,23 @@ EventNote Recorder::NoteEvent(const std::optional<std::string>& label) {
             note.entry = m_last.entry;
             note.line = r.firstLine + k - skipped;
         }
-        m_pending.push_back([note, label](RecorderListener& l) { l.OnEventNoted(note, label); });
         EventEntry event;
         event.dateTime = FormatUtc(static_cast<std::int64_t>(note.utcMs));
         event.recording = note.entry;
         event.line = note.line;
         event.label = label;
-        m_journal.AddEvent(std::move(event));
+        kept = m_journal.AddEvent(std::move(event));
+        if (kept) m_pending.push_back([note, label](RecorderListener& l) { l.OnEventNoted(note, label); });
         // While recording, the save every few seconds and the one at the
         // recording's end write it: a script noting events at a high rate
         // is not held up by a synced write each.
-        if (SidecarWritten() && m_state != RecorderState::Recording) {
+        if (kept && SidecarWritten() && m_state != RecorderState::Recording) {
             m_journal.Save();
             TakeSidecarNote();
         }
     }
     Deliver();
+    if (!kept) return std::nullopt;
     return note;
 }
 

@@ -159,6 +159,10 @@ public:
     virtual void OnButtonChanged(int recording, const ButtonChange& change) {}
 };
 
+// What a marker or an event past the file's limit is refused with.
+std::string MarkersFullText();
+std::string EventsFullText();
+
 class Recorder {
 public:
     static constexpr int kMaxPeriodMs = 2147483647;
@@ -206,12 +210,17 @@ public:
     SampleWriter::Error Stop(StopReason why, AfterStop after);
     // A marker at a client pixel (a device pixel at `scale`): into the
     // target's sidecar, or held for the next target. Gives the moment it was
-    // noted (ms since 1970 UTC).
-    std::int64_t PlaceMarker(MarkerColour colour, POINT clientPixel, int scale = 1);
+    // noted (ms since 1970 UTC); nullopt, and nothing placed, when the file
+    // has kMaxMarkers already.
+    std::optional<std::int64_t> PlaceMarker(MarkerColour colour, POINT clientPixel, int scale = 1);
     // Notes an event now: into the sidecar's events (held for the next
     // target while there is none), with the recording running and the line
-    // of its first deadline at or after now.
-    EventNote NoteEvent(const std::optional<std::string>& label);
+    // of its first deadline at or after now; nullopt, and nothing noted, when
+    // the file has kMaxEvents already.
+    std::optional<EventNote> NoteEvent(const std::optional<std::string>& label);
+    // Why the target's sidecar is not kept (it cannot be written, or a file
+    // of its name is not ours); nullopt while it is, or without a target.
+    std::optional<std::string> SidecarProblem() const { return m_journal.Problem(); }
     // The followed window moved: the sampler maps with its new place.
     void WindowMoved();
 

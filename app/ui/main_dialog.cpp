@@ -302,8 +302,11 @@ void CquillPath1_v1Dlg::OnClickedMarkerRed() { m_markerColour = MarkerColour::Re
 void CquillPath1_v1Dlg::OnClickedMarkerGreen() { m_markerColour = MarkerColour::Green; }
 void CquillPath1_v1Dlg::OnClickedMarkerBlue() { m_markerColour = MarkerColour::Blue; }
 
+// A file keeps so many markers and no more: the click past them is told,
+// as a note is, and places nothing.
 void CquillPath1_v1Dlg::OnLButtonDown(UINT nFlags, CPoint point) {
-    m_recorder.PlaceMarker(m_markerColour, DevicePoint(*this, point), win::DisplayScale());
+    if (!m_recorder.PlaceMarker(m_markerColour, DevicePoint(*this, point), win::DisplayScale()))
+        OnRecorderNote(MarkersFullText());
     CDialog::OnLButtonDown(nFlags, point);
 }
 

@@ -18,6 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/control/control_channel.h"
+#include "app/sidecar/sidecar_document.h"
+#include "app/sidecar/sidecar_journal.h"
 #include "ipc/socket_test_util.h"
 #include "platform/backend/headless.h"
 #include "platform/backend/virtual_clock.h"
@@ -213,6 +215,41 @@ TEST_F(ControlChannelTest, ARefusedTargetKeepsTheOneChosenBefore) {
     Advance(500);
     EXPECT_EQ(recorder.State(), RecorderState::TargetReady);
     EXPECT_EQ(recorder.Status().fileLines, 2) << "the kept target was written to";
+}
+
+// A file keeps at most 20,000 events and 20,000 markers: the one past that
+// is refused with the reason, never dropped in silence, and the sidecar
+// written holds exactly the limit (and stays within what its reader takes).
+TEST_F(ControlChannelTest, EventsAndMarkersPastTheFilesLimitAreRefused) {
+    for (size_t i = 0; i < kMaxEvents; ++i) ASSERT_TRUE(recorder.NoteEvent(std::string(1000, 'e')));
+    for (size_t i = 0; i < kMaxMarkers; ++i) ASSERT_TRUE(recorder.PlaceMarker(MarkerColour::Red, POINT{10, 10}));
+    const Json event = Ask(R"({"cmd":"event","label":"one more","id":1})");
+    EXPECT_EQ(event["ok"], false);
+    EXPECT_NE(event["error"].get<std::string>().find("20000 events"), std::string::npos) << event;
+    const Json marker = Ask(R"({"cmd":"marker","grid":[0,0],"id":2})");
+    EXPECT_EQ(marker["ok"], false);
+    EXPECT_NE(marker["error"].get<std::string>().find("20000 markers"), std::string::npos) << marker;
+
+    const std::string path = Target("full.txt");
+    AskOk(R"({"cmd":"target","path":")" + path + R"("})");
+    const LoadedSidecar loaded = LoadSidecar(SidecarPathFor(path), "full.txt");
+    ASSERT_EQ(loaded.state, SidecarState::Ours) << loaded.detail;
+    EXPECT_EQ(loaded.doc.events.size(), kMaxEvents);
+    EXPECT_EQ(loaded.doc.markers.size(), kMaxMarkers);
+    EXPECT_EQ(Ask(R"({"cmd":"event","label":"still full"})")["ok"], false);
+}
+
+// A target whose sidecar cannot be kept is chosen all the same, and the
+// reply says why it has no sidecar (not only the tool's stderr).
+TEST_F(ControlChannelTest, ATargetWithoutItsSidecarSaysWhyInItsReply) {
+    const std::string path = Target("theirs.txt");
+    std::ofstream(SidecarPathFor(path)) << R"({"SoftwareName": "another program"})";
+    const Json reply = AskOk(R"({"cmd":"target","path":")" + path + R"("})");
+    ASSERT_TRUE(reply.contains("sidecarError")) << reply;
+    const std::string why = reply["sidecarError"];
+    EXPECT_NE(why.find("is left alone"), std::string::npos) << why;
+    EXPECT_NE(why.find("Recording numbers restart at 1 for this file."), std::string::npos) << why;
+    EXPECT_FALSE(AskOk(R"({"cmd":"target","path":")" + Target("ours.txt") + R"("})").contains("sidecarError"));
 }
 
 // Refusals, each with its message, the id echoed, and nothing changed.

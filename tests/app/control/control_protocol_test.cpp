@@ -53,6 +53,10 @@ TEST(ControlProtocol, ReadsEveryCommandAndItsFields) {
     EXPECT_EQ(event.command, Command::Event);
     EXPECT_EQ(event.label, "stimulus on");
     EXPECT_EQ(Parsed(R"({"cmd":"event","label":""})").label, "") << "an empty label is a label";
+    const std::string longest(1000, 'x');
+    EXPECT_EQ(Parsed(R"({"cmd":"event","label":")" + longest + R"("})").label, longest);
+    EXPECT_EQ(Parsed(R"({"cmd":"event","label":"Über \u00a0 \ud55c\uae00 \u00a1"})").label,
+              "Über \u00a0 한글 ¡") << "letters and spaces beyond ASCII are no controls";
 
     const Request marker = Parsed(R"({"cmd":"marker","colour":"red","grid":[0.5,-0.25]})");
     EXPECT_EQ(marker.command, Command::Marker);
@@ -71,7 +75,7 @@ TEST(ControlProtocol, KeepsTheIdAsGiven) {
 }
 
 struct BadLine {
-    const char* line;
+    std::string line;
     const char* mentions;  // the message names the problem
     bool hasId;
 };
@@ -119,6 +123,15 @@ TEST(ControlProtocol, RefusesEachKindOfBadLineWithAMessageNamingIt) {
         {R"({"cmd":"event","id":7,"label":"a","label":"b"})", "member \"label\" given twice", true},
         {R"({"cmd":"status","id":1,"id":2})", "member \"id\" given twice", false},
         {R"({"cmd":"event","label":{"a":1,"a":2}})", "member \"a\" given twice", false},
+        // Labels: at most 1,000 bytes, no control characters.
+        {R"({"cmd":"event","label":")" + std::string(1001, 'x') + R"("})", "at most 1000 bytes of UTF-8, not 1001",
+         false},
+        {R"({"cmd":"start","label":")" + std::string(997, 'x') + R"(\u00e9\u00e9"})",
+         "at most 1000 bytes of UTF-8, not 1001", false},
+        {R"({"cmd":"event","label":"two\nlines"})", "control characters", false},
+        {R"({"cmd":"event","label":"a\ttab"})", "control characters", false},
+        {R"({"cmd":"event","label":"del\u007f"})", "control characters", false},
+        {R"({"cmd":"start","label":"next line \u0085"})", "control characters", false},
     };
     for (const BadLine& c : cases) {
         auto r = ParseRequest(c.line);
