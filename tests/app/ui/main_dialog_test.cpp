@@ -49,16 +49,40 @@ TEST_F(MainDialogTest, EnterWhileTypingThePeriodEndsTheTool) {
     EXPECT_EQ(dlg->m_nAppliedPeriod, 50u) << "only button 1002 applies the period";
 }
 
-TEST_F(MainDialogTest, PeriodTextsAreReadAsTheCLibraryReadsThem) {
-    struct Case { const char* text; UINT value; } cases[] = {
-        {"-5", 4294967291u}, {"20ms", 20u}, {"  7", 7u},
+// Button 1002 puts in force a whole number from 1 to 2147483647 (spaces
+// around it allowed) and nothing else: any other text is refused with the
+// edit's message, the period in force stays, and the save dialog opens all
+// the same.
+TEST_F(MainDialogTest, ThePeriodButtonAppliesOnlyAWholeNumberInRange) {
+    struct Case { const char* text; bool refused; int inForce; } cases[] = {
+        {"20", false, 20}, {" 7 ", false, 7}, {"1", false, 1}, {"2147483647", false, 2147483647},
+        {"-5", true, 50}, {"99999999999", true, 50}, {"4294967296", true, 50}, {"2.5", true, 50},
+        {"0", true, 50}, {"20ms", true, 50}, {"abc", true, 50}, {"", true, 50},
     };
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
         dlg = std::make_unique<CquillPath1_v1Dlg>();
-        hb.Step([this, c] { TypeInto(IDC_EDIT_PERIOD, c.text); });
-        hb.Step([this] { ClickItem(IDOK); });
-        EXPECT_EQ(Run(), IDOK) << c.text;
-        EXPECT_EQ(dlg->View().m_nPlotPeriod, c.value) << c.text;
+        std::string shown;
+        bool saveDialogOpened = false;
+        hb.Step([this, &c] { TypeInto(IDC_EDIT_PERIOD, c.text); });
+        hb.Step([this] { ClickItem(IDC_APPLY_SETTINGS); });
+        if (c.refused) {
+            hb.Step([&] {
+                shown = StaticTextOf(Active());
+                hb.Key(VK_RETURN);  // dismisses the message
+            });
+        }
+        hb.Step([&] {
+            saveDialogOpened = Active() && Active() != dlg.get();
+            hb.Key(VK_ESCAPE);
+        });
+        hb.Step([&] {
+            EXPECT_EQ(dlg->m_nAppliedPeriod, static_cast<UINT>(c.inForce)) << c.text;
+            EXPECT_EQ(dlg->Recording().PeriodMs(), c.inForce) << c.text;
+            hb.Key(VK_ESCAPE);
+        });
+        EXPECT_EQ(RunAndDestroy(), IDCANCEL) << c.text;
+        EXPECT_TRUE(saveDialogOpened) << c.text;
+        EXPECT_EQ(shown, c.refused ? "Enter a positive whole number." : "") << c.text;
     }
 }
 
