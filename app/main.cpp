@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -55,6 +56,10 @@ int RunReplay(const CommandLineOptions& options, int argc, char** argv) {
 // answered without a display; the measures, the trajectories, the BIDS
 // export and the snapshot need none either.
 int main(int argc, char** argv) {
+    // A file-size limit (ulimit -f) makes a write past it fail with EFBIG
+    // instead of killing the program in the middle of a line: every output
+    // then ends as on a full disk, with whole lines and its failure told.
+    std::signal(SIGXFSZ, SIG_IGN);
     const qp::CommandLineResult parsed = qp::ParseCommandLine(argc, argv, qp::CurrentDirectory());
     if (const auto* outcome = std::get_if<qp::CommandLineOutcome>(&parsed)) {
         std::fputs(outcome->out.c_str(), stdout);
