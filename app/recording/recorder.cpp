@@ -183,7 +183,8 @@ TargetChoice Recorder::OpenTarget(const std::string& path) {
         return choice;
     }
     m_state = RecorderState::TargetReady;
-    m_journal.Open(m_file.Path(), m_file.LinesAtOpen());
+    choice.endedHalfLine = m_file.EndedHalfLineAtOpen();
+    m_journal.Open(m_file.Path(), m_file.LinesAtOpen(), choice.endedHalfLine);
     m_targetRecordings = SidecarWritten() ? static_cast<int>(m_journal.Document().recordings.size()) : 0;
     TakeSidecarNote();
     if (recording) StartRecording(now);
