@@ -86,6 +86,38 @@ TEST_F(MainDialogTest, ThePeriodButtonAppliesOnlyAWholeNumberInRange) {
     }
 }
 
+// Choosing a file that exists asks first and says what will happen: the new
+// lines go at its end; Yes chooses it as it is, in either language.
+TEST_F(MainDialogTest, TheQuestionForAnExistingFileSaysTheNewLinesGoAtItsEnd) {
+    struct Case { const char* locale; const char* question; } cases[] = {
+        {"ko_KR.UTF-8", "old.txt이(가) 이미 있습니다.\n새 줄은 파일 끝에 추가됩니다. 계속하시겠습니까?"},
+        {"en_US.UTF-8", "old.txt already exists.\nThe new lines will be added at its end. Continue?"},
+    };
+    const std::string path = dir + "/old.txt";
+    for (const Case& c : cases) {
+        const LocaleEnv env(c.locale);
+        WriteFile(path, "0.5\t0.5\r\n");
+        dlg = std::make_unique<CquillPath1_v1Dlg>();
+        std::string shown;
+        hb.Step([this] { ClickItem(IDC_APPLY_SETTINGS); });
+        hb.Step([&] {
+            hb.Type(path);
+            hb.Key(VK_RETURN);
+        });
+        hb.Step([&] {
+            shown = StaticTextOf(Active());
+            hb.Key('Y');
+        });
+        hb.Step([this] {
+            EXPECT_EQ(State(), RecorderState::TargetReady);
+            hb.Key(VK_ESCAPE);
+        });
+        RunAndDestroy();
+        EXPECT_EQ(shown, c.question) << c.locale;
+        EXPECT_EQ(Read(path), "0.5\t0.5\r\n") << "kept, to be appended to";
+    }
+}
+
 TEST_F(MainDialogTest, CloseWithARefusedPeriodStaysOpenAndEscapeEndsItRegardless) {
     const LocaleEnv korean("ko_KR.UTF-8");
     std::string shown;
