@@ -59,6 +59,7 @@ struct RunPlace {
         return TaskPrefix() + "tracksys-" + kTrackingSystem + "_run-" + std::to_string(run);
     }
     std::string ScansFile() const { return Folder() + "/" + Prefix() + "_scans.tsv"; }
+    std::string ScansJsonFile() const { return Folder() + "/" + Prefix() + "_scans.json"; }
 };
 
 // The run files of one run, by suffix.
@@ -209,6 +210,15 @@ std::string MotionJson(const RunFigures& f) {
         json += i + 1 < std::size(fields) ? ",\n" : "\n";
     }
     return json + "}\n";
+}
+
+// The columns of a session's _scans.tsv the export fills.
+std::string ScansJson() {
+    return "{\n"
+           "  \"filename\": {\"Description\": \"the run's motion file, relative to this folder\"},\n"
+           "  \"acq_time\": {\"Description\": \"the run's first sampling deadline, UTC\"},\n"
+           "  \"label\": {\"Description\": \"the label the recording was started with (n/a: none)\"}\n"
+           "}\n";
 }
 
 std::string EventsJson() {
@@ -363,6 +373,7 @@ struct ExportRecording {
     double lastTimeMs = 0.0;
     std::optional<int64_t> startUtcMs;   // its first deadline, from the sidecar
     std::string acqTime = "n/a";
+    std::string label = "n/a";           // its sidecar entry's, as one TSV cell
     std::optional<double> readingsPerSecond;
     std::string motionTsv;               // only for the recordings exported
 };
@@ -394,6 +405,7 @@ std::variant<ExportInput, Failure> ReadInput(const BidsExportOptions& o) {
             r.startUtcMs = ParseUtc(rec.entry->startDateTime);
             if (rec.entry->timing) r.readingsPerSecond = rec.entry->timing->readingsPerSecond;
             if (r.startUtcMs) r.acqTime = FormatUtc(*r.startUtcMs);
+            if (rec.entry->label) r.label = TsvCell(ToValidUtf8(*rec.entry->label));
         }
         input.recordings.push_back(std::move(r));
     });
@@ -459,6 +471,7 @@ std::variant<Plan, Failure> MakePlan(const BidsExportOptions& o, ExportInput& in
     TsvTable scans = scansFile.present ? TsvTable::Parse(scansFile.text) : TsvTable{{"filename", "acq_time"}, {}};
     const size_t filenameColumn = scans.Column("filename");
     const size_t acqTimeColumn = scans.Column("acq_time");
+    const size_t labelColumn = scans.Column("label");
 
     std::optional<int64_t> previousEnd;
     for (ExportRecording& r : input.recordings) {
@@ -497,7 +510,7 @@ std::variant<Plan, Failure> MakePlan(const BidsExportOptions& o, ExportInput& in
         std::erase_if(scans.rows, [&](const std::vector<std::string>& row) {
             return filenameColumn < row.size() && row[filenameColumn] == scanName;
         });
-        scans.Add({{filenameColumn, scanName}, {acqTimeColumn, r.acqTime}});
+        scans.Add({{filenameColumn, scanName}, {acqTimeColumn, r.acqTime}, {labelColumn, r.label}});
         plan.runFiles.push_back(name + "_motion.tsv");
         ++run;
     }
@@ -519,7 +532,8 @@ std::variant<Plan, Failure> MakePlan(const BidsExportOptions& o, ExportInput& in
     }
     for (const auto& [name, content] : {std::pair<std::string, std::string>{"dataset_description.json",
                                                                              DatasetDescription()},
-                                        {"README", DatasetReadme(input.grid)}}) {
+                                        {"README", DatasetReadme(input.grid)},
+                                        {place.ScansJsonFile(), ScansJson()}}) {
         const ExistingFile existing = ReadExisting(dir + "/" + name);
         if (!existing.present) shared.push_back({name, content});
     }
