@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
     // instead of killing the program in the middle of a line: every output
     // then ends as on a full disk, with whole lines and its failure told.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Every message names the program one way, whatever name or path it was
+    // started by: the platform's own messages take this name too.
+    program_invocation_short_name = const_cast<char*>(QP_PROGRAM_NAME);
     const qp::CommandLineResult parsed = qp::ParseCommandLine(argc, argv, qp::CurrentDirectory());
     if (const auto* outcome = std::get_if<qp::CommandLineOutcome>(&parsed)) {
         std::fputs(outcome->out.c_str(), stdout);
@@ -99,7 +103,7 @@ int main(int argc, char** argv) {
         ipc::ListenError error;
         control = ipc::LineServer::Listen(*options.control, error);
         if (!control) {
-            std::fprintf(stderr, "quillPath1_v1: %s\n", error.message.c_str());
+            std::fprintf(stderr, QP_PROGRAM_NAME ": %s\n", error.message.c_str());
             return 1;
         }
     }

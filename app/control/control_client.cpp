@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/common/version.h"
 #include "platform/ipc/line_client.h"
 
 namespace qp {
@@ -10,7 +11,7 @@ int SendControlRequest(const std::string& path, const std::string& request, std:
                        int timeoutMs) {
     const ipc::Exchange ex = ipc::ExchangeLine(path, request, timeoutMs);
     if (ex.outcome != ipc::Exchange::Outcome::Answered) {
-        err << "quillPath1_v1: " << ex.message << "\n";
+        err << QP_PROGRAM_NAME ": " << ex.message << "\n";
         return 1;
     }
     out << ex.text << "\n";

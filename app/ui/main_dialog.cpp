@@ -50,7 +50,7 @@ constexpr UINT kOpenCommandLineTarget = WM_USER + 1;
 
 // A message as one line on stderr, its line breaks made spaces.
 void ToStderr(const char* prefix, const CString& text) {
-    std::fprintf(stderr, "%s: %s%s\n", program_invocation_short_name, prefix, OneLine(text.GetString()).c_str());
+    std::fprintf(stderr, QP_PROGRAM_NAME ": %s%s\n", prefix, OneLine(text.GetString()).c_str());
 }
 
 // A target whose last line had no line end got one before the new lines: said
