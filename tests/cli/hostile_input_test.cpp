@@ -496,4 +496,34 @@ TEST(HostileExportRetry, AFailedExportLeavesTheDatasetAsItWasAndTheRetryExportsO
     EXPECT_EQ(json.compare(errors, 11, "\"errors\":[]"), 0) << json.substr(errors, 2000);
 }
 
+// Each analysis with its standard output full or closed: nothing is lost
+// without a word; the program says why and fails.
+TEST(HostileOutput, AFullOrClosedStandardOutputIsReported) {
+    TempFolder folder{"hostile_output"};
+    const std::string dir = folder.Path();
+    std::ofstream(dir + "/rec.txt", std::ios::binary) << TwoRecordings();
+    std::ofstream(dir + "/rec.json", std::ios::binary) << TwoRecordingsSidecar();
+    const std::vector<std::vector<std::string>> analyses = {
+        {"--measures", dir + "/rec.txt"},
+        {"--trajectories", dir + "/rec.txt"},
+        {"--trajectories", dir + "/rec.txt", "--normalize", "101"},
+    };
+    const struct { Output output; const char* says; } outputs[] = {
+        {Output::DevFull, "No space left on device"},
+        {Output::Closed, "Bad file descriptor"},
+    };
+    for (const auto& args : analyses) {
+        for (const auto& o : outputs) {
+            SCOPED_TRACE(args[0] + (args.size() > 2 ? " " + args[2] : "") + " to " + o.says);
+            const Outcome run = RunProgram(args, dir, std::chrono::seconds(120), o.output);
+            ASSERT_TRUE(run.finished && !run.signalled) << run.err;
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_NE(run.err.find("quillPath1_v1: cannot write to standard output: " + std::string(o.says)),
+                      std::string::npos)
+                << run.err;
+            EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+        }
+    }
+}
+
 }  // namespace
