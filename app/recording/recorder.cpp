@@ -184,8 +184,7 @@ TargetChoice Recorder::OpenTarget(const std::string& path) {
         return choice;
     }
     m_state = RecorderState::TargetReady;
-    choice.endedHalfLine = m_file.EndedHalfLineAtOpen();
-    m_journal.Open(m_file.Path(), m_file.LinesAtOpen(), choice.endedHalfLine);
+    m_journal.Open(m_file.Path(), m_file.LinesAtOpen());
     m_targetRecordings = SidecarWritten() ? static_cast<int>(m_journal.Document().recordings.size()) : 0;
     TakeSidecarNote();
     if (recording) StartRecording(now);

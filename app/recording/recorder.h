@@ -85,10 +85,6 @@ enum class StartResult { Started, NoTarget, AlreadyRecording, NoSource };
 struct TargetChoice {
     SampleWriter::Error oldClose;  // closing the previous target failed
     SampleWriter::Error open;      // the new one was refused: no target now
-    // The new one's last line had no line end: one was added, so the first
-    // new line starts on a line of its own (the half line stays, outside
-    // every recording).
-    bool endedHalfLine = false;
 };
 
 // The record of a recording, running or ended.

@@ -53,16 +53,6 @@ void ToStderr(const char* prefix, const CString& text) {
     std::fprintf(stderr, QP_PROGRAM_NAME ": %s%s\n", prefix, OneLine(text.GetString()).c_str());
 }
 
-// A target whose last line had no line end got one before the new lines: said
-// once, on stderr (the half line is left as it was found, outside every
-// recording).
-void TellEndedHalfLine(const TargetChoice& choice, const std::string& path) {
-    if (choice.open || !choice.endedHalfLine) return;
-    ToStderr("note: ", ("The last line of " + path +
-                        " had no line end. One was added so that the new lines start on a line of their own.")
-                           .c_str());
-}
-
 }  // namespace
 
 CquillPath1_v1Dlg::CquillPath1_v1Dlg(CWnd* parent) : CDialog(IDD_QUILLPATH1_V1_DIALOG, parent) {
@@ -201,7 +191,6 @@ void CquillPath1_v1Dlg::OnClickedApplySettings() {
 void CquillPath1_v1Dlg::OpenTarget(const CString& path) {
     const bool recording = m_recorder.State() == RecorderState::Recording;
     const TargetChoice choice = m_recorder.ChooseTarget(path.GetString());
-    TellEndedHalfLine(choice, path.GetString());
     FeedChart();
     CString failures;
     if (choice.oldClose) failures = choice.oldClose->Message();
@@ -446,7 +435,6 @@ int CquillPath1_v1Dlg::ApplyPeriod(std::uint32_t ms) {
 // nothing when it was refused; the caller tells what failed.
 TargetChoice CquillPath1_v1Dlg::ChooseTarget(const std::string& path) {
     const TargetChoice choice = m_recorder.ChooseTarget(path);
-    TellEndedHalfLine(choice, path);
     FeedChart();
     m_view.m_strTargetLocation = choice.open ? CString() : CString(path.c_str());
     UpdateData(FALSE);
