@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/common/json_nesting.h"
+#include "app/common/version.h"
 #include "platform/ipc/line_client.h"
 
 namespace qp {
@@ -11,11 +12,11 @@ int SendControlRequest(const std::string& path, const std::string& request, std:
                        int timeoutMs) {
     const ipc::Exchange ex = ipc::ExchangeLine(path, request, timeoutMs);
     if (ex.outcome != ipc::Exchange::Outcome::Answered) {
-        err << "quillPath1_v1: " << ex.message << "\n";
+        err << QP_PROGRAM_NAME ": " << ex.message << "\n";
         return 1;
     }
     if (NestsDeeperThan(ex.text)) {
-        err << "quillPath1_v1: control socket " << path << ": the reply is nested deeper than " << kMaxJsonNesting
+        err << QP_PROGRAM_NAME ": control socket " << path << ": the reply is nested deeper than " << kMaxJsonNesting
             << " arrays and objects: not read\n";
         return 1;
     }
@@ -24,7 +25,7 @@ int SendControlRequest(const std::string& path, const std::string& request, std:
     // A reply nobody can read was not delivered (standard output full or
     // closed): the request's outcome is unknown to the caller.
     if (!out) {
-        err << "quillPath1_v1: the reply could not be written to standard output: it is lost\n";
+        err << QP_PROGRAM_NAME ": the reply could not be written to standard output: it is lost\n";
         return 1;
     }
     const auto reply = nlohmann::json::parse(ex.text, nullptr, false);

@@ -9,11 +9,12 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/common/json_nesting.h"
+#include "app/common/period.h"
 #include "app/sidecar/sidecar_journal.h"
-
 
 namespace qp::control {
 
@@ -98,9 +99,11 @@ const Json* Field(const Json& request, const char* name) {
 void ReadPeriod(const Json& r, Request& out) {
     const Json* ms = Field(r, "ms");
     if (!ms) throw Refusal{"period needs \"ms\": the sampling period in milliseconds"};
-    const auto v = Whole(*ms, 0, std::numeric_limits<std::uint32_t>::max());
-    if (!v) throw Refusal{"\"ms\" must be a whole number from 0 to 4294967295, not " + ms->dump()};
-    out.periodMs = static_cast<std::uint32_t>(*v);
+    const auto v = Whole(*ms, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+    const auto period = v ? PeriodMs(*v) : std::nullopt;
+    if (!period)
+        throw Refusal{"\"ms\" must be a whole number from 1 to " + std::to_string(kMaxPeriodMs) + ", not " + ms->dump()};
+    out.periodMs = static_cast<std::uint32_t>(*period);
 }
 
 void ReadTarget(const Json& r, Request& out) {

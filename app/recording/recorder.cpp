@@ -10,6 +10,7 @@
 #include "app/recording/recorder.h"
 
 #include "app/common/utc_time.h"
+#include "app/common/version.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -390,8 +391,7 @@ backend::Scheduling Recorder::ScheduleSampling() {
     got = m_source->MakeRealtime(m_sampler->ThreadId());
     if (!got.realtime && got.asked && !m_realtimeRefusalTold) {
         m_realtimeRefusalTold = true;
-        std::fprintf(stderr, "%s: sampling at normal priority: %s\n", program_invocation_short_name,
-                     got.reason.c_str());
+        std::fprintf(stderr, QP_PROGRAM_NAME ": sampling at normal priority: %s\n", got.reason.c_str());
     }
     return got;
 }

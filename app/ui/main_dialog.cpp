@@ -140,7 +140,10 @@ void CquillPath1_v1Dlg::OnClickedGoOrigin() {}
 // ----------------------------------------------------------------- recording
 
 void CquillPath1_v1Dlg::OnClickedApplySettings() {
-    // A refused period has been reported; the period in force stays.
+    // A refused period has been reported and leaves the field as it was, so
+    // the period in force stays (the field starts from it, whatever an
+    // earlier exchange left there); the handler goes on to the save dialog.
+    m_view.m_nPlotPeriod = m_display.AppliedPeriod();
     UpdateData(TRUE);
     m_recorder.ApplyPeriod(m_view.m_nPlotPeriod);
 

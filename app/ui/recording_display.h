@@ -41,6 +41,7 @@ public:
 
 private:
     void OnPeriodApplied(int periodMs) override;
+    UINT AppliedPeriod() const { return m_appliedPeriod; }
     void OnTargetChosen(const std::string& path, bool opened) override;
     void OnRecordingStarted(const RecordingRecord& record) override;
     void OnMarkerPlaced(MarkerColour colour, POINT clientPixel, int scale) override;

@@ -10,7 +10,7 @@
 namespace qp {
 
 void TellOnStderr(const char* prefix, const CString& text) {
-    std::fprintf(stderr, "%s: %s%s\n", program_invocation_short_name, prefix, OneLine(text.GetString()).c_str());
+    std::fprintf(stderr, QP_PROGRAM_NAME ": %s%s\n", prefix, OneLine(text.GetString()).c_str());
 }
 
 void TellInBox(CWnd& window, const CString& text, const char* caption, UINT icon) {

@@ -316,11 +316,11 @@ TEST_F(ControlChannelTest, RefusesWhatTheStateDoesNotAllow) {
     EXPECT_EQ(Ask(R"({"cmd":"status","x":1,"id":9})")["id"], 9);
 }
 
-// The period as the edit takes it: 0 becomes 1 ms, the largest is kept
-// within range; a marker without a colour takes the window's.
+// The period's range ends are taken as they are; a marker without a colour
+// takes the window's.
 TEST_F(ControlChannelTest, PeriodsAndMarkersAsTheWindowTakesThem) {
-    EXPECT_EQ(AskOk(R"({"cmd":"period","ms":0})")["periodMs"], 1);
-    EXPECT_EQ(AskOk(R"({"cmd":"period","ms":4294967295})")["periodMs"], 2147483647);
+    EXPECT_EQ(AskOk(R"({"cmd":"period","ms":1})")["periodMs"], 1);
+    EXPECT_EQ(AskOk(R"({"cmd":"period","ms":2147483647})")["periodMs"], 2147483647);
     const Json marker = AskOk(R"({"cmd":"marker","grid":[-1,1]})");
     EXPECT_EQ(marker["colour"], "green");
     EXPECT_EQ(marker["clientPixel"], Json::parse("[683, 11]"));

@@ -31,8 +31,8 @@ TEST(ControlProtocol, ReadsEveryCommandAndItsFields) {
     const Request period = Parsed(R"({"cmd":"period","ms":5})");
     EXPECT_EQ(period.command, Command::Period);
     EXPECT_EQ(period.periodMs, 5u);
-    EXPECT_EQ(Parsed(R"({"cmd":"period","ms":0})").periodMs, 0u) << "as the edit takes it";
-    EXPECT_EQ(Parsed(R"({"cmd":"period","ms":4294967295})").periodMs, 4294967295u);
+    EXPECT_EQ(Parsed(R"({"cmd":"period","ms":1})").periodMs, 1u);
+    EXPECT_EQ(Parsed(R"({"cmd":"period","ms":2147483647})").periodMs, 2147483647u);
     EXPECT_EQ(Parsed(R"({"cmd":"period","ms":20.0})").periodMs, 20u);
 
     const Request target = Parsed(R"({"cmd":"target","path":"trials/é 1.txt"})");
@@ -96,9 +96,12 @@ TEST(ControlProtocol, RefusesEachKindOfBadLineWithAMessageNamingIt) {
         {R"({"cmd":"start","lable":"x","id":1})", "unknown field \"lable\" for start; its fields are label, lines", true},
         {R"({"cmd":"status","verbose":true})", "unknown field \"verbose\" for status, which takes none", false},
         {R"({"cmd":"period"})", "period needs \"ms\"", false},
-        {R"({"cmd":"period","ms":"5"})", "\"ms\" must be a whole number from 0 to 4294967295, not \"5\"", false},
-        {R"({"cmd":"period","ms":-1})", "\"ms\" must be a whole number", false},
-        {R"({"cmd":"period","ms":4294967296})", "\"ms\" must be a whole number", false},
+        {R"({"cmd":"period","ms":"5"})", "\"ms\" must be a whole number from 1 to 2147483647, not \"5\"", false},
+        {R"({"cmd":"period","ms":-1})", "\"ms\" must be a whole number from 1 to 2147483647, not -1", false},
+        {R"({"cmd":"period","ms":0})", "from 1 to 2147483647, not 0", false},
+        {R"({"cmd":"period","ms":2147483648})", "from 1 to 2147483647, not 2147483648", false},
+        {R"({"cmd":"period","ms":4294967295})", "from 1 to 2147483647, not 4294967295", false},
+        {R"({"cmd":"period","ms":18446744073709551615})", "from 1 to 2147483647, not 18446744073709551615", false},
         {R"({"cmd":"period","ms":2.5})", "not 2.5", false},
         {R"({"cmd":"period","ms":1e400})", "not JSON: number overflow", false},
         {R"({"cmd":"period","ms":null})", "\"ms\" must be a whole number", false},

@@ -91,7 +91,7 @@ protected:
 
     // Steps that choose `path` as the target through button 1002 and the save
     // dialog (a full path typed into its name box, then Enter; for a file that
-    // exists, Y to the question whether to replace it).
+    // exists, Y to the question whether to add the new lines at its end).
     // Steps: start with a right press, let `ms` pass, stop with a right press.
     void RecordFor(double ms) {
         hb.Step([this] { RightClickAt(933, 261); });
