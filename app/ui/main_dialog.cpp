@@ -140,9 +140,8 @@ void CquillPath1_v1Dlg::OnClickedGoOrigin() {}
 // ----------------------------------------------------------------- recording
 
 void CquillPath1_v1Dlg::OnClickedApplySettings() {
-    // A refused period has been reported and leaves the field as it was, so
-    // the period in force stays (the field starts from it, whatever an
-    // earlier exchange left there); the handler goes on to the save dialog.
+    // A refused period is reported and leaves the field at the period in
+    // force, which stays; the handler goes on to the save dialog.
     m_view.m_nPlotPeriod = m_display.AppliedPeriod();
     UpdateData(TRUE);
     m_recorder.ApplyPeriod(m_view.m_nPlotPeriod);
@@ -305,8 +304,7 @@ void CquillPath1_v1Dlg::OnClickedMarkerRed() { m_markerColour = MarkerColour::Re
 void CquillPath1_v1Dlg::OnClickedMarkerGreen() { m_markerColour = MarkerColour::Green; }
 void CquillPath1_v1Dlg::OnClickedMarkerBlue() { m_markerColour = MarkerColour::Blue; }
 
-// A file keeps so many markers and no more: the click past them is told,
-// as a note is, and places nothing.
+// A click past the file's markers places nothing and is told as a note is.
 void CquillPath1_v1Dlg::OnLButtonDown(UINT nFlags, CPoint point) {
     if (!m_recorder.PlaceMarker(m_markerColour, DevicePoint(*this, point), win::DisplayScale()))
         OnRecorderNote(MarkersFullText());

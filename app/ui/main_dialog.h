@@ -35,8 +35,7 @@ public:
     // target still open. A failure goes to stderr in one line; false then.
     bool CloseTargetAtExit();
 
-    // The colour the colour buttons chose, for a marker placed by another driver.
-    qp::MarkerColour ChosenColour() const { return m_markerColour; }
+    qp::MarkerColour ChosenColour() const { return m_markerColour; }  // for markers of other drivers
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

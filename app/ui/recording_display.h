@@ -39,9 +39,11 @@ public:
     // target is chosen.
     void ShowPointer(POINT device, int scale);
 
+    // The period in force, as the period edit shows it.
+    UINT AppliedPeriod() const { return m_appliedPeriod; }
+
 private:
     void OnPeriodApplied(int periodMs) override;
-    UINT AppliedPeriod() const { return m_appliedPeriod; }
     void OnTargetChosen(const std::string& path, bool opened) override;
     void OnRecordingStarted(const RecordingRecord& record) override;
     void OnMarkerPlaced(MarkerColour colour, POINT clientPixel, int scale) override;
