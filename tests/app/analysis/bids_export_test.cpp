@@ -393,14 +393,17 @@ TEST_F(BidsExportFile, AFullDiskLeavesWholeFilesOnly) {
     }
     EXPECT_EQ(Tree(), before);
 
-    // Room for the runs' files but not for the dataset's README: both runs
-    // are whole, the shared files are not written.
+    // Room for the runs' files but not for the dataset's README: nothing is
+    // put in place (no run without its row in the scans table), and the
+    // same command again exports each recording once, as into a new folder.
     fs::remove_all(dataset);
     {
         FileSizeLimit limit(1000);
         EXPECT_EQ(Export(Options()), 1);
     }
     EXPECT_NE(err.str().find("README: File too large"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(dataset));
+    ASSERT_EQ(Export(Options()), 0) << err.str();
     fs::remove_all(root + "/bids-whole");
     ASSERT_EQ(Export([&] {
                   BidsExportOptions whole = Options();
@@ -412,8 +415,8 @@ TEST_F(BidsExportFile, AFullDiskLeavesWholeFilesOnly) {
         EXPECT_EQ(path.find(".tmp"), std::string::npos) << path;
         if (content != "<folder>") EXPECT_EQ(content, Read(root + "/bids-whole/" + path)) << path;
     }
-    EXPECT_TRUE(fs::exists(dataset + "/sub-01/ses-1/motion/sub-01_ses-1_task-draw_tracksys-cursor_run-2_motion.json"));
-    EXPECT_FALSE(fs::exists(dataset + "/participants.tsv"));
+    EXPECT_FALSE(fs::exists(dataset + "/sub-01/ses-1/motion/sub-01_ses-1_task-draw_tracksys-cursor_run-3_motion.tsv"))
+        << "a recording exported twice";
 }
 
 TEST_F(BidsExportFile, DatasetFilesThatCannotBeUsedAreRefused) {

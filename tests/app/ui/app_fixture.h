@@ -86,6 +86,7 @@ protected:
     void TypeInto(int id, const std::string& text) {
         ClickItem(id);
         hb.Key('A', MK_CONTROL);
+        if (text.empty()) hb.Key(VK_DELETE);  // typing nothing would leave the text selected
         hb.Type(text);
     }
 
