@@ -123,7 +123,11 @@ if(QP_BUILD_TESTS)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   add_test(NAME package_test
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/package_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
-  set_tests_properties(install_test package_test PROPERTIES TIMEOUT 600)
+  add_test(NAME uninstall_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/uninstall_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  # Each rewrites the build's install_manifest.txt.
+  set_tests_properties(install_test package_test uninstall_test PROPERTIES TIMEOUT 600
+    RESOURCE_LOCK install_manifest)
   # The citation, the changelog and the package's changelog name this
   # version and its day.
   add_test(NAME release_files

@@ -62,7 +62,7 @@ for page in "$@"; do
         # setsid makes the block's shell the leader of a group of its own
         # (it is not one here, so it keeps its pid): whatever it started in
         # the background is ended with that group.
-        (cd "$dir" && exec setsid bash -e -o pipefail "$block") >"$dir.log" 2>&1 </dev/null &
+        (cd "$dir" && XDG_RUNTIME_DIR="$dir" exec setsid bash -e -o pipefail "$block") >"$dir.log" 2>&1 </dev/null &
         pid=$!
         for _ in $(seq 1 $((limit * 10))); do
             kill -0 "$pid" 2>/dev/null || break
