@@ -1,7 +1,7 @@
 # make            install what building needs, build the optimised program
 # make run        ... and start build/quillPath1_v1
 # make install    ... and install it (PREFIX=/usr/local; DESTDIR works too)
-# make uninstall  remove what make install put in place
+# make uninstall  remove what the last make install put in place
 # make package    ... and make the Debian package build/*.deb
 # make test       install what the tests need too, build with sanitizers and
 #                 run every test (CTest)
@@ -32,11 +32,10 @@ run: build
 	./build/quillPath1_v1
 
 install: build
-	cmake --install build --prefix $(PREFIX)
+	@tools/install_recorded.sh install build $(PREFIX)
 
 uninstall:
-	@test -f build/install_manifest.txt || { echo "nothing installed from build/"; exit 1; }
-	xargs -r -d '\n' rm -fv < build/install_manifest.txt
+	@tools/install_recorded.sh uninstall build
 
 package: build
 	cd build && cpack

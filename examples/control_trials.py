@@ -3,8 +3,8 @@
 
 Start the tool with a control socket first, then run this script:
 
-    quillPath1_v1 --control /tmp/qp.sock &
-    python3 control_trials.py /tmp/qp.sock trials.txt
+    quillPath1_v1 --control "$XDG_RUNTIME_DIR/qp.sock" &
+    python3 control_trials.py "$XDG_RUNTIME_DIR/qp.sock" trials.txt
 
 It chooses the target, sets a 5 ms period, records three trials of 1.5 s
 with an event 0.5 s into each, prints each trial's first and last line and

@@ -38,7 +38,8 @@ headers to platform/draw only. The window core's headers (platform/win/core)
 are for platform/win itself; the layers above use its public headers. The
 dialogs (app/ui/main_dialog*, app/ui/replay_dialog*) record through the
 recorder: they include neither the sampler's, nor the sample writer's, nor
-the journal's header. The window core does not reach up into the application
+the journal's header, nor any of the control channel (app/control), which
+the application wires to the recorder and to them. The window core does not reach up into the application
 object (platform/win/application.h): the application installs hooks in it.
 Quoted includes are resolved from the file's folder first, then from the
 source root, as the compiler does.
@@ -94,11 +95,15 @@ SYSTEM_OWNERS = [
 # Folders whose headers only their own layer may include.
 PRIVATE = {"platform/win/core": "platform/win"}
 
-# File name patterns (root-relative) and the headers they may not include.
+# File name patterns (root-relative) and the headers they may not include (a
+# name ending in "/" stands for every header of that folder).
 FORBIDDEN = [
     (re.compile(r"^app/ui/(main_dialog|replay_dialog)[^/]*$"),
      {"app/recording/sampler.h", "platform/file/sample_writer.h", "app/sidecar/sidecar_journal.h"},
      "a dialog records through the recorder (app/recording/recorder.h)"),
+    (re.compile(r"^app/ui/(main_dialog|replay_dialog)[^/]*$"),
+     {"app/control/"},
+     "a dialog does not see the control channel: the application wires the channel to the recorder"),
     (re.compile(r"^platform/win/core/"),
      {"platform/win/application.h"},
      "the window core does not reach into the application: the application installs hooks in it"),
@@ -155,7 +160,8 @@ def check(root):
             elif target_layer not in LAYERS[own]:
                 faults.append(f"{where}: {own} may not include {target_layer}")
             for pattern, headers, why in FORBIDDEN:
-                if pattern.match(rel) and target_rel in headers:
+                if pattern.match(rel) and any(target_rel == h or (h.endswith("/") and target_rel.startswith(h))
+                                              for h in headers):
                     faults.append(f"{where}: {why}")
             for folder, owner in PRIVATE.items():
                 if target_rel.startswith(folder + "/") and own != owner:

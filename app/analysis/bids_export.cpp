@@ -5,11 +5,16 @@
 // texts / reading the recordings / the plan / writing / RunBidsExport.
 #include "app/analysis/bids_export.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +64,7 @@ struct RunPlace {
         return TaskPrefix() + "tracksys-" + kTrackingSystem + "_run-" + std::to_string(run);
     }
     std::string ScansFile() const { return Folder() + "/" + Prefix() + "_scans.tsv"; }
+    std::string ScansJsonFile() const { return Folder() + "/" + Prefix() + "_scans.json"; }
 };
 
 // The run files of one run, by suffix.
@@ -81,8 +87,8 @@ std::optional<int> RunNumberOf(const std::string& name, const std::string& taskP
 
 // The next run number free for the place's subject, session and task: one
 // past the largest in any file of its datatype folders (1 when none).
-int NextFreeRun(const std::string& dir, const RunPlace& place) {
-    int largest = 0;
+int64_t NextFreeRun(const std::string& dir, const RunPlace& place) {
+    int64_t largest = 0;
     std::error_code ec;
     const fs::path folder = fs::path(dir) / place.Folder();
     for (const auto& datatype : fs::directory_iterator(folder, ec)) {
@@ -90,7 +96,7 @@ int NextFreeRun(const std::string& dir, const RunPlace& place) {
         if (!datatype.is_directory(inner)) continue;
         for (const auto& entry : fs::directory_iterator(datatype.path(), inner))
             if (auto run = RunNumberOf(entry.path().filename().string(), place.TaskPrefix()))
-                largest = std::max(largest, *run);
+                largest = std::max<int64_t>(largest, *run);
     }
     return largest + 1;
 }
@@ -230,6 +236,15 @@ std::string MotionJson(const RunFigures& f) {
         json += i + 1 < std::size(fields) ? ",\n" : "\n";
     }
     return json + "}\n";
+}
+
+// The columns of a session's _scans.tsv the export fills.
+std::string ScansJson() {
+    return "{\n"
+           "  \"filename\": {\"Description\": \"the run's motion file, relative to this folder\"},\n"
+           "  \"acq_time\": {\"Description\": \"the run's first sampling deadline, UTC\"},\n"
+           "  \"label\": {\"Description\": \"the label the recording was started with (n/a: none)\"}\n"
+           "}\n";
 }
 
 std::string EventsJson() {
@@ -390,6 +405,7 @@ struct ExportRecording {
     double lastTimeMs = 0.0;
     std::optional<int64_t> startUtcMs;   // its first deadline, from the sidecar
     std::string acqTime = "n/a";
+    std::string label = "n/a";           // its sidecar entry's, as one TSV cell
     std::optional<double> readingsPerSecond;
     std::string motionTsv;               // only for the recordings exported
     std::vector<BidsEvent> buttonEvents;  // likewise
@@ -426,6 +442,7 @@ std::variant<ExportInput, Failure> ReadInput(const BidsExportOptions& o) {
             r.startUtcMs = ParseUtc(rec.entry->startDateTime);
             if (rec.entry->timing) r.readingsPerSecond = rec.entry->timing->readingsPerSecond;
             if (r.startUtcMs) r.acqTime = FormatUtc(*r.startUtcMs);
+            if (rec.entry->label) r.label = TsvCell(ToValidUtf8(*rec.entry->label));
         }
         input.recordings.push_back(std::move(r));
     });
@@ -474,23 +491,69 @@ std::optional<int64_t> EndUtcMs(const ExportRecording& r) {
     return int64_t(end);
 }
 
+// A refusal when `name` is longer than a file name may be (NAME_MAX bytes).
+std::optional<std::string> TooLong(const std::string& name) {
+    if (name.size() <= NAME_MAX) return std::nullopt;
+    return "the labels make the name " + ToValidUtf8(name.substr(0, 40)) + "... " + std::to_string(name.size()) +
+           " bytes long, longer than a file name may be (" + std::to_string(NAME_MAX) + "): choose shorter labels";
+}
+
+// Whether `inner` lies in `outer` (both absolute and without links).
+bool Within(const fs::path& outer, const fs::path& inner) {
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (o->empty()) continue;  // a trailing separator
+        if (i == inner.end() || *i != *o) return false;
+    }
+    return true;
+}
+
+// The first symbolic link on the way to `rel` in the dataset `dir` (a
+// folder's or the file's own) that leads out of the dataset, if any.
+std::optional<std::string> LinkOutOf(const std::string& dir, const std::string& rel) {
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+    if (ec) return std::nullopt;  // nothing there yet to lead anywhere
+    fs::path at = dir;
+    for (const fs::path& part : fs::path(rel)) {
+        if (part.empty()) continue;
+        at /= part;
+        std::error_code lec;
+        if (!fs::is_symlink(fs::symlink_status(at, lec))) {
+            if (lec || !fs::exists(fs::symlink_status(at, lec))) return std::nullopt;  // the rest is made by us
+            continue;
+        }
+        std::error_code cec;
+        const fs::path target = fs::weakly_canonical(fs::absolute(at, cec), cec);
+        if (cec || !Within(root, target)) return at.string();
+    }
+    return std::nullopt;
+}
+
 // Everything to write, or why nothing may be written.
 std::variant<Plan, Failure> MakePlan(const BidsExportOptions& o, ExportInput& input) {
     const RunPlace place{o.subject, o.task, o.session};
     const std::string dir = o.dir;
     Plan plan;
 
+    // Names a file system cannot hold are refused before anything is looked
+    // up under them.
+    for (const std::string& name : {"sub-" + o.subject, o.session ? "ses-" + *o.session : std::string(),
+                                    place.Prefix() + "_scans.json"})
+        if (auto refused = TooLong(name)) return Failure{2, *refused};
+
     struct stat st{};
     if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
         return Failure{1, ToValidUtf8(dir) + " is not a folder"};
 
-    int run = o.firstRun ? *o.firstRun : NextFreeRun(dir, place);
+    int64_t run = o.firstRun ? *o.firstRun : NextFreeRun(dir, place);
     const std::string motionFolder = place.Folder() + "/motion";
     ExistingFile scansFile = ReadExisting(dir + "/" + place.ScansFile());
     if (!scansFile.error.empty()) return Failure{1, scansFile.error};
     TsvTable scans = scansFile.present ? TsvTable::Parse(scansFile.text) : TsvTable{{"filename", "acq_time"}, {}};
     const size_t filenameColumn = scans.Column("filename");
     const size_t acqTimeColumn = scans.Column("acq_time");
+    const size_t labelColumn = scans.Column("label");
 
     std::optional<int64_t> previousEnd;
     for (ExportRecording& r : input.recordings) {
@@ -503,7 +566,16 @@ std::variant<Plan, Failure> MakePlan(const BidsExportOptions& o, ExportInput& in
                                  " has no lines; left out");
             continue;
         }
-        const std::string name = motionFolder + "/" + place.RunName(run);
+        if (run > INT_MAX)
+            return Failure{o.firstRun ? 2 : 1,
+                           "recording " + std::to_string(r.number) + " would be run " + std::to_string(run) +
+                               ", past the largest run number, " + std::to_string(INT_MAX) +
+                               (o.firstRun ? ": choose a smaller --first-run"
+                                           : ": the dataset's runs of this task already reach it; choose "
+                                             "another task or dataset")};
+        if (auto refused = TooLong(place.RunName(static_cast<int>(run)) + "_channels.tsv"))
+            return Failure{2, *refused};
+        const std::string name = motionFolder + "/" + place.RunName(static_cast<int>(run));
         for (const char* suffix : kRunSuffixes) {
             if (::lstat((dir + "/" + name + suffix).c_str(), &st) == 0 && !o.force)
                 return Failure{1, ToValidUtf8(dir + "/" + name + suffix) +
@@ -528,11 +600,11 @@ std::variant<Plan, Failure> MakePlan(const BidsExportOptions& o, ExportInput& in
             plan.staleFiles.push_back(name + "_events.json");
         }
         // The scans row of this run: a replaced run's old row goes.
-        const std::string scanName = "motion/" + place.RunName(run) + "_motion.tsv";
+        const std::string scanName = "motion/" + place.RunName(static_cast<int>(run)) + "_motion.tsv";
         std::erase_if(scans.rows, [&](const std::vector<std::string>& row) {
             return filenameColumn < row.size() && row[filenameColumn] == scanName;
         });
-        scans.Add({{filenameColumn, scanName}, {acqTimeColumn, r.acqTime}});
+        scans.Add({{filenameColumn, scanName}, {acqTimeColumn, r.acqTime}, {labelColumn, r.label}});
         plan.runFiles.push_back(name + "_motion.tsv");
         ++run;
     }
@@ -554,63 +626,117 @@ std::variant<Plan, Failure> MakePlan(const BidsExportOptions& o, ExportInput& in
     }
     for (const auto& [name, content] : {std::pair<std::string, std::string>{"dataset_description.json",
                                                                              DatasetDescription()},
-                                        {"README", DatasetReadme(input.grid)}}) {
+                                        {"README", DatasetReadme(input.grid)},
+                                        {place.ScansJsonFile(), ScansJson()}}) {
         const ExistingFile existing = ReadExisting(dir + "/" + name);
         if (!existing.present) shared.push_back({name, content});
     }
     plan.folders = {"", "sub-" + o.subject, place.Folder(), motionFolder};
+
+    // Nothing is read or written through a symbolic link that leads out of
+    // the dataset: its folders, its tables and the runs' files.
+    std::vector<std::string> touched = plan.folders;
+    touched.push_back("participants.tsv");
+    for (const auto& group : plan.groups)
+        for (const PlannedFile& f : group) touched.push_back(f.path);
+    touched.insert(touched.end(), plan.staleFiles.begin(), plan.staleFiles.end());
+    for (const std::string& rel : touched)
+        if (auto link = LinkOutOf(dir, rel))
+            return Failure{1, ToValidUtf8(*link) + " is a symbolic link leading out of " + ToValidUtf8(dir) +
+                                  ": the export writes nothing outside the dataset"};
     return plan;
 }
 
 // ---- Writing --------------------------------------------------------------------------------
 
-// Writes a group: every file to a temporary file first; renamed only when
-// all were written. An early return abandons the files not yet renamed.
-std::optional<std::string> WriteGroup(const std::string& dir, const std::vector<PlannedFile>& group) {
-    std::vector<std::unique_ptr<file::FileReplacement>> written;
-    for (const PlannedFile& f : group) {
-        auto& r = written.emplace_back(std::make_unique<file::FileReplacement>());
-        if (auto e = r->Begin(dir + "/" + f.path)) return e->Message();
-        if (auto e = r->Write(f.content)) return e->Message();
+// One file of the export written whole beside its place under a temporary
+// name, waiting to be renamed into place.
+struct StagedFile {
+    std::string temp, path;
+};
+
+std::string Errno(const std::string& path, int err) { return path + ": " + std::strerror(err); }
+
+// Writes `content` to a new temporary file in the folder of `path` (so that
+// a folder the export cannot write fails here, before anything is in
+// place), synced, with the mode the file in place has or a new file gets.
+std::optional<std::string> Stage(const std::string& path, const std::string& content, StagedFile& staged) {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    std::string temp = folder + "/.quillPath1_v1-export-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return Errno(folder, errno);
+    staged.temp = temp;
+    staged.path = path;
+    struct stat st{};
+    mode_t mode;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
     }
-    for (auto& r : written)
-        if (auto e = r->Commit()) return e->Message();
-    return std::nullopt;
+    int err = 0;
+    for (size_t done = 0; done < content.size() && !err;) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno != EINTR) err = errno;
+        else if (n > 0) done += size_t(n);
+    }
+    if (!err && ::fchmod(fd, mode) != 0) err = errno;
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    return err ? std::optional(Errno(path, err)) : std::nullopt;
 }
 
+// Writes the plan: the folders, then every file staged beside its place,
+// then all renamed into place, then the files of replaced runs removed. A
+// failure before the renames leaves the dataset as it was (the staged files
+// and the folders made go again); a rename that fails after others were done
+// is reported with what stays.
 std::optional<std::string> Execute(const std::string& dir, const Plan& plan) {
-    // Folders made here are removed again when the export fails before
-    // anything was written into them (rmdir takes only empty ones).
     std::vector<std::string> made;
+    std::vector<StagedFile> staged;
     auto fail = [&](const std::string& error) {
+        for (const StagedFile& f : staged) ::unlink(f.temp.c_str());
         for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
         return std::optional<std::string>(ToValidUtf8(error));
     };
     for (const std::string& folder : plan.folders) {
         const fs::path path = folder.empty() ? fs::path(dir) : fs::path(dir) / folder;
         std::vector<std::string> missing;
-        for (fs::path p = path; !p.empty() && !fs::exists(p); p = p.parent_path()) missing.push_back(p.string());
         std::error_code ec;
+        for (fs::path p = path; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path())
+            missing.push_back(p.string());
         fs::create_directories(path, ec);  // the dataset's own parents too, as mkdir -p
-        if (ec) return fail(path.string() + ": " + ec.message());
         made.insert(made.end(), missing.rbegin(), missing.rend());
+        if (ec) return fail(path.string() + ": " + ec.message());
     }
-    for (const auto& group : plan.groups)
-        if (auto error = WriteGroup(dir, group)) return fail(*error);
+    for (const auto& group : plan.groups) {
+        for (const PlannedFile& f : group) {
+            StagedFile s;
+            const std::optional<std::string> error = Stage(dir + "/" + f.path, f.content, s);
+            if (!s.temp.empty()) staged.push_back(s);
+            if (error) return fail(*error);
+        }
+    }
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (::rename(staged[i].temp.c_str(), staged[i].path.c_str()) != 0) {
+            const std::string error = Errno(staged[i].path, errno);
+            for (size_t j = i; j < staged.size(); ++j) ::unlink(staged[j].temp.c_str());
+            return ToValidUtf8(error + " (" + std::to_string(i) + " of " + std::to_string(staged.size()) +
+                               " files were already in place)");
+        }
+    }
     // Files of a replaced run that the new run does not have (an events file
     // when the new run has no events) would describe it wrongly.
     for (const std::string& stale : plan.staleFiles) {
         const std::string path = dir + "/" + stale;
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(path + ": " + std::strerror(errno));
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return ToValidUtf8(Errno(path, errno));
     }
     return std::nullopt;
 }
 
-}  // namespace
-
-// ---- RunBidsExport ----------------------------------------------------------------------------
-
-int RunBidsExport(const BidsExportOptions& options, std::ostream& out, std::ostream& err) {
+int Export(const BidsExportOptions& options, std::ostream& out, std::ostream& err) {
     auto fail = [&](const Failure& f) {
         err << QP_PROGRAM_NAME ": " << f.message << "\n";
         return f.exitCode;
@@ -621,10 +747,26 @@ int RunBidsExport(const BidsExportOptions& options, std::ostream& out, std::ostr
     if (const auto* failure = std::get_if<Failure>(&plan)) return fail(*failure);
     const Plan& p = std::get<Plan>(plan);
     for (const std::string& note : p.notes) err << QP_PROGRAM_NAME ": " << note << "\n";
-    if (auto error = Execute(options.dir, p)) return fail({1, "export to " + ToValidUtf8(options.dir) +
-                                                                  " stopped: " + *error});
+    if (auto error = Execute(options.dir, p))
+        return fail({1, "export to " + ToValidUtf8(options.dir) + " stopped: " + *error});
     for (const std::string& file : p.runFiles) out << file << "\n";
     return 0;
+}
+
+}  // namespace
+
+// ---- RunBidsExport ----------------------------------------------------------------------------
+
+// A file-system error the checks above did not foresee ends the export as
+// any other failure does, with the dataset as it was.
+int RunBidsExport(const BidsExportOptions& options, std::ostream& out, std::ostream& err) {
+    try {
+        return Export(options, out, err);
+    } catch (const std::exception& e) {
+        err << QP_PROGRAM_NAME ": export to " << ToValidUtf8(options.dir) << " stopped: " << ToValidUtf8(e.what())
+            << "\n";
+        return 1;
+    }
 }
 
 }  // namespace qp

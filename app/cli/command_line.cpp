@@ -26,6 +26,7 @@
 #include "app/analysis/bids_export.h"
 #include "app/analysis/trajectories.h"
 #include "app/common/paths.h"
+#include "app/common/period.h"
 #include "app/common/version.h"
 #include "platform/ipc/line_server.h"
 
@@ -328,7 +329,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
         case kVersion:
             return CommandLineOutcome{0, CommandLineVersion(), ""};
         case kPeriod:
-            o.periodMs = PositiveWhole(value);
+            o.periodMs = PeriodMs(std::string_view(value));
             if (!o.periodMs)
                 return Usage("invalid period '" + value + "': a whole number of milliseconds from 1 to 2147483647");
             break;

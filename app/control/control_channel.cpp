@@ -29,6 +29,12 @@ const char* StateName(RecorderState state) {
     return "no target";
 }
 
+// A message that goes on after a semicolon loses its own full stop.
+std::string WithoutFinalStop(std::string text) {
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
 template <class T>
 Json OrNull(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
@@ -120,7 +126,7 @@ std::string ControlChannel::Period(const Request& request) {
     if (m_recorder.State() == RecorderState::Recording)
         return ErrorReply(request.id, "recording: stop first (a recording keeps one period)");
     Json fields = Json::object();
-    fields["periodMs"] = m_host.ApplyPeriod(request.periodMs);
+    fields["periodMs"] = m_recorder.ApplyPeriod(request.periodMs);
     return OkReply(request.id, fields);
 }
 
@@ -132,18 +138,25 @@ std::string ControlChannel::Target(const Request& request) {
     if (m_recorder.State() == RecorderState::Recording)
         return ErrorReply(request.id, "recording: stop first (a recording keeps its file)");
     const std::string path = AbsolutePath(request.path, CurrentDirectory());
-    const TargetChoice choice = m_host.ChooseTarget(path);
+    // A refused path changes nothing: the target chosen before stays.
+    const TargetChoice choice = m_recorder.ChooseTarget(path, OnRefusal::KeepTarget);
     const std::string oldClose =
         choice.oldClose ? "closing the previous target failed: " + OneLine(choice.oldClose->Message().GetString()) : "";
     if (choice.open) {
-        std::string message = OneLine(choice.open->Message().GetString());
+        std::string message = WithoutFinalStop(OneLine(choice.open->Message().GetString()));
         if (choice.oldClose) message += "; " + oldClose;
+        const std::string kept = m_recorder.Status().target;
+        if (choice.kept && !kept.empty()) return ErrorReply(request.id, message + "; the target is still " + kept);
         return ErrorReply(request.id, message + "; no target now");
     }
     const RecorderStatus s = m_recorder.Status();
     Json fields = Json::object();
     fields["target"] = s.target;
     fields["fileLines"] = s.fileLines;
+    // Chosen, but without its sidecar: the script hears why, and that the
+    // recordings into this file are counted afresh.
+    if (const std::optional<std::string> problem = m_recorder.SidecarProblem())
+        fields["sidecarError"] = OneLine(*problem) + " Recording numbers restart at 1 for this file.";
     // The new target is in use; the old one's close failing is still told.
     if (choice.oldClose) fields["warning"] = oldClose;
     return OkReply(request.id, fields);
@@ -155,7 +168,7 @@ std::string ControlChannel::Start(const Request& request) {
     if (request.lines) options.lineLimit = static_cast<std::uint64_t>(*request.lines);
     // A trial of fixed length keeps the target for the next one.
     options.afterLimit = AfterStop::KeepTarget;
-    switch (m_host.StartRecording(options)) {
+    switch (m_recorder.Start(options)) {
     case StartResult::Started: break;
     case StartResult::NoTarget:
         return ErrorReply(request.id, "no target: choose one first ({\"cmd\":\"target\",\"path\":...})");
@@ -188,7 +201,9 @@ std::string ControlChannel::Stop(const Request& request) {
 }
 
 std::string ControlChannel::Event(const Request& request) {
-    const EventNote note = m_recorder.NoteEvent(request.label);
+    const std::optional<EventNote> noted = m_recorder.NoteEvent(request.label);
+    if (!noted) return ErrorReply(request.id, EventsFullText());
+    const EventNote& note = *noted;
     Json fields = Json::object();
     fields["dateTime"] = FormatUtc(static_cast<std::int64_t>(note.utcMs));
     fields["recording"] = OrNull(note.entry);
@@ -207,7 +222,9 @@ std::string ControlChannel::Marker(const Request& request) {
                                           "] is outside the window (client pixel " + std::to_string(pixel.x) + ", " +
                                           std::to_string(pixel.y) + ")");
     const MarkerColour colour = request.markerColour.value_or(m_host.ChosenColour());
-    const std::int64_t utcMs = m_host.PlaceMarker(colour, pixel);
+    const std::optional<std::int64_t> placed = m_recorder.PlaceMarker(colour, pixel);
+    if (!placed) return ErrorReply(request.id, WithoutFinalStop(MarkersFullText()));
+    const std::int64_t utcMs = *placed;
     Json fields = Json::object();
     fields["dateTime"] = FormatUtc(utcMs);
     fields["colour"] = MarkerColourName(colour);

@@ -1,8 +1,8 @@
 // The control channel: requests that come in on the socket (the line
 // server of platform/ipc) carried out on the interface thread, against the
-// recorder, and through the window where the view takes part (the period
-// and target edits, a marker drawn), never through the dialog's click
-// handlers.
+// recorder. The window shows what the recorder tells it (the period and
+// target edits, a marker drawn, the trail of a recording started); the
+// channel asks the window only what the window alone knows (ControlHost).
 //
 //   listener thread    reads lines, queues them, wakes the interface thread
 //   interface thread   Serve: each line parsed (control_protocol.h), carried
@@ -42,28 +42,19 @@ class LineServer;
 
 namespace qp {
 
-// What the window does for the channel (the main dialog).
+// What only the window knows, for the channel (the main dialog's side).
+// Every change a request asks for goes to the recorder, which tells the
+// window what happened as it tells every listener.
 class ControlHost {
 public:
     virtual ~ControlHost() = default;
     // A modal window of the tool is open (the save dialog, a message box,
     // the about box): requests that change something wait for it.
     virtual bool DialogOpen() = 0;
-    // The period as typed into its edit and applied with the button (the
-    // edit shows it); gives the period in force.
-    virtual int ApplyPeriod(std::uint32_t ms) = 0;
-    // The target as chosen in the save dialog (the target edit shows it).
-    virtual TargetChoice ChooseTarget(const std::string& path) = 0;
-    // Starts a recording as a right press would, but where the pointer is
-    // now: the trail begins there.
-    virtual StartResult StartRecording(const StartOptions& options) = 0;
     // The client area's size, where a left click can land.
     virtual SIZE ClientSize() = 0;
     // The colour the colour buttons chose.
     virtual MarkerColour ChosenColour() = 0;
-    // A marker as a left click at this client pixel places it: drawn, and
-    // into the sidecar. Gives the moment it was noted (ms since 1970 UTC).
-    virtual std::int64_t PlaceMarker(MarkerColour colour, POINT clientPixel) = 0;
     // Ends the tool as "Close" does.
     virtual void Close() = 0;
 };

@@ -8,7 +8,13 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "app/common/json_nesting.h"
+#include "app/common/period.h"
+#include "app/sidecar/sidecar_journal.h"
 
 namespace qp::control {
 
@@ -93,9 +99,11 @@ const Json* Field(const Json& request, const char* name) {
 void ReadPeriod(const Json& r, Request& out) {
     const Json* ms = Field(r, "ms");
     if (!ms) throw Refusal{"period needs \"ms\": the sampling period in milliseconds"};
-    const auto v = Whole(*ms, 0, std::numeric_limits<std::uint32_t>::max());
-    if (!v) throw Refusal{"\"ms\" must be a whole number from 0 to 4294967295, not " + ms->dump()};
-    out.periodMs = static_cast<std::uint32_t>(*v);
+    const auto v = Whole(*ms, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+    const auto period = v ? PeriodMs(*v) : std::nullopt;
+    if (!period)
+        throw Refusal{"\"ms\" must be a whole number from 1 to " + std::to_string(kMaxPeriodMs) + ", not " + ms->dump()};
+    out.periodMs = static_cast<std::uint32_t>(*period);
 }
 
 void ReadTarget(const Json& r, Request& out) {
@@ -113,7 +121,20 @@ void ReadLabel(const Json& r, Request& out) {
     const Json* label = Field(r, "label");
     if (!label || label->is_null()) return;
     if (!label->is_string()) throw Refusal{std::string("\"label\" must be a string or null, not ") + KindOf(*label)};
-    out.label = label->get<std::string>();
+    const std::string& text = label->get_ref<const std::string&>();
+    if (text.size() > kMaxLabelBytes)
+        throw Refusal{"\"label\" must be at most " + std::to_string(kMaxLabelBytes) + " bytes of UTF-8, not " +
+                      std::to_string(text.size())};
+    // The text is UTF-8 by now (the parser refuses anything else): C0 and
+    // C1 controls, and DEL, are the bytes 0x00-0x1F and 0x7F, and 0xC2
+    // followed by 0x80-0x9F.
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c < 0x20 || c == 0x7F || c1)
+            throw Refusal{"\"label\" must not hold control characters (a line break, a tab, ...)"};
+    }
+    out.label = text;
 }
 
 void ReadLines(const Json& r, Request& out) {
@@ -162,10 +183,25 @@ const char* CommandName(Command command) {
 
 // ------------------------------------------------------------- 3. ParseRequest
 
+// A member given twice would be read as its last value: a request says
+// each once or is refused, as the sidecar's reader does.
 std::variant<Request, RequestError> ParseRequest(std::string_view line) {
+    if (NestsDeeperThan(line))
+        return RequestError{std::nullopt, "nested deeper than " + std::to_string(kMaxJsonNesting) +
+                                              " arrays and objects: not read"};
     Json r;
+    std::vector<std::set<std::string>> members;  // of each object being read
+    std::optional<std::string> repeated;
+    const auto note = [&](int, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::object_start) members.emplace_back();
+        else if (event == Json::parse_event_t::object_end && !members.empty()) members.pop_back();
+        else if (event == Json::parse_event_t::key && !members.empty() && !repeated &&
+                 !members.back().insert(parsed.get<std::string>()).second)
+            repeated = parsed.get<std::string>();
+        return true;
+    };
     try {
-        r = Json::parse(line.begin(), line.end());
+        r = Json::parse(line.begin(), line.end(), note);
     } catch (const nlohmann::json::exception& e) {
         // A syntax error, or a number beyond what a double holds.
         return RequestError{std::nullopt, "not JSON: " + ParseErrorText(e)};
@@ -173,7 +209,10 @@ std::variant<Request, RequestError> ParseRequest(std::string_view line) {
     if (!r.is_object())
         return RequestError{std::nullopt, std::string("a request is a JSON object, not ") + KindOf(r)};
     Request out;
-    if (const Json* id = Field(r, "id")) out.id = *id;
+    if (repeated != "id")
+        if (const Json* id = Field(r, "id")) out.id = *id;
+    if (repeated)
+        return RequestError{out.id, "member " + Json(*repeated).dump() + " given twice: each is given once"};
     try {
         const Json* cmd = Field(r, "cmd");
         if (!cmd) throw Refusal{"no \"cmd\": a request names its command, one of " + CommandList()};

@@ -10,6 +10,7 @@
 #include "app/recording/recorder.h"
 
 #include "app/common/utc_time.h"
+#include "app/common/version.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <new>
 
 #include "app/recording/target_check.h"
+#include "platform/file/replace_file.h"
 
 namespace qp {
 
@@ -159,12 +161,30 @@ int Recorder::ApplyPeriod(std::int64_t requestedMs) {
     return m_periodMs;
 }
 
-TargetChoice Recorder::ChooseTarget(const std::string& path) {
+TargetChoice Recorder::ChooseTarget(const std::string& path, OnRefusal onRefusal) {
     TargetChoice choice;
     {
         Busy busy(*this);
         CatchUp();
-        choice = OpenTarget(path);
+        if (onRefusal == OnRefusal::KeepTarget && m_file.IsOpen() && m_state != RecorderState::Recording) {
+            // The same file again stays open (its own lock would refuse a
+            // second open); any other is refused before anything is closed.
+            // What can still fail once the old file is closed (a race for
+            // the file) leaves no target.
+            if (file::SameFile(path, m_file.Path())) {
+                choice.kept = true;
+            } else {
+                choice.open = RefuseSidecarAsTarget(path);
+                if (!choice.open) choice.open = SampleWriter::Check(path);
+                choice.kept = choice.open.has_value();
+            }
+        }
+        if (!choice.kept) {
+            choice = OpenTarget(path);
+            const std::string chosen = choice.open ? path : m_file.Path();
+            m_pending.push_back(
+                [chosen, opened = !choice.open](RecorderListener& l) { l.OnTargetChosen(chosen, opened); });
+        }
     }
     Deliver();
     return choice;
@@ -207,6 +227,8 @@ StartResult Recorder::Start(const StartOptions& options) {
         else {
             m_options = options;
             StartRecording(NowMs());
+            if (m_state == RecorderState::Recording)
+                m_pending.push_back([record = m_last](RecorderListener& l) { l.OnRecordingStarted(record); });
         }
     }
     Deliver();
@@ -225,17 +247,32 @@ SampleWriter::Error Recorder::Stop(StopReason why, AfterStop after) {
     return error;
 }
 
-std::int64_t Recorder::PlaceMarker(MarkerColour colour, POINT clientPixel, int scale) {
+std::string MarkersFullText() {
+    return "The target already holds " + std::to_string(kMaxMarkers) +
+           " markers, the most one file keeps: this one is not placed. Choose another target for more.";
+}
+
+std::string EventsFullText() {
+    return "the target already holds " + std::to_string(kMaxEvents) +
+           " events, the most one file keeps: this one is not noted; choose another target for more";
+}
+
+std::optional<std::int64_t> Recorder::PlaceMarker(MarkerColour colour, POINT clientPixel, int scale) {
     const std::int64_t utcMs = UtcMsNow();
+    bool kept = false;
     {
         Busy busy(*this);
-        m_journal.AddMarker(utcMs, colour, clientPixel.x, clientPixel.y, scale);
-        if (SidecarWritten()) {
-            m_journal.Save();
-            TakeSidecarNote();
+        kept = m_journal.AddMarker(utcMs, colour, clientPixel.x, clientPixel.y, scale);
+        if (kept) {
+            if (SidecarWritten()) {
+                m_journal.Save();
+                TakeSidecarNote();
+            }
+            m_pending.push_back([=](RecorderListener& l) { l.OnMarkerPlaced(colour, clientPixel, scale); });
         }
     }
     Deliver();
+    if (!kept) return std::nullopt;
     return utcMs;
 }
 
@@ -243,8 +280,9 @@ std::int64_t Recorder::PlaceMarker(MarkerColour colour, POINT clientPixel, int s
 // after now is deadline k, which is line firstLine + k less the deadlines
 // skipped before it. A deadline that was itself skipped gives the line
 // written after the skip.
-EventNote Recorder::NoteEvent(const std::optional<std::string>& label) {
+std::optional<EventNote> Recorder::NoteEvent(const std::optional<std::string>& label) {
     EventNote note;
+    bool kept = false;
     {
         Busy busy(*this);
         CatchUp();
@@ -269,16 +307,18 @@ EventNote Recorder::NoteEvent(const std::optional<std::string>& label) {
         event.recording = note.entry;
         event.line = note.line;
         event.label = label;
-        m_journal.AddEvent(std::move(event));
+        kept = m_journal.AddEvent(std::move(event));
+        if (kept) m_pending.push_back([note, label](RecorderListener& l) { l.OnEventNoted(note, label); });
         // While recording, the save every few seconds and the one at the
         // recording's end write it: a script noting events at a high rate
         // is not held up by a synced write each.
-        if (SidecarWritten() && m_state != RecorderState::Recording) {
+        if (kept && SidecarWritten() && m_state != RecorderState::Recording) {
             m_journal.Save();
             TakeSidecarNote();
         }
     }
     Deliver();
+    if (!kept) return std::nullopt;
     return note;
 }
 
@@ -351,8 +391,7 @@ backend::Scheduling Recorder::ScheduleSampling() {
     got = m_source->MakeRealtime(m_sampler->ThreadId());
     if (!got.realtime && got.asked && !m_realtimeRefusalTold) {
         m_realtimeRefusalTold = true;
-        std::fprintf(stderr, "%s: sampling at normal priority: %s\n", program_invocation_short_name,
-                     got.reason.c_str());
+        std::fprintf(stderr, QP_PROGRAM_NAME ": sampling at normal priority: %s\n", got.reason.c_str());
     }
     return got;
 }

@@ -81,10 +81,17 @@ struct StartOptions {
 
 enum class StartResult { Started, NoTarget, AlreadyRecording, NoSource };
 
-// The outcome of ChooseTarget. The old target is closed in any case.
+// What ChooseTarget does with the target it has when the new one is refused.
+enum class OnRefusal {
+    NoTarget,    // the old target is closed in any case (the save dialog's way)
+    KeepTarget,  // the new file is checked first; refused, the old one stays
+};
+
+// The outcome of ChooseTarget.
 struct TargetChoice {
     SampleWriter::Error oldClose;  // closing the previous target failed
-    SampleWriter::Error open;      // the new one was refused: no target now
+    SampleWriter::Error open;      // the new one was refused
+    bool kept = false;             // the target chosen before is still the target
 };
 
 // The record of a recording, running or ended.
@@ -137,10 +144,24 @@ public:
     // A recording ended, whatever ended it (when it ended by itself, just
     // before OnRecordingEnded); `record` is its whole record.
     virtual void OnRecordingStopped(const RecordingRecord& record) {}
+    // ChooseTarget ran: `opened` the file at `path` is the target now, or
+    // else it was refused and there is no target.
+    virtual void OnTargetChosen(const std::string& path, bool opened) {}
+    // Start began a recording (not the new entry that a period or target
+    // changed while recording begins).
+    virtual void OnRecordingStarted(const RecordingRecord& record) {}
+    // A marker was placed at a client pixel (device pixels at `scale`).
+    virtual void OnMarkerPlaced(MarkerColour colour, POINT clientPixel, int scale) {}
+    // An event was noted.
+    virtual void OnEventNoted(const EventNote& note, const std::optional<std::string>& label) {}
     // A button went down or up during recording `recording` (its entry), as
     // its sidecar lists it; told by Poll, the rest before the recording's end.
     virtual void OnButtonChanged(int recording, const ButtonChange& change) {}
 };
+
+// What a marker or an event past the file's limit is refused with.
+std::string MarkersFullText();
+std::string EventsFullText();
 
 class Recorder {
 public:
@@ -179,20 +200,27 @@ public:
     // Opens `path` for appending, with the writer's checks (a regular file,
     // not held by another copy) and not a sidecar of this tool
     // (target_check.h); a target still open is closed first with its lines,
-    // and a recording goes on into the new file.
-    TargetChoice ChooseTarget(const std::string& path);
+    // and a recording goes on into the new file. With KeepTarget (not while
+    // recording), a path naming the open target keeps it open, and a path
+    // the checks refuse leaves the target as it was.
+    TargetChoice ChooseTarget(const std::string& path, OnRefusal onRefusal = OnRefusal::NoTarget);
     StartResult Start(const StartOptions& options = {});
     // Ends a recording with `why` (nothing when none runs) and keeps or
     // releases the target; gives the close's error when it releases one.
     SampleWriter::Error Stop(StopReason why, AfterStop after);
     // A marker at a client pixel (a device pixel at `scale`): into the
     // target's sidecar, or held for the next target. Gives the moment it was
-    // noted (ms since 1970 UTC).
-    std::int64_t PlaceMarker(MarkerColour colour, POINT clientPixel, int scale = 1);
+    // noted (ms since 1970 UTC); nullopt, and nothing placed, when the file
+    // has kMaxMarkers already.
+    std::optional<std::int64_t> PlaceMarker(MarkerColour colour, POINT clientPixel, int scale = 1);
     // Notes an event now: into the sidecar's events (held for the next
     // target while there is none), with the recording running and the line
-    // of its first deadline at or after now.
-    EventNote NoteEvent(const std::optional<std::string>& label);
+    // of its first deadline at or after now; nullopt, and nothing noted, when
+    // the file has kMaxEvents already.
+    std::optional<EventNote> NoteEvent(const std::optional<std::string>& label);
+    // Why the target's sidecar is not kept (it cannot be written, or a file
+    // of its name is not ours); nullopt while it is, or without a target.
+    std::optional<std::string> SidecarProblem() const { return m_journal.Problem(); }
     // The followed window moved: the sampler maps with its new place.
     void WindowMoved();
 

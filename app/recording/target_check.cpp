@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/common/json_nesting.h"
 #include "app/sidecar/sidecar_document.h"
 
 namespace qp {
@@ -47,6 +48,7 @@ private:
     // The whole document must be an object.
     bool Open(bool object) {
         if (m_depth == 0 && !object) return false;
+        if (m_depth >= kMaxJsonNesting) return false;  // no sidecar nests this deep
         if (m_nameNext) m_found = false;  // a name that is not a string
         m_nameNext = false;
         ++m_depth;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -59,6 +60,10 @@ std::string ToValidUtf8(const std::string& bytes) {
 
 namespace {
 
+// A duration in milliseconds to the microsecond: the clock's figures carry
+// binary noise past that (149.4299800000008) and nothing of meaning.
+double ToMicrosecond(double ms) { return std::isfinite(ms) ? std::round(ms * 1000.0) / 1000.0 : ms; }
+
 // The lists of late runs, skips and buttons are left null here: Write puts them in
 // from the model.
 Json ToJson(const RecordingEntry& r) {
@@ -73,8 +78,8 @@ Json ToJson(const RecordingEntry& r) {
     if (r.timing) {
         const TimingEntry& t = *r.timing;
         j["Timing"] = {{"ReadingsPerSecond", t.readingsPerSecond}, {"OnTimeShare", t.onTimeShare},
-                       {"LateMsP50", t.lateMsP50},  {"LateMsP99", t.lateMsP99},
-                       {"LateMsMax", t.lateMsMax},  {"QueryMsP99", t.queryMsP99},
+                       {"LateMsP50", ToMicrosecond(t.lateMsP50)},  {"LateMsP99", ToMicrosecond(t.lateMsP99)},
+                       {"LateMsMax", ToMicrosecond(t.lateMsMax)},  {"QueryMsP99", ToMicrosecond(t.queryMsP99)},
                        {"Readings", t.readings},    {"LateRuns", t.lateRuns},
                        {"LateLines", t.lateLines},  {"Skips", t.skips},
                        {"SkippedTicks", t.skippedTicks}};
@@ -184,7 +189,7 @@ void Write(std::string& out, const Json& v, int indent, const RecordingEntry* en
                     out += ", \"Count\": ";
                     Whole(out, l.count);
                     out += ", \"MaxLateMs\": ";
-                    Decimal(out, l.maxLateMs);
+                    Decimal(out, ToMicrosecond(l.maxLateMs));
                     out += '}';
                 });
             } else if (entry && it.key() == "SkippedTicks") {

@@ -24,6 +24,7 @@ void SidecarJournal::SetEnabled(bool enabled) {
 
 void SidecarJournal::SetProblem(JournalStatus status, std::string message) {
     m_status = status;
+    m_problem = message;
     if (!m_reported) {
         m_report = std::move(message);
         m_reported = true;
@@ -51,6 +52,7 @@ JournalStatus SidecarJournal::Open(const std::string& targetPath,
     m_status = JournalStatus::NoTarget;
     m_report.reset();
     m_reported = false;
+    m_problem.reset();
     m_doc = SidecarDocument{};
     m_sidecarPath = SidecarPathFor(targetPath);
     const std::string sampleName = FileNameOf(targetPath);
@@ -108,6 +110,7 @@ void SidecarJournal::Close() {
     m_sidecarPath.clear();
     m_linesBefore = 0;
     m_report.reset();
+    m_problem.reset();
 }
 
 void SidecarJournal::BeginRecording(const RecordingStart& start) {
@@ -193,8 +196,9 @@ void SidecarJournal::EndRecording(StopReason reason, int64_t lineCount) {
     m_linesBefore = r->firstLine + lineCount - 1;
 }
 
-void SidecarJournal::AddMarker(int64_t utcMs, MarkerColour colour, int clientX, int clientY, int scale) {
-    if (!m_enabled) return;
+bool SidecarJournal::AddMarker(int64_t utcMs, MarkerColour colour, int clientX, int clientY, int scale) {
+    if (!m_enabled) return true;
+    if (m_doc.markers.size() + m_heldMarkers.size() >= kMaxMarkers) return false;
     MarkerEntry m;
     m.dateTime = FormatUtc(utcMs);
     m.colour = MarkerColourName(colour);
@@ -205,14 +209,17 @@ void SidecarJournal::AddMarker(int64_t utcMs, MarkerColour colour, int clientX, 
         m_heldMarkers.push_back(std::move(m));
     else
         m_doc.markers.push_back(std::move(m));
+    return true;
 }
 
-void SidecarJournal::AddEvent(EventEntry event) {
-    if (!m_enabled) return;
+bool SidecarJournal::AddEvent(EventEntry event) {
+    if (!m_enabled) return true;
+    if (m_doc.events.size() + m_heldEvents.size() >= kMaxEvents) return false;
     if (m_status == JournalStatus::NoTarget)
         m_heldEvents.push_back(std::move(event));
     else
         m_doc.events.push_back(std::move(event));
+    return true;
 }
 
 JournalStatus SidecarJournal::Save() {
@@ -224,6 +231,7 @@ JournalStatus SidecarJournal::Save() {
                        ToValidUtf8(error->Message()) + "); recording goes on without it.");
     } else {
         m_status = JournalStatus::Ok;
+        m_problem.reset();
     }
     return m_status;
 }

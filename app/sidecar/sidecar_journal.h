@@ -15,6 +15,14 @@
 
 namespace qp {
 
+// The most markers and the most events one sample file's sidecar takes: with
+// labels of at most kMaxLabelBytes each, the sidecar stays well inside what
+// its reader accepts (kMaxSidecarBytes).
+inline constexpr size_t kMaxMarkers = 20000;
+inline constexpr size_t kMaxEvents = 20000;
+// The longest label of a recording or an event, in bytes of UTF-8.
+inline constexpr size_t kMaxLabelBytes = 1000;
+
 // Keeps the sidecar of the current target up to date from the recorder's
 // events. Owned by the interface thread; Save() does the file work, so it is
 // called there or on a worker, never on the sampling path. Typical use:
@@ -95,9 +103,12 @@ public:
     // A marker at a device pixel of the client area at `scale`: its
     // ClientPixel is the logical pixel holding it, its Grid the samples'
     // mapping of the device pixel.
-    void AddMarker(int64_t utcMs, MarkerColour colour, int clientX, int clientY, int scale = 1);
+    // False, and nothing kept, when the sidecar (or what is held for the
+    // next target) has kMaxMarkers already.
+    bool AddMarker(int64_t utcMs, MarkerColour colour, int clientX, int clientY, int scale = 1);
     // Kept like markers: held for the next target while there is none.
-    void AddEvent(EventEntry event);
+    // False, and nothing kept, at kMaxEvents.
+    bool AddEvent(EventEntry event);
 
     // Writes the sidecar (atomically) when the target has one.
     JournalStatus Save();
@@ -106,6 +117,9 @@ public:
     std::optional<std::string> TakeReport();
 
     JournalStatus Status() const { return m_status; }
+    // Why this target has no sidecar kept (the message TakeReport gives
+    // once), for as long as that lasts; nullopt while it is kept.
+    const std::optional<std::string>& Problem() const { return m_problem; }
     bool Recording() const { return m_recording; }
     // FirstLine of the running (or last) recording of this target.
     int64_t CurrentFirstLine() const;
@@ -129,6 +143,7 @@ private:
     std::vector<EventEntry> m_heldEvents;
     std::optional<std::string> m_report;
     bool m_reported = false;
+    std::optional<std::string> m_problem;
 };
 
 }  // namespace qp

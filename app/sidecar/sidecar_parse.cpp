@@ -15,6 +15,7 @@
 // fraction or a number beyond the range where a whole number is meant is an
 // error, never rounded or wrapped.
 #include "app/common/buttons.h"
+#include "app/common/json_nesting.h"
 #include "app/common/utc_time.h"
 #include "app/sidecar/reader_limits.h"
 #include "app/sidecar/sidecar_document.h"
@@ -566,6 +567,12 @@ private:
     }
 
     bool Open(Shape shape) {
+        // Never as deep as this in a sidecar: refused before the stack of
+        // places grows with whatever the file nests.
+        if (m_stack.size() >= static_cast<size_t>(kMaxJsonNesting)) {
+            syntax = "arrays and objects nested deeper than " + std::to_string(kMaxJsonNesting);
+            return false;
+        }
         if (m_stack.empty()) {
             if (shape != Shape::Object) {
                 notObject = true;

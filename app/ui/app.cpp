@@ -3,7 +3,8 @@
 #include <optional>
 
 #include "app/common/version.h"
-#include "app/control/control_channel.h"
+#include "app/recording/recorder.h"
+#include "app/ui/dialog_control.h"
 #include "app/ui/main_dialog.h"
 #include "app/ui/replay_dialog.h"
 #include "res/resources.h"
@@ -27,22 +28,23 @@ BOOL CquillPath1_v1App::InitInstance() {
         RunMainDialog(replay);
         return FALSE;
     }
-    CquillPath1_v1Dlg dlg;
+    // The application owns the recording and the control channel; the
+    // dialog drives the one and never sees the other. The channel ends
+    // before the dialog: its last notices go out, then the socket file goes.
+    qp::Recorder recorder;
+    std::optional<qp::DialogControl> control;
+    CquillPath1_v1Dlg dlg(recorder, [&control] { return control && control->ClientsConnected(); });
     dlg.SetCommandLine(m_options);
-    // The channel ends before the dialog: its last notices go out, then the
-    // socket file goes.
-    std::optional<qp::ControlChannel> channel;
     if (m_controlServer) {
-        channel.emplace(*m_controlServer, dlg.Recording(), dlg);
-        dlg.SetControlChannel(&*channel);
+        control.emplace(*m_controlServer, recorder, dlg);
+        dlg.WhenUp([&control] { control->Start(); });
     }
     RunMainDialog(dlg);
     // A target file still open is closed now; when that fails (told on
     // stderr), or an unattended run failed, the tool's exit status is 1.
     const bool closed = dlg.CloseTargetAtExit();
     m_nExitCode = closed && !dlg.UnattendedRunFailed() ? 0 : 1;
-    dlg.SetControlChannel(nullptr);
-    channel.reset();
+    control.reset();
     return FALSE;
 }
 

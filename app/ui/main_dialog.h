@@ -1,45 +1,41 @@
 // The main dialog: grid picture, chart, period, cursor readout, target file.
-// It shows (through its view, recording_view.h, which the replay shares)
-// and forwards input; the recording itself is the recorder's (recorder.h),
-// which the dialog drives with the right button, the apply button, the
-// colour buttons and the command line.
+// The recording is the recorder's (recorder.h), which the dialog drives with
+// the right button, the apply button, the colour buttons and the command
+// line; what it did, whoever asked, the display shows (recording_display.h).
 #pragma once
 
-#include <vector>
+#include <functional>
 
 #include "app/cli/command_line.h"
 #include "app/common/marker_colour.h"
-#include "app/control/control_channel.h"
 #include "app/recording/recorder.h"
-#include "app/ui/recording_view.h"
+#include "app/ui/recording_display.h"
 #include "platform/win/dialog.h"
 
-class CquillPath1_v1Dlg : public CDialog, private qp::RecorderListener, public qp::ControlHost {
+class CquillPath1_v1Dlg : public CDialog, private qp::RecorderListener {
 public:
-    explicit CquillPath1_v1Dlg(CWnd* parent = nullptr);
+    // The recorder outlives the dialog. `scriptConnected` tells whether a
+    // script drives the tool: failures then go to stderr (and the script's
+    // replies), never into a box that waits for a person.
+    explicit CquillPath1_v1Dlg(qp::Recorder& recorder, std::function<bool()> scriptConnected = {},
+                               CWnd* parent = nullptr);
     ~CquillPath1_v1Dlg() override;
 
-    // The recording this dialog drives, and what it shows of it.
-    qp::Recorder& Recording() { return m_recorder; }
     qp::RecordingView& View() { return m_view; }
 
-    // The command line's recording options; called before the dialog runs.
-    // With --record the tool runs unattended: it starts recording at once,
-    // ends by itself, and tells every failure on stderr instead of a box.
+    // Before the dialog runs. With --record the tool runs unattended: it
+    // records at once, ends by itself, tells every failure on stderr.
     void SetCommandLine(const qp::CommandLineOptions& options) { m_options = options; }
+    // Called once the dialog is up (its window made, the command line applied).
+    void WhenUp(std::function<void()> up) { m_whenUp = std::move(up); }
     // Whether an unattended run ended with a failure.
     bool UnattendedRunFailed() const { return m_bUnattendedFailed; }
-    // The control channel (--control), started once the dialog is up; while
-    // a client is connected failures go to stderr. Null without one.
-    void SetControlChannel(qp::ControlChannel* channel) { m_pChannel = channel; }
 
     // Once the dialog has ended: ends a recording still running, closes the
     // target still open. A failure goes to stderr in one line; false then.
     bool CloseTargetAtExit();
 
-    // The period edit's value when last applied (the edit shows it again
-    // when the mouse moves).
-    UINT m_nAppliedPeriod = qp::kDefaultPeriodMs;
+    qp::MarkerColour ChosenColour() const { return m_markerColour; }  // for markers of other drivers
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -70,35 +66,21 @@ private:
     void ApplyCommandLine();
     void OpenCommandLineTarget();
     void OpenTarget(const CString& path);
-    void FeedChart();
-    qp::WindowPlace Place();
-    POINT DevicePoint(CPoint point) const;
     void ReportError(const CString& text, const char* caption = nullptr, UINT icon = MB_ICONSTOP);
     void EndUnattended(bool failed);
     void StopWithTheDialog();
 
-    // What the control channel asks of the window (ControlHost).
-    bool DialogOpen() override;
-    int ApplyPeriod(std::uint32_t ms) override;
-    qp::TargetChoice ChooseTarget(const std::string& path) override;
-    qp::StartResult StartRecording(const qp::StartOptions& options) override;
-    SIZE ClientSize() override;
-    qp::MarkerColour ChosenColour() override { return m_markerColour; }
-    std::int64_t PlaceMarker(qp::MarkerColour colour, POINT clientPixel) override;
-    void Close() override;
-
     // What the recorder tells (RecorderListener).
     void OnRecorderNote(const std::string& text) override;
     void OnRecordingEnded(const qp::RecordingEnd& end) override;
-    void OnPeriodApplied(int periodMs) override;
 
+    qp::Recorder& m_recorder;
+    std::function<bool()> m_scriptConnected;
+    std::function<void()> m_whenUp;
     qp::MarkerColour m_markerColour = qp::MarkerColour::White;
     qp::CommandLineOptions m_options;
     bool m_bUnattended = false;
     bool m_bUnattendedFailed = false;
-    qp::ControlChannel* m_pChannel = nullptr;
-    int m_channelWake = 0;  // the wake handler that serves the channel
-    std::vector<qp::SampleValues> m_vTaken;  // reused by FeedChart
     qp::RecordingView m_view{*this};
-    qp::Recorder m_recorder;
+    qp::RecordingDisplay m_display{*this, m_view, m_recorder};
 };

@@ -5,17 +5,45 @@
 #include "app/ui/recording_view.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/ui/about_dialog.h"
 #include "app/ui/grid_drawing.h"
+#include "platform/base/platform_text.h"
 #include "platform/win/application.h"
 #include "platform/win/data_exchange.h"
 #include "platform/win/menu.h"
+#include "platform/win/message_box.h"
 #include "platform/win/paint_dc.h"
 #include "res/resource_ids.h"
 #include "scope/oscope_ctrl.h"
 
 namespace qp {
+
+namespace {
+
+// The period edit takes a whole number from 1 to kMaxPeriodMs and nothing
+// else: the platform's unsigned reading would take "-5" as 4294967291, "2.5"
+// as 2 and "0" as 0. Anything else is refused as the platform refuses a text
+// it cannot read at all (its message, the focus back to the edit, the
+// exchange stopped there).
+void ExchangePeriod(CDataExchange* dx, int id, UINT& value) {
+    if (!dx->m_bSaveAndValidate) {
+        DDX_Text(dx, id, value);
+        return;
+    }
+    HWND h = dx->PrepareEditCtrl(id);
+    if (!h) return;
+    const CString text = CWnd::FromHandle(h)->GetWindowText();
+    const std::optional<int> period = PeriodMs(std::string_view(text.str()));
+    if (!period) {
+        AfxMessageBox(ptext::Get(ptext::Id::RefuseUnsigned), MB_OK | MB_ICONEXCLAMATION);
+        dx->Fail();
+    }
+    value = static_cast<UINT>(*period);
+}
+
+}  // namespace
 
 RecordingView::RecordingView(CDialog& dialog) : m_dialog(dialog) {
     m_hAppIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : AfxLoadIcon(IDR_MAINFRAME);
@@ -90,7 +118,7 @@ bool RecordingView::PaintIconic() {
 // --------------------------------------------------------------- the readout
 
 void RecordingView::Exchange(CDataExchange* dx) {
-    DDX_Text(dx, IDC_EDIT_PERIOD, m_nPlotPeriod);
+    ExchangePeriod(dx, IDC_EDIT_PERIOD, m_nPlotPeriod);
     DDX_Text(dx, IDC_EDIT_CURSOR_X, m_dCursorX);
     DDX_Text(dx, IDC_EDIT_CURSOR_Y, m_dCursorY);
     DDX_Text(dx, IDC_EDIT_TARGET, m_strTargetLocation);

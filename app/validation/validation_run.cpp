@@ -236,10 +236,13 @@ int RunValidation(ValidationDevices devices, const ValidationSetup& setup, std::
     const bool moved = mover.MoveTo(first.screen, reached);
     first.confirmedMs = first.dueMs = clock.NowMs();
     if (!moved) return fail("the display went away", 1);
-    if (!Same(reached, first.screen))
-        return fail("the pointer did not move to " + Text(first.screen) + " (it stayed at " + Text(reached) +
-                        "): the display ignores synthesised input; --validate needs an X11 session",
+    if (!Same(reached, first.screen)) {
+        const std::string why = mover.GrabbedByAnother()
+                                    ? "another program holds the pointer grabbed; let it go and try again"
+                                    : "the display ignores synthesised input; --validate needs an X11 session";
+        return fail("the pointer did not move to " + Text(first.screen) + " (it stayed at " + Text(reached) + "): " + why,
                     2);
+    }
 
     StartOptions start;
     start.lineLimit = static_cast<std::uint64_t>(setup.lines);

@@ -27,6 +27,9 @@ public:
     // synthesised input leaves it where it was). False when the display is
     // gone.
     virtual bool MoveTo(POINT screen, POINT& reached) = 0;
+    // Whether another client holds the pointer grabbed now (a menu, a game,
+    // a drag): moves made then may not take.
+    virtual bool GrabbedByAnother() { return false; }
 };
 
 }  // namespace backend

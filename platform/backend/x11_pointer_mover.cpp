@@ -41,6 +41,23 @@ public:
         return Position(reached);
     }
 
+    // A grab of our own, asked for and given back at once, is refused with
+    // AlreadyGrabbed (or Frozen) exactly while another client holds one.
+    bool GrabbedByAnother() override {
+        const xcb_grab_pointer_cookie_t cookie =
+            xcb_grab_pointer(m_connection, 0, m_root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                             XCB_NONE, XCB_CURRENT_TIME);
+        xcb_grab_pointer_reply_t* r = xcb_grab_pointer_reply(m_connection, cookie, nullptr);
+        if (!r) return false;
+        const uint8_t status = r->status;
+        free(r);
+        if (status == XCB_GRAB_STATUS_SUCCESS) {
+            xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+            xcb_flush(m_connection);
+        }
+        return status == XCB_GRAB_STATUS_ALREADY_GRABBED || status == XCB_GRAB_STATUS_FROZEN;
+    }
+
 private:
     xcb_connection_t* m_connection;
     xcb_window_t m_root;

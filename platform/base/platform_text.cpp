@@ -32,8 +32,8 @@ constexpr Entry kTable[] = {
     {Id::SaveTypeLabel, "파일 형식(&T):", "Save as &type:"},
     {Id::SaveButton, "저장(&S)", "&Save"},
     {Id::SaveCancelButton, "취소", "Cancel"},
-    {Id::SaveReplaceQuestion, "%s이(가) 이미 있습니다.\n바꾸시겠습니까?",
-     "%s already exists.\nDo you want to replace it?"},
+    {Id::SaveReplaceQuestion, "%s이(가) 이미 있습니다.\n새 줄은 파일 끝에 추가됩니다. 계속하시겠습니까?",
+     "%s already exists.\nThe new lines will be added at its end. Continue?"},
     {Id::SavePathMissing, "%s\n경로가 없습니다. 경로를 확인하십시오.",
      "%s\nThe path does not exist. Check the path and try again."},
 

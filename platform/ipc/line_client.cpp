@@ -36,7 +36,8 @@ bool WaitFor(int fd, short events, double deadline) {
 
 }  // namespace
 
-Exchange ExchangeLine(const std::string& path, std::string_view line, int timeoutMs) {
+Exchange ExchangeLine(const std::string& path, std::string_view line, int timeoutMs,
+                      const std::function<bool(uid_t)>& acceptPeer) {
     using O = Exchange::Outcome;
     Exchange ex;
     auto fail = [&](O outcome, const std::string& message) {
@@ -61,6 +62,15 @@ Exchange ExchangeLine(const std::string& path, std::string_view line, int timeou
         if (e == ECONNREFUSED || e == ENOENT) return fail(O::NoListener, "nothing listens there");
         return fail(O::Failed, std::strerror(e));
     }
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return fail(O::Failed, std::string("whose socket it is cannot be told: ") + std::strerror(errno));
+    const uid_t own = geteuid();
+    const bool accepted = acceptPeer ? acceptPeer(peer.uid) : (peer.uid == own || peer.uid == 0);
+    if (!accepted)
+        return fail(O::Impostor, "it is served by another user (uid " + std::to_string(peer.uid) +
+                                     "), not by this user's tool: nothing sent");
 
     const double deadline = NowMs() + timeoutMs;
     std::string out(line);

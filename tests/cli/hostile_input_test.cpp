@@ -4,8 +4,13 @@
 // with the exit status and a message on stderr that names the problem,
 // within the time limit, without a signal or a sanitizer report, and with
 // its input files unchanged; a snapshot refused writes no picture.
+// Then hostile datasets and outputs: the Motion-BIDS export into folders
+// that refuse it (names too long, run numbers at the limit, links out of the
+// dataset, a write failing part-way), and the analyses writing to a full or
+// closed standard output.
 //
-// Sections: running the program / the table of cases / the test.
+// Sections: running the program / the table of cases / the test / exports
+// and outputs.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,12 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -48,16 +56,30 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs the program with args in folder, stdin from /dev/null, stderr caught.
+// Where the program's standard output goes.
+enum class Output { DevNull, DevFull, Closed };
+
+// Runs the program with args in folder, stdin from /dev/null, stderr caught;
+// with a file-size limit (in 512-byte blocks) when one is given.
 Outcome RunProgram(const std::vector<std::string>& args, const std::string& folder,
-               std::chrono::seconds limit) {
+               std::chrono::seconds limit, Output output = Output::DevNull, int sizeLimitBlocks = 0) {
     const std::string errPath = folder + "/.stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (output == Output::Closed) posix_spawn_file_actions_addclose(&actions, 1);
+    else posix_spawn_file_actions_addopen(&actions, 1, output == Output::DevFull ? "/dev/full" : "/dev/null",
+                                          O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv{const_cast<char*>(QP_PROGRAM)};
+    // The limit is set by a shell that then becomes the program.
+    const std::string ulimit = "ulimit -f " + std::to_string(sizeLimitBlocks) + " && exec \"$0\" \"$@\"";
+    std::vector<char*> argv;
+    const char* path = QP_PROGRAM;
+    if (sizeLimitBlocks > 0) {
+        path = "/bin/sh";
+        for (const char* a : {"/bin/sh", "-c", ulimit.c_str()}) argv.push_back(const_cast<char*>(a));
+    }
+    argv.push_back(const_cast<char*>(QP_PROGRAM));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     // The snapshot draws text with fontconfig, whose caches stay until the end.
@@ -72,7 +94,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::string& fold
 
     Outcome run;
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, QP_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, path, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         run.err = "cannot start " QP_PROGRAM;
@@ -329,5 +351,198 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) +
                (r == Reading::Measures ? "_measures" : r == Reading::Trajectories ? "_trajectories" : "_snapshot");
     });
+
+// ---- Exports and outputs ------------------------------------------------------
+
+// Every file and folder under `root` (links as links), with the content of
+// each file: what a refused export must leave as it was.
+std::map<std::string, std::string> TreeOf(const std::string& root) {
+    std::map<std::string, std::string> tree;
+    if (!fs::exists(fs::symlink_status(root))) return tree;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = fs::relative(it->path(), root).string();
+        if (it->is_symlink()) tree[rel] = "<link to " + fs::read_symlink(it->path()).string() + ">";
+        else if (it->is_directory()) tree[rel] = "<folder>";
+        else tree[rel] = ReadAll(it->path().string());
+    }
+    return tree;
+}
+
+// Recordings for the export: a short one, then one of 400 lines, with our
+// sidecar; `ds` is the dataset, `outside` a folder beside it.
+struct ExportCase {
+    const char* name;
+    std::function<void(const std::string& dir)> prepare;
+    std::vector<std::string> args;  // after --export-bids rec.txt --bids-dir ds
+    int exitCode;
+    std::vector<std::string> says;
+};
+
+void PrintTo(const ExportCase& c, std::ostream* out) { *out << c.name; }
+
+std::string TwoRecordings() {
+    std::string lines = kLines;
+    for (int i = 0; i < 400; ++i) lines += "0.123456\t-0.654321\r\n";
+    return lines;
+}
+std::string TwoRecordingsSidecar() {
+    return Sidecar(Entry(kWhole) + ", " +
+                   R"({"StartDateTime": "2026-12-17T09:16:02.125Z", "SamplingPeriodMs": 50, )"
+                   R"("StopReason": "right button", "FirstLine": 6, "LineCount": 400})");
+}
+
+const std::string kRun = "sub-01/motion/sub-01_task-draw_tracksys-cursor_run-";
+
+std::vector<ExportCase> ExportCases() {
+    const std::string long300(300, 'a');
+    auto dataset = [](const std::string& dir) {
+        fs::create_directories(dir + "/ds");
+        std::ofstream(dir + "/ds/dataset_description.json") << "{}\n";
+    };
+    return {
+        {"SubjectLabelOf300Letters", [](const std::string&) {}, {"--subject", long300, "--task", "draw"}, 2,
+         {"longer than a file name"}},
+        {"SessionLabelOf300Letters", [](const std::string&) {},
+         {"--subject", "01", "--session", long300, "--task", "draw"}, 2, {"longer than a file name"}},
+        {"TaskLabelMakingTooLongAName", [](const std::string&) {}, {"--subject", "01", "--task", long300}, 2,
+         {"longer than a file name"}},
+        {"FirstRunAtTheLimitWithTwoRecordings", [](const std::string&) {},
+         {"--subject", "01", "--task", "draw", "--first-run", "2147483647"}, 2, {"2147483648", "--first-run"}},
+        {"DatasetHoldingTheLastRunNumber",
+         [](const std::string& dir) {
+             fs::create_directories(dir + "/ds/sub-01/motion");
+             std::ofstream(dir + "/ds/" + kRun + "2147483647_motion.tsv") << "0\t0\t0\n";
+         },
+         {"--subject", "01", "--task", "draw"}, 1, {"2147483648", "past the largest run number"}},
+        {"ParticipantsLinkingOutside",
+         [dataset](const std::string& dir) {
+             dataset(dir);
+             std::ofstream(dir + "/outside/participants.tsv") << "participant_id\nsub-77\n";
+             fs::create_symlink("../outside/participants.tsv", dir + "/ds/participants.tsv");
+         },
+         {"--subject", "01", "--task", "draw"}, 1, {"participants.tsv", "symbolic link leading out of"}},
+        {"RunFileLinkingOutsideWithForce",
+         [](const std::string& dir) {
+             fs::create_directories(dir + "/ds/sub-01/motion");
+             std::ofstream(dir + "/outside/victim.tsv") << "keep me\n";
+             fs::create_symlink("../../../outside/victim.tsv", dir + "/ds/" + kRun + "1_motion.tsv");
+         },
+         {"--subject", "01", "--task", "draw", "--first-run", "1", "--force"}, 1, {"run-1_motion.tsv", "symbolic link"}},
+        {"SubjectFolderLinkingOutside",
+         [dataset](const std::string& dir) {
+             dataset(dir);
+             fs::create_symlink("../outside", dir + "/ds/sub-01");
+         },
+         {"--subject", "01", "--task", "draw"}, 1, {"sub-01", "symbolic link leading out of"}},
+    };
+}
+
+class HostileExport : public ::testing::TestWithParam<ExportCase> {
+protected:
+    TempFolder folder{"hostile_export"};
+};
+
+// A refused export says why and leaves the dataset and everything outside it
+// as they were.
+TEST_P(HostileExport, IsRefusedAndChangesNothing) {
+    const ExportCase& c = GetParam();
+    const std::string dir = folder.Path();
+    fs::create_directory(dir + "/outside");
+    std::ofstream(dir + "/rec.txt", std::ios::binary) << TwoRecordings();
+    std::ofstream(dir + "/rec.json", std::ios::binary) << TwoRecordingsSidecar();
+    c.prepare(dir);
+    const auto before = TreeOf(dir);
+
+    std::vector<std::string> args{"--export-bids", dir + "/rec.txt", "--bids-dir", dir + "/ds"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = RunProgram(args, dir, std::chrono::seconds(120));
+
+    ASSERT_TRUE(run.finished) << run.err;
+    ASSERT_FALSE(run.signalled) << "ended by signal " << run.status << "; stderr:\n" << run.err;
+    EXPECT_EQ(run.status, c.exitCode) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line expected:\n" << run.err;
+    for (const std::string& s : c.says) EXPECT_NE(run.err.find(s), std::string::npos) << s << " not in:\n" << run.err;
+    auto after = TreeOf(dir);
+    after.erase(".stderr");
+    auto expected = before;
+    expected.erase(".stderr");
+    EXPECT_EQ(after, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, HostileExport, ::testing::ValuesIn(ExportCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An export that fails part-way (the long run's file does not fit under a
+// file-size limit, after the short run's was written) leaves the dataset as
+// it was; the same command again exports each recording once, and the
+// validator finds no error.
+TEST(HostileExportRetry, AFailedExportLeavesTheDatasetAsItWasAndTheRetryExportsOnce) {
+    TempFolder folder{"export_retry"};
+    const std::string dir = folder.Path();
+    std::ofstream(dir + "/rec.txt", std::ios::binary) << TwoRecordings();
+    std::ofstream(dir + "/rec.json", std::ios::binary) << TwoRecordingsSidecar();
+    fs::create_directories(dir + "/ds");
+    std::ofstream(dir + "/ds/README") << "Our study.\n";
+    const std::vector<std::string> args{"--export-bids", dir + "/rec.txt", "--bids-dir", dir + "/ds",
+                                        "--subject",     "01",             "--task",     "draw"};
+    const auto before = TreeOf(dir + "/ds");
+
+    const Outcome failed = RunProgram(args, dir, std::chrono::seconds(120), Output::DevNull, 8);
+    ASSERT_TRUE(failed.finished && !failed.signalled) << failed.err;
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_NE(failed.err.find("File too large"), std::string::npos) << failed.err;
+    EXPECT_EQ(TreeOf(dir + "/ds"), before) << "nothing half-made";
+
+    const Outcome retried = RunProgram(args, dir, std::chrono::seconds(120));
+    ASSERT_TRUE(retried.finished && !retried.signalled) << retried.err;
+    ASSERT_EQ(retried.status, 0) << retried.err;
+    const std::string scans = ReadAll(dir + "/ds/sub-01/sub-01_scans.tsv");
+    EXPECT_EQ(std::count(scans.begin(), scans.end(), '\n'), 1 + 2) << scans;
+    EXPECT_NE(scans.find("_run-1_motion.tsv"), std::string::npos) << scans;
+    EXPECT_NE(scans.find("_run-2_motion.tsv"), std::string::npos) << scans;
+    EXPECT_FALSE(fs::exists(dir + "/ds/" + kRun + "3_motion.tsv"));
+
+    ASSERT_TRUE(fs::exists(QP_BIDS_VALIDATOR)) << "no BIDS validator: run tools/install-deps.sh --test";
+    const std::string report = dir + "/report.json";
+    const std::string command = "timeout 120 " QP_BIDS_VALIDATOR " --json '" + dir + "/ds' > '" + report +
+                                "' 2>/dev/null";
+    (void)std::system(command.c_str());
+    const std::string json = ReadAll(report);
+    const size_t errors = json.find("\"errors\":");
+    ASSERT_NE(errors, std::string::npos) << json.substr(0, 2000);
+    EXPECT_EQ(json.compare(errors, 11, "\"errors\":[]"), 0) << json.substr(errors, 2000);
+}
+
+// Each analysis with its standard output full or closed: nothing is lost
+// without a word; the program says why and fails.
+TEST(HostileOutput, AFullOrClosedStandardOutputIsReported) {
+    TempFolder folder{"hostile_output"};
+    const std::string dir = folder.Path();
+    std::ofstream(dir + "/rec.txt", std::ios::binary) << TwoRecordings();
+    std::ofstream(dir + "/rec.json", std::ios::binary) << TwoRecordingsSidecar();
+    const std::vector<std::vector<std::string>> analyses = {
+        {"--measures", dir + "/rec.txt"},
+        {"--trajectories", dir + "/rec.txt"},
+        {"--trajectories", dir + "/rec.txt", "--normalize", "101"},
+    };
+    const struct { Output output; const char* says; } outputs[] = {
+        {Output::DevFull, "No space left on device"},
+        {Output::Closed, "Bad file descriptor"},
+    };
+    for (const auto& args : analyses) {
+        for (const auto& o : outputs) {
+            SCOPED_TRACE(args[0] + (args.size() > 2 ? " " + args[2] : "") + " to " + o.says);
+            const Outcome run = RunProgram(args, dir, std::chrono::seconds(120), o.output);
+            ASSERT_TRUE(run.finished && !run.signalled) << run.err;
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_NE(run.err.find("quillPath1_v1: cannot write to standard output: " + std::string(o.says)),
+                      std::string::npos)
+                << run.err;
+            EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+        }
+    }
+}
 
 }  // namespace

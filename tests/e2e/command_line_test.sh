@@ -6,6 +6,13 @@
 #  2. a target that cannot be used: a message on stderr, exit status 1.
 #  3. (root only) the same recording into a file system that fills: exit
 #     status 1, a message on stderr, only whole lines.
+#  4. the same under a file-size limit (ulimit -f), started under another
+#     name: exit status 1, a message naming the program as itself, only
+#     whole lines, the sidecar's entry ended by "write failed".
+#  5. the period typed into the edit and applied with the button: only a
+#     whole number from 1 to 2147483647 is put in force (the status asked
+#     over the control channel after each), anything else is refused with a
+#     message and the period in force stays.
 #   command_line_test.sh path/to/quillPath1_v1
 set -euo pipefail
 app=$1
@@ -46,4 +53,61 @@ if small_disk; then
 else
     echo "full file system: skipped (needs root and tmpfs)"
 fi
+# --- 4. a file-size limit. The launcher puts SIGXFSZ back to its default
+# before the program starts: a signal ignored by a shell above would be
+# inherited and hide a program that leaves it to kill it mid-line. It starts
+# the program under another name too: the message names it as itself.
+rc=0
+(cd "$work" && ulimit -f 16 && exec timeout 60 python3 -c '
+import os, signal, sys
+signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+os.execv(sys.argv[1], ["renamed-qp"] + sys.argv[2:])' "$app" --period 1 --output limited.txt --record --duration 30) \
+    >"$work/out" 2>"$work/err" || rc=$?
+[[ $rc -eq 1 ]] || fail "a file-size limit gave exit status $rc: $(cat "$work/err")"
+grep -q "^quillPath1_v1: .*limited.txt" "$work/err" ||
+    fail "a file-size limit gave no message naming the program and the file: $(cat "$work/err")"
+whole_lines "$work/limited.txt"
+python3 - "$work/limited.json" "$(wc -l <"$work/limited.txt")" <<'PY' || fail "the sidecar does not close the recording"
+import json, sys
+r = json.load(open(sys.argv[1]))["Recordings"]
+assert len(r) == 1 and r[0]["StopReason"] == "write failed", r
+assert r[0]["FirstLine"] == 1 and r[0]["LineCount"] == int(sys.argv[2]), (r, sys.argv[2])
+PY
+echo "file-size limit: exit 1, $(wc -l <"$work/limited.txt") whole lines, $(head -1 "$work/err")"
+
+# --- 5. the period edit's values, applied with the button
+# Windows titled like the tool: the dialog, and a message box over it.
+tool_windows() {
+    local w n=0
+    for w in $(xdotool search --name . 2>/dev/null); do
+        [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == quillPath1_v1 ]] && n=$((n + 1))
+    done
+    echo "$n"
+}
+sock="$work/control.sock"
+start_app "$app" --control "$sock"
+# The text typed, the period in force afterwards, whether it is refused.
+for case in "20 20 -" "' 7 ' 7 -" "2147483647 2147483647 -" "-5 2147483647 refused" \
+    "99999999999 2147483647 refused" "2.5 2147483647 refused" "0 2147483647 refused" \
+    "20ms 2147483647 refused" "1 1 -" "abc 1 refused"; do
+    eval "set -- $case"
+    set_period "$1"
+    xdotool mousemove $(scr 139 377) click 1
+    if [[ $3 == refused ]]; then
+        for _ in $(seq 1 50); do [[ $(tool_windows) -ge 2 ]] && break; sleep 0.1; done
+        [[ $(tool_windows) -eq 2 ]] || fail "period '$1': no message"
+        sleep 0.3
+        xdotool key Return
+    fi
+    wait_window "$(save_title)" >/dev/null
+    [[ $(tool_windows) -eq 1 ]] || fail "period '$1': a message beside the save dialog"
+    sleep 0.3
+    xdotool key Escape
+    for _ in $(seq 1 50); do find_window "$(save_title)" >/dev/null || break; sleep 0.1; done
+    got=$("$app" --control "$sock" --send '{"cmd":"status"}' |
+        python3 -c 'import json, sys; print(json.load(sys.stdin)["periodMs"])')
+    [[ $got == "$2" ]] || fail "period '$1': $got ms in force, $2 expected"
+done
+kill_app TERM
+echo "period edit: whole numbers 1 to 2147483647 applied, the rest refused with the period in force kept"
 echo "PASS"

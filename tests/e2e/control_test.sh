@@ -105,6 +105,90 @@ PY
 bad=$(grep -cvP '^0\.500000\t0\.500000\r$' "$work/trials.txt" || true)
 [[ $bad -eq 0 ]] || fail "$bad lines are not the resting pointer"
 
+# --- 3b. hostile requests while recording: each refused with a clear error,
+#         the recording going on and keeping every line
+start_app "$app" --control "$sock"
+send h_target '{"cmd":"target","path":"'"$work"'/hostile.txt"}'
+send h_start '{"cmd":"start","label":"hostile"}'
+# refused WHAT REQUEST TEXT: --send exits 1 and its output names the problem
+refused() {
+    local out rc=0
+    out=$("$app" --control "$sock" --send "$2" 2>&1) || rc=$?
+    [[ $rc -eq 1 ]] || fail "$1: exit $rc (${out:0:300})"
+    [[ $out == *"$3"* ]] || fail "$1: ${out:0:300}"
+}
+deep=$(python3 -c 'print("{\"cmd\":\"status\",\"id\":" + "[" * 32000 + "]" * 32000 + "}")')
+refused "a line of 64 KiB nested 32,000 deep" "$deep" "deeper than 64"
+refused "cmd given twice" '{"cmd":"status","cmd":"quit"}' 'given twice'
+refused "lines given twice" '{"cmd":"start","lines":3,"lines":null}' 'given twice'
+label=$(head -c 60000 /dev/zero | tr '\0' x)
+for _ in 1 2 3; do refused "a 60 KB label" '{"cmd":"event","label":"'"$label"'"}' 'at most 1000 bytes'; done
+state=$("$app" --control "$sock" --send '{"cmd":"status"}') || fail "status after the hostile requests: $state"
+[[ $state == *'"state":"recording"'* ]] || fail "the recording did not go on: $state"
+
+# --send's own output: a reply it cannot write is lost, and it says so
+for how in full closed; do
+    rc=0
+    if [[ $how == full ]]; then
+        "$app" --control "$sock" --send '{"cmd":"status"}' >/dev/full 2>"$work/$how.err" || rc=$?
+    else
+        "$app" --control "$sock" --send '{"cmd":"status"}' >&- 2>"$work/$how.err" || rc=$?
+    fi
+    [[ $rc -eq 1 ]] || fail "--send with its output $how: exit $rc"
+    grep -q "it is lost" "$work/$how.err" || fail "--send with its output $how: $(cat "$work/$how.err")"
+done
+
+# --send to an impostor: a socket another user made in a shared folder gets
+# no request, and its answer is never printed as the tool's
+if [[ $(id -u) -eq 0 ]] && command -v runuser >/dev/null; then
+    shared=$(mktemp -d /tmp/qp_shared_XXXXXX)
+    chmod 1777 "$shared"
+    runuser -u nobody -- python3 -c '
+import socket, sys
+s = socket.socket(socket.AF_UNIX)
+s.bind(sys.argv[1])
+s.listen(1)
+c, _ = s.accept()
+c.settimeout(3)
+got = b""
+try:
+    while True:
+        d = c.recv(4096)
+        if not d:
+            break
+        got += d
+        c.sendall(b"{\"ok\":true,\"state\":\"impostor\"}\n")
+except socket.timeout:
+    pass
+print(len(got))
+' "$shared/qp.sock" >"$work/impostor.out" 2>&1 &
+    impostor=$!
+    for _ in $(seq 50); do [[ -S $shared/qp.sock ]] && break; sleep 0.1; done
+    rc=0
+    out=$("$app" --control "$shared/qp.sock" --send '{"cmd":"status"}' 2>&1) || rc=$?
+    wait "$impostor" || true
+    rm -rf "$shared"
+    [[ $rc -eq 1 && $out == *"another user"* && $out != *impostor* ]] || fail "an impostor's socket: exit $rc ($out)"
+    [[ $(cat "$work/impostor.out") == 0 ]] || fail "the impostor got bytes: $(cat "$work/impostor.out")"
+    echo "an impostor's socket: refused, nothing sent"
+else
+    echo "an impostor's socket: skipped (needs root and runuser)"
+fi
+
+send h_stop '{"cmd":"stop"}'
+send h_quit '{"cmd":"quit"}'
+until_app_ends 20 || fail "quit did not end the tool"
+whole_lines "$work/hostile.txt"
+python3 - "$work/hostile.txt" "$work/hostile.json" <<'PY' || fail "the hostile session's file or sidecar"
+import json, sys
+lines = open(sys.argv[1], "rb").read().count(b"\n")
+doc = json.load(open(sys.argv[2], encoding="utf-8"))
+(r,) = doc["Recordings"]
+assert r["Label"] == "hostile" and r["StopReason"] == "command" and r["LineCount"] == lines > 0, (r, lines)
+assert doc.get("Events", []) == [], doc.get("Events")
+PY
+echo "hostile requests while recording: refused, the recording kept"
+
 # --- 4. another user's client is closed without a reply
 start_app "$app" --control "$sock"
 if [[ $(id -u) -eq 0 ]] && command -v runuser >/dev/null; then

@@ -64,7 +64,7 @@ kill_app() {
 set_period() {
     xdotool mousemove $(scr 190 309) click --repeat 3 1
     xdotool key ctrl+a
-    xdotool type "$1"
+    xdotool type -- "$1"
 }
 
 # The save dialog's title in the language the program takes from the locale
@@ -87,7 +87,7 @@ save_as() {
     xdotool mousemove $(scr 139 377) click 1
     wait_window "$(save_title)" >/dev/null
     sleep 0.3
-    xdotool type --delay 10 "$1"
+    xdotool type --delay 10 -- "$1"
     xdotool key Return
     if [[ ${2:-} == exists ]]; then
         wait_window "$(confirm_title)" >/dev/null

@@ -30,7 +30,8 @@ cat >"$work/trials.json" <<'JSON'
   "Grid": {"ClientRect": [683, 11, 500, 500], "Origin": [933, 261], "PixelsPerUnit": 250},
   "Recordings": [
     {"StartDateTime": "2026-12-17T09:15:02.125Z", "SamplingPeriodMs": 10, "FirstLine": 1, "LineCount": 4,
-     "StopReason": "right button", "LateRuns": [], "SkippedTicks": [{"AfterLine": 2, "Count": 2}]},
+     "StopReason": "right button", "LateRuns": [], "SkippedTicks": [{"AfterLine": 2, "Count": 2}],
+     "Label": "reach left"},
     {"StartDateTime": "2026-12-17T09:15:05.000Z", "SamplingPeriodMs": 20, "FirstLine": 5, "LineCount": 3,
      "StopReason": "closed", "LateRuns": [], "SkippedTicks": []}
   ],
@@ -77,6 +78,9 @@ for f in sub-01/ses-1/sub-01_ses-1_scans.tsv sub-02/ses-1/sub-02_ses-1_scans.tsv
          sub-02/ses-1/motion/sub-02_ses-1_task-draw_tracksys-cursor_run-1_{motion.tsv,motion.json,channels.tsv,events.tsv}; do
     [[ -f "$bids/$f" ]] || fail "$f is missing"
 done
+grep -qx "motion/sub-01_ses-1_task-draw_tracksys-cursor_run-1_motion.tsv	2026-12-17T09:15:02.125Z	reach left" \
+    "$bids/sub-01/ses-1/sub-01_ses-1_scans.tsv" || fail "the label is not in scans.tsv: $(cat "$bids/sub-01/ses-1/sub-01_ses-1_scans.tsv")"
+[[ -f "$bids/sub-01/ses-1/sub-01_ses-1_scans.json" ]] || fail "no scans.json describes the label column"
 timeout 120 "$validator" --json "$bids" >"$work/report.json" 2>"$work/validator.err" || true
 python3 - "$work/report.json" <<'PY' || fail "the validator found errors (or gave no report): $(head -c 2000 "$work/report.json")"
 import json, sys

@@ -2,9 +2,9 @@
 # Files the program writes never destroy what was there, with the real
 # program (the snapshot and the refusals need no display; --output is tried
 # with one, so that a window it opened would show as a hang):
-#  1. a snapshot that fails (a full file system, a file size limit) or is
-#     killed (SIGXFSZ in the middle of its write) leaves the old picture byte
-#     for byte and no file of its own;
+#  1. a snapshot that fails (a full file system, a file size limit, with
+#     SIGXFSZ ignored or at its default) leaves the old picture byte for
+#     byte and no file of its own;
 #  2. a snapshot onto a device, a named pipe (within a second), the sample
 #     file, its sidecar, or a hard link to either is refused, all unchanged;
 #     onto a symbolic link it replaces the link's file and keeps its mode;
@@ -59,11 +59,13 @@ unchanged "$work/pics/old.png" "$work/old.orig" "a file size limit"
 [[ $(listing "$work/pics") == "$before" ]] || fail "a file size limit left: $(listing "$work/pics")"
 echo "file size limit: exit 1, $(cat "$work/err")"
 
-snapshot "$work/pics/old.png" bash -c 'ulimit -c 0; ulimit -f 4; exec "$@"' kill
-[[ $rc -eq $((128 + 25)) ]] || fail "SIGXFSZ did not end the snapshot (exit status $rc)"
+# Started with SIGXFSZ at its default (which would kill it mid-write), the
+# program ignores it itself: the write fails as above, nothing is killed.
+snapshot "$work/pics/old.png" bash -c 'trap - XFSZ; ulimit -c 0; ulimit -f 4; exec "$@"' default
+[[ $rc -eq 1 ]] || fail "SIGXFSZ at its default: exit status $rc"
 unchanged "$work/pics/old.png" "$work/old.orig" "SIGXFSZ"
 [[ $(listing "$work/pics") == "$before" ]] || fail "SIGXFSZ left: $(listing "$work/pics")"
-echo "killed by SIGXFSZ while writing: the old picture whole, nothing left behind"
+echo "SIGXFSZ at its default: refused with exit 1, the old picture whole, nothing left behind"
 
 if [[ $(id -u) -eq 0 ]] && mkdir -p "$work/small" && mount -t tmpfs -o size=64k tmpfs "$work/small" 2>/dev/null; then
     mnt="$work/small"

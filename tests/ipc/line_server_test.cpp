@@ -373,6 +373,16 @@ TEST(LineClient, AsksOnceAndTellsEachWayItCanEnd) {
     refusing.acceptPeer = [](uid_t) { return false; };
     Served closed(path, refusing);
     EXPECT_EQ(ipc::ExchangeLine(path, "x", 5000).outcome, O::Closed);
+    closed.server->Stop();
+
+    // A listener the client's own check refuses gets nothing: the request
+    // is never sent, so a server that would answer it stays unasked.
+    Served impostor(path);
+    ASSERT_TRUE(impostor.server);
+    const ipc::Exchange refused = ipc::ExchangeLine(path, "secret", 1000, [](uid_t) { return false; });
+    EXPECT_EQ(refused.outcome, O::Impostor);
+    EXPECT_NE(refused.message.find("another user"), std::string::npos) << refused.message;
+    EXPECT_TRUE(impostor.TakeLines(1, 300).empty()) << "the request reached the listener";
 }
 
 }  // namespace

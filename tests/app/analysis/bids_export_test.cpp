@@ -95,6 +95,7 @@ protected:
         doc.recordings = {Entry("2026-12-17T09:15:02.125Z", 1, 4, 10, {{2, 2}}),
                           Entry("2026-12-17T09:15:05.000Z", 5, 3, 20, {})};
         doc.recordings[0].buttonsAtStart = 0;  // the second says nothing of buttons (an older version's)
+        doc.recordings[0].label = "reach\tleft";  // one TSV cell: the tab becomes a space
         doc.markers = {Marker("2026-12-17T09:14:58.002Z", "red"), Marker("2026-12-17T09:15:02.150Z", "green"),
                        Marker("2026-12-17T09:15:03.000Z", "blue"), Marker("2026-12-17T09:15:05.010Z", "white"),
                        Marker("2026-12-17T09:16:00.000Z", "red")};
@@ -243,9 +244,11 @@ TEST_F(BidsExportFile, ARunPerRecordingLineForLine) {
     EXPECT_NE(channels.find("\nbuttons\tn/a\tMISC\tcursor\tn/a\t"), std::string::npos);
 
     EXPECT_EQ(Read(dataset + "/sub-01/ses-1/sub-01_ses-1_scans.tsv"),
-              "filename\tacq_time\n"
-              "motion/sub-01_ses-1_task-draw_tracksys-cursor_run-1_motion.tsv\t2026-12-17T09:15:02.125Z\n"
-              "motion/sub-01_ses-1_task-draw_tracksys-cursor_run-2_motion.tsv\t2026-12-17T09:15:05.000Z\n");
+              "filename\tacq_time\tlabel\n"
+              "motion/sub-01_ses-1_task-draw_tracksys-cursor_run-1_motion.tsv\t2026-12-17T09:15:02.125Z\treach left\n"
+              "motion/sub-01_ses-1_task-draw_tracksys-cursor_run-2_motion.tsv\t2026-12-17T09:15:05.000Z\tn/a\n");
+    EXPECT_NE(Read(dataset + "/sub-01/ses-1/sub-01_ses-1_scans.json").find("\"label\": {\"Description\""),
+              std::string::npos);
     EXPECT_EQ(Read(dataset + "/participants.tsv"), "participant_id\nsub-01\n");
     EXPECT_NE(Read(dataset + "/dataset_description.json").find("\"BIDSVersion\": \"1.9.0\""), std::string::npos);
     EXPECT_NE(Read(dataset + "/README").find("(933, 261) is (0, 0) and 250 pixels make one"), std::string::npos);
@@ -277,7 +280,7 @@ TEST_F(BidsExportFile, RunsFollowOnAndFirstRunChoosesTheNumbers) {
 
     const std::string scans = Read(dataset + "/sub-01/ses-1/sub-01_ses-1_scans.tsv");
     EXPECT_EQ(std::count(scans.begin(), scans.end(), '\n'), 1 + 6);
-    EXPECT_NE(scans.find("_run-8_motion.tsv\t2026-12-17T09:15:05.000Z\n"), std::string::npos) << scans;
+    EXPECT_NE(scans.find("_run-8_motion.tsv\t2026-12-17T09:15:05.000Z\tn/a\n"), std::string::npos) << scans;
 }
 
 // --force replaces a run whole: its files, its scans row (not doubled), and
@@ -304,9 +307,9 @@ TEST_F(BidsExportFile, ForceReplacesARunWhole) {
     EXPECT_TRUE(fs::exists(dataset + "/sub-01/ses-1/motion/sub-01_ses-1_task-draw_tracksys-cursor_run-2_events.tsv"));
     // Without a sidecar there is no start time.
     EXPECT_EQ(Read(dataset + "/sub-01/ses-1/sub-01_ses-1_scans.tsv"),
-              "filename\tacq_time\n"
-              "motion/sub-01_ses-1_task-draw_tracksys-cursor_run-2_motion.tsv\t2026-12-17T09:15:05.000Z\n"
-              "motion/sub-01_ses-1_task-draw_tracksys-cursor_run-1_motion.tsv\tn/a\n");
+              "filename\tacq_time\tlabel\n"
+              "motion/sub-01_ses-1_task-draw_tracksys-cursor_run-2_motion.tsv\t2026-12-17T09:15:05.000Z\tn/a\n"
+              "motion/sub-01_ses-1_task-draw_tracksys-cursor_run-1_motion.tsv\tn/a\tn/a\n");
 }
 
 // A second subject adds to the dataset; the dataset's own files are kept,
@@ -390,14 +393,17 @@ TEST_F(BidsExportFile, AFullDiskLeavesWholeFilesOnly) {
     }
     EXPECT_EQ(Tree(), before);
 
-    // Room for the runs' files but not for the dataset's README: both runs
-    // are whole, the shared files are not written.
+    // Room for the runs' files but not for the dataset's README: nothing is
+    // put in place (no run without its row in the scans table), and the
+    // same command again exports each recording once, as into a new folder.
     fs::remove_all(dataset);
     {
         FileSizeLimit limit(1000);
         EXPECT_EQ(Export(Options()), 1);
     }
     EXPECT_NE(err.str().find("README: File too large"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(dataset));
+    ASSERT_EQ(Export(Options()), 0) << err.str();
     fs::remove_all(root + "/bids-whole");
     ASSERT_EQ(Export([&] {
                   BidsExportOptions whole = Options();
@@ -409,8 +415,8 @@ TEST_F(BidsExportFile, AFullDiskLeavesWholeFilesOnly) {
         EXPECT_EQ(path.find(".tmp"), std::string::npos) << path;
         if (content != "<folder>") EXPECT_EQ(content, Read(root + "/bids-whole/" + path)) << path;
     }
-    EXPECT_TRUE(fs::exists(dataset + "/sub-01/ses-1/motion/sub-01_ses-1_task-draw_tracksys-cursor_run-2_motion.json"));
-    EXPECT_FALSE(fs::exists(dataset + "/participants.tsv"));
+    EXPECT_FALSE(fs::exists(dataset + "/sub-01/ses-1/motion/sub-01_ses-1_task-draw_tracksys-cursor_run-3_motion.tsv"))
+        << "a recording exported twice";
 }
 
 TEST_F(BidsExportFile, DatasetFilesThatCannotBeUsedAreRefused) {

@@ -18,6 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/control/control_channel.h"
+#include "app/sidecar/sidecar_document.h"
+#include "app/sidecar/sidecar_journal.h"
 #include "ipc/socket_test_util.h"
 #include "platform/backend/headless.h"
 #include "platform/backend/virtual_clock.h"
@@ -32,23 +34,18 @@ using namespace qp;
 using Json = nlohmann::json;
 using qp::StopReason;
 
-// The window's side, as the dialog does it but without a window.
-struct TestHost : ControlHost {
-    explicit TestHost(Recorder& r) : recorder(r) {}
+// The window's side without a window: what only the window knows, and, as
+// a listener of the recorder, what the window would show of the channel's
+// requests (the period edit, the markers drawn).
+struct TestHost : ControlHost, RecorderListener {
+    explicit TestHost(Recorder& r) : recorder(r) { recorder.AddListener(this); }
+    ~TestHost() override { recorder.RemoveListener(this); }
     bool DialogOpen() override { return dialogOpen; }
-    int ApplyPeriod(std::uint32_t ms) override {
-        editPeriod = ms;
-        return recorder.ApplyPeriod(ms);
-    }
-    TargetChoice ChooseTarget(const std::string& path) override { return recorder.ChooseTarget(path); }
-    StartResult StartRecording(const StartOptions& options) override { return recorder.Start(options); }
     SIZE ClientSize() override { return SIZE{1197, 474}; }
     MarkerColour ChosenColour() override { return chosen; }
-    std::int64_t PlaceMarker(MarkerColour colour, POINT pixel) override {
-        drawn.push_back(pixel);
-        return recorder.PlaceMarker(colour, pixel);
-    }
     void Close() override { ++closes; }
+    void OnPeriodApplied(int periodMs) override { editPeriod = static_cast<std::uint32_t>(periodMs); }
+    void OnMarkerPlaced(MarkerColour, POINT pixel, int) override { drawn.push_back(pixel); }
 
     Recorder& recorder;
     bool dialogOpen = false;
@@ -195,6 +192,66 @@ TEST_F(ControlChannelTest, ATargetIsChosenAsTheCommandLineChoosesIt) {
     EXPECT_EQ(reply, Json::parse(R"({"ok":true,"target":")" + Target("notes") + R"(","fileLines":2})"));
 }
 
+// A target request that is refused changes nothing: the file chosen before
+// stays the target, open, and the next recording goes into it. The same file
+// named again (another path to it) stays open too.
+TEST_F(ControlChannelTest, ARefusedTargetKeepsTheOneChosenBefore) {
+    const std::string path = Target("kept.txt");
+    std::filesystem::create_directory(Target("folder"));
+    std::ofstream(Target("other.json")) << R"({"SoftwareName": "quillPath1_v1", "SampleFile": "other.txt"})";
+    AskOk(R"({"cmd":"target","path":")" + path + R"("})");
+    for (const std::string& refused : {Target("folder"), Target("other.json"), Target("missing/x.txt")}) {
+        const Json j = Ask(R"({"cmd":"target","path":")" + refused + R"("})");
+        ASSERT_EQ(j["ok"], false) << refused;
+        const std::string error = j["error"];
+        EXPECT_NE(error.find("the target is still " + path), std::string::npos) << error;
+        EXPECT_EQ(error.find(".;"), std::string::npos) << "doubled punctuation: " << error;
+        EXPECT_EQ(recorder.Status().target, path) << refused;
+        EXPECT_EQ(recorder.State(), RecorderState::TargetReady) << refused;
+    }
+    const Json same = AskOk(R"({"cmd":"target","path":")" + Target(".") + R"(/kept.txt"})");
+    EXPECT_EQ(recorder.Status().target, path) << same;
+    AskOk(R"({"cmd":"start","lines":2})");
+    Advance(500);
+    EXPECT_EQ(recorder.State(), RecorderState::TargetReady);
+    EXPECT_EQ(recorder.Status().fileLines, 2) << "the kept target was written to";
+}
+
+// A file keeps at most 20,000 events and 20,000 markers: the one past that
+// is refused with the reason, never dropped in silence, and the sidecar
+// written holds exactly the limit (and stays within what its reader takes).
+TEST_F(ControlChannelTest, EventsAndMarkersPastTheFilesLimitAreRefused) {
+    for (size_t i = 0; i < kMaxEvents; ++i) ASSERT_TRUE(recorder.NoteEvent(std::string(1000, 'e')));
+    for (size_t i = 0; i < kMaxMarkers; ++i) ASSERT_TRUE(recorder.PlaceMarker(MarkerColour::Red, POINT{10, 10}));
+    const Json event = Ask(R"({"cmd":"event","label":"one more","id":1})");
+    EXPECT_EQ(event["ok"], false);
+    EXPECT_NE(event["error"].get<std::string>().find("20000 events"), std::string::npos) << event;
+    const Json marker = Ask(R"({"cmd":"marker","grid":[0,0],"id":2})");
+    EXPECT_EQ(marker["ok"], false);
+    EXPECT_NE(marker["error"].get<std::string>().find("20000 markers"), std::string::npos) << marker;
+
+    const std::string path = Target("full.txt");
+    AskOk(R"({"cmd":"target","path":")" + path + R"("})");
+    const LoadedSidecar loaded = LoadSidecar(SidecarPathFor(path), "full.txt");
+    ASSERT_EQ(loaded.state, SidecarState::Ours) << loaded.detail;
+    EXPECT_EQ(loaded.doc.events.size(), kMaxEvents);
+    EXPECT_EQ(loaded.doc.markers.size(), kMaxMarkers);
+    EXPECT_EQ(Ask(R"({"cmd":"event","label":"still full"})")["ok"], false);
+}
+
+// A target whose sidecar cannot be kept is chosen all the same, and the
+// reply says why it has no sidecar (not only the tool's stderr).
+TEST_F(ControlChannelTest, ATargetWithoutItsSidecarSaysWhyInItsReply) {
+    const std::string path = Target("theirs.txt");
+    std::ofstream(SidecarPathFor(path)) << R"({"SoftwareName": "another program"})";
+    const Json reply = AskOk(R"({"cmd":"target","path":")" + path + R"("})");
+    ASSERT_TRUE(reply.contains("sidecarError")) << reply;
+    const std::string why = reply["sidecarError"];
+    EXPECT_NE(why.find("is left alone"), std::string::npos) << why;
+    EXPECT_NE(why.find("Recording numbers restart at 1 for this file."), std::string::npos) << why;
+    EXPECT_FALSE(AskOk(R"({"cmd":"target","path":")" + Target("ours.txt") + R"("})").contains("sidecarError"));
+}
+
 // Refusals, each with its message, the id echoed, and nothing changed.
 TEST_F(ControlChannelTest, RefusesWhatTheStateDoesNotAllow) {
     const std::string path = Target("r.txt");
@@ -219,6 +276,9 @@ TEST_F(ControlChannelTest, RefusesWhatTheStateDoesNotAllow) {
         EXPECT_EQ(j["id"], Json::parse(c.line)["id"]) << c.line;
     }
     EXPECT_EQ(AskOk(R"({"cmd":"status"})")["state"], "no target");
+    const Json refused = Ask(R"({"cmd":"target","path":")" + Target("folder") + R"("})");
+    EXPECT_NE(refused["error"].get<std::string>().find("; no target now"), std::string::npos) << refused;
+    EXPECT_EQ(refused["error"].get<std::string>().find(".;"), std::string::npos) << refused;
 
     AskOk(R"({"cmd":"target","path":")" + path + R"("})");
     AskOk(R"({"cmd":"start"})");
@@ -256,11 +316,11 @@ TEST_F(ControlChannelTest, RefusesWhatTheStateDoesNotAllow) {
     EXPECT_EQ(Ask(R"({"cmd":"status","x":1,"id":9})")["id"], 9);
 }
 
-// The period as the edit takes it: 0 becomes 1 ms, the largest is kept
-// within range; a marker without a colour takes the window's.
+// The period's range ends are taken as they are; a marker without a colour
+// takes the window's.
 TEST_F(ControlChannelTest, PeriodsAndMarkersAsTheWindowTakesThem) {
-    EXPECT_EQ(AskOk(R"({"cmd":"period","ms":0})")["periodMs"], 1);
-    EXPECT_EQ(AskOk(R"({"cmd":"period","ms":4294967295})")["periodMs"], 2147483647);
+    EXPECT_EQ(AskOk(R"({"cmd":"period","ms":1})")["periodMs"], 1);
+    EXPECT_EQ(AskOk(R"({"cmd":"period","ms":2147483647})")["periodMs"], 2147483647);
     const Json marker = AskOk(R"({"cmd":"marker","grid":[-1,1]})");
     EXPECT_EQ(marker["colour"], "green");
     EXPECT_EQ(marker["clientPixel"], Json::parse("[683, 11]"));

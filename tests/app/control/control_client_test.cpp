@@ -54,6 +54,29 @@ TEST(ControlClient, PrintsTheReplyAndExitsByItsOk) {
     }
 }
 
+// A reply nested deeper than any reply of the tool is not read; a reply
+// that cannot be written out is lost, and the exit status says so.
+TEST(ControlClient, ANestedReplyOrAnOutputThatFailsExitsWith1) {
+    TempFolder dir{"ipc"};
+    const std::string path = dir / "ctl.sock";
+    {
+        OneReply listener(path, R"({"ok":true,"x":)" + std::string(64, '[') + std::string(64, ']') + "}");
+        std::ostringstream out, err;
+        EXPECT_EQ(SendControlRequest(path, R"({"cmd":"status"})", out, err), 1);
+        listener.server->Stop();
+        EXPECT_EQ(out.str(), "");
+        EXPECT_NE(err.str().find("nested deeper than 64"), std::string::npos) << err.str();
+    }
+    {
+        OneReply listener(path, R"({"ok":true})");
+        std::ostream out(nullptr);  // every write fails, as on a full or closed standard output
+        std::ostringstream err;
+        EXPECT_EQ(SendControlRequest(path, R"({"cmd":"status"})", out, err), 1);
+        listener.server->Stop();
+        EXPECT_NE(err.str().find("could not be written to standard output"), std::string::npos) << err.str();
+    }
+}
+
 TEST(ControlClient, WithoutAReplySaysWhyOnStandardError) {
     TempFolder dir{"ipc"};
     const std::string path = dir / "ctl.sock";

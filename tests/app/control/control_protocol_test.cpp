@@ -31,8 +31,8 @@ TEST(ControlProtocol, ReadsEveryCommandAndItsFields) {
     const Request period = Parsed(R"({"cmd":"period","ms":5})");
     EXPECT_EQ(period.command, Command::Period);
     EXPECT_EQ(period.periodMs, 5u);
-    EXPECT_EQ(Parsed(R"({"cmd":"period","ms":0})").periodMs, 0u) << "as the edit takes it";
-    EXPECT_EQ(Parsed(R"({"cmd":"period","ms":4294967295})").periodMs, 4294967295u);
+    EXPECT_EQ(Parsed(R"({"cmd":"period","ms":1})").periodMs, 1u);
+    EXPECT_EQ(Parsed(R"({"cmd":"period","ms":2147483647})").periodMs, 2147483647u);
     EXPECT_EQ(Parsed(R"({"cmd":"period","ms":20.0})").periodMs, 20u);
 
     const Request target = Parsed(R"({"cmd":"target","path":"trials/é 1.txt"})");
@@ -53,6 +53,10 @@ TEST(ControlProtocol, ReadsEveryCommandAndItsFields) {
     EXPECT_EQ(event.command, Command::Event);
     EXPECT_EQ(event.label, "stimulus on");
     EXPECT_EQ(Parsed(R"({"cmd":"event","label":""})").label, "") << "an empty label is a label";
+    const std::string longest(1000, 'x');
+    EXPECT_EQ(Parsed(R"({"cmd":"event","label":")" + longest + R"("})").label, longest);
+    EXPECT_EQ(Parsed(R"({"cmd":"event","label":"Über \u00a0 \ud55c\uae00 \u00a1"})").label,
+              "Über \u00a0 한글 ¡") << "letters and spaces beyond ASCII are no controls";
 
     const Request marker = Parsed(R"({"cmd":"marker","colour":"red","grid":[0.5,-0.25]})");
     EXPECT_EQ(marker.command, Command::Marker);
@@ -71,7 +75,7 @@ TEST(ControlProtocol, KeepsTheIdAsGiven) {
 }
 
 struct BadLine {
-    const char* line;
+    std::string line;
     const char* mentions;  // the message names the problem
     bool hasId;
 };
@@ -92,9 +96,12 @@ TEST(ControlProtocol, RefusesEachKindOfBadLineWithAMessageNamingIt) {
         {R"({"cmd":"start","lable":"x","id":1})", "unknown field \"lable\" for start; its fields are label, lines", true},
         {R"({"cmd":"status","verbose":true})", "unknown field \"verbose\" for status, which takes none", false},
         {R"({"cmd":"period"})", "period needs \"ms\"", false},
-        {R"({"cmd":"period","ms":"5"})", "\"ms\" must be a whole number from 0 to 4294967295, not \"5\"", false},
-        {R"({"cmd":"period","ms":-1})", "\"ms\" must be a whole number", false},
-        {R"({"cmd":"period","ms":4294967296})", "\"ms\" must be a whole number", false},
+        {R"({"cmd":"period","ms":"5"})", "\"ms\" must be a whole number from 1 to 2147483647, not \"5\"", false},
+        {R"({"cmd":"period","ms":-1})", "\"ms\" must be a whole number from 1 to 2147483647, not -1", false},
+        {R"({"cmd":"period","ms":0})", "from 1 to 2147483647, not 0", false},
+        {R"({"cmd":"period","ms":2147483648})", "from 1 to 2147483647, not 2147483648", false},
+        {R"({"cmd":"period","ms":4294967295})", "from 1 to 2147483647, not 4294967295", false},
+        {R"({"cmd":"period","ms":18446744073709551615})", "from 1 to 2147483647, not 18446744073709551615", false},
         {R"({"cmd":"period","ms":2.5})", "not 2.5", false},
         {R"({"cmd":"period","ms":1e400})", "not JSON: number overflow", false},
         {R"({"cmd":"period","ms":null})", "\"ms\" must be a whole number", false},
@@ -113,6 +120,21 @@ TEST(ControlProtocol, RefusesEachKindOfBadLineWithAMessageNamingIt) {
         {R"({"cmd":"marker","grid":[0,"1"]})", "\"grid\" must be [x, y]", false},
         {R"({"cmd":"marker","grid":{"x":0,"y":0}})", "\"grid\" must be [x, y]", false},
         {R"({"cmd":"marker","grid":[0,1e6]})", "far outside the window", false},
+        // A member given twice is never read as its last value.
+        {R"({"cmd":"start","lines":3,"lines":null})", "member \"lines\" given twice", false},
+        {R"({"cmd":"status","cmd":"quit"})", "member \"cmd\" given twice", false},
+        {R"({"cmd":"event","id":7,"label":"a","label":"b"})", "member \"label\" given twice", true},
+        {R"({"cmd":"status","id":1,"id":2})", "member \"id\" given twice", false},
+        {R"({"cmd":"event","label":{"a":1,"a":2}})", "member \"a\" given twice", false},
+        // Labels: at most 1,000 bytes, no control characters.
+        {R"({"cmd":"event","label":")" + std::string(1001, 'x') + R"("})", "at most 1000 bytes of UTF-8, not 1001",
+         false},
+        {R"({"cmd":"start","label":")" + std::string(997, 'x') + R"(\u00e9\u00e9"})",
+         "at most 1000 bytes of UTF-8, not 1001", false},
+        {R"({"cmd":"event","label":"two\nlines"})", "control characters", false},
+        {R"({"cmd":"event","label":"a\ttab"})", "control characters", false},
+        {R"({"cmd":"event","label":"del\u007f"})", "control characters", false},
+        {R"({"cmd":"start","label":"next line \u0085"})", "control characters", false},
     };
     for (const BadLine& c : cases) {
         auto r = ParseRequest(c.line);
@@ -121,6 +143,28 @@ TEST(ControlProtocol, RefusesEachKindOfBadLineWithAMessageNamingIt) {
         EXPECT_NE(e->message.find(c.mentions), std::string::npos) << c.line << ": " << e->message;
         EXPECT_EQ(e->id.has_value(), c.hasId) << c.line;
     }
+}
+
+// Nesting is counted before anything is parsed: 64 levels are read, one
+// more is refused, and a line nested 32,000 deep is refused the same way
+// (a parser or a copy recursing through it would overflow the stack).
+// Brackets inside strings are text.
+TEST(ControlProtocol, RefusesLinesNestedDeeperThan64Levels) {
+    const auto nested = [](int arrays) {
+        return R"({"cmd":"status","id":)" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+    };
+    EXPECT_TRUE(std::holds_alternative<Request>(ParseRequest(nested(63)))) << "the object and 63 arrays";
+    for (int arrays : {64, 32000}) {
+        auto r = ParseRequest(nested(arrays));
+        const auto* e = std::get_if<RequestError>(&r);
+        ASSERT_NE(e, nullptr) << arrays;
+        EXPECT_EQ(e->message, "nested deeper than 64 arrays and objects: not read");
+        EXPECT_FALSE(e->id);
+    }
+    const std::string brackets(70, '[');
+    EXPECT_TRUE(std::holds_alternative<Request>(
+        ParseRequest(R"({"cmd":"event","label":"\")" + brackets + R"(\""})")))
+        << "brackets and escaped quotes in a string";
 }
 
 TEST(ControlProtocol, ParseErrorsReadAsSentences) {

@@ -260,10 +260,10 @@ TEST_F(RecorderTest, RecordingsAreNumberedAsTheirSidecarNumbersThemAndEveryEndIs
 // target it waits for the next one's sidecar.
 TEST_F(RecorderTest, AnEventGetsTheLineOfTheFirstDeadlineAtOrAfterIt) {
     const std::string path = dir + "/ev.txt";
-    EXPECT_EQ(recorder.NoteEvent("no target yet").line, std::nullopt);
+    EXPECT_EQ(recorder.NoteEvent("no target yet").value().line, std::nullopt);
     WriteLinesFromBefore(path, 3);
     Choose(path);
-    const EventNote ready = recorder.NoteEvent("ready");
+    const EventNote ready = recorder.NoteEvent("ready").value();
     EXPECT_EQ(ready.entry, std::nullopt);
     EXPECT_EQ(ready.line, std::nullopt);
     ASSERT_EQ(recorder.Start(), StartResult::Started);  // at 0: deadlines 50, 100, ... give lines 4, 5, ...
@@ -275,14 +275,14 @@ TEST_F(RecorderTest, AnEventGetsTheLineOfTheFirstDeadlineAtOrAfterIt) {
     std::vector<EventNote> notes;
     for (const Step& step : steps) {
         Advance(step.at - clock.Now());
-        notes.push_back(recorder.NoteEvent(std::to_string(step.at)));
+        notes.push_back(recorder.NoteEvent(std::to_string(step.at)).value());
     }
     Stall(2520);  // 450 .. 2850 skipped, 2900 taken as line 12
     clock.AdvanceTo(2921);
     steps.push_back({2921, 13});  // the deadline 2950
-    notes.push_back(recorder.NoteEvent(std::nullopt));
+    notes.push_back(recorder.NoteEvent(std::nullopt).value());
     recorder.Stop(StopReason::Command, AfterStop::KeepTarget);
-    EXPECT_EQ(recorder.NoteEvent("after").line, std::nullopt);
+    EXPECT_EQ(recorder.NoteEvent("after").value().line, std::nullopt);
 
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(notes[i].entry, 1) << steps[i].at;

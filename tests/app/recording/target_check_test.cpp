@@ -47,6 +47,9 @@ TEST_F(TargetCheck, OnlyAWholeJsonObjectNamingThisToolIsASidecar) {
         {"ours with something after it", ours + "\n0.5\t0.5\r\n", false},
         {"a sample file", "0.500000\t-0.250000\r\n0.500000\t-0.250000\r\n", false},
         {"empty", "", false},
+        {"our name, then a member nested 100,000 deep",
+         R"({"SoftwareName": "quillPath1_v1", "X": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         false},
     };
     for (const Case& c : cases) {
         const std::string path = dir + "/file.json";

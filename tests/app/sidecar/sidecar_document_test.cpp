@@ -190,6 +190,25 @@ TEST(SidecarDocument, EachLateRunAndSkipTakesOneLine) {
     EXPECT_EQ(plain, Json::parse(plain).dump(2) + "\n");
 }
 
+// Millisecond figures are written to the microsecond, without the binary
+// noise of the clock's arithmetic.
+TEST(SidecarDocument, MillisecondFiguresAreWrittenToTheMicrosecond) {
+    SidecarDocument doc = Doc("two.txt");
+    doc.recordings.push_back({"2026-12-17T09:15:02.125Z", 1, 1, 30000, "right button",
+                              {{431, 2, 149.4299800000008}, {900, 1, 0.0004999}}, {}, {1920, 1080}, {201, 202}});
+    doc.recordings[0].timing = TimingEntry{973.214, 0.9731, 0.0500000001, 1.2104999, 149.4299800000008, 0.31000000004,
+                                           29190, 2, 3, 1, 4000};
+    const std::string text = SidecarToJson(doc);
+    EXPECT_NE(text.find("{\"FirstLine\": 431, \"Count\": 2, \"MaxLateMs\": 149.43},"), std::string::npos) << text;
+    EXPECT_NE(text.find("{\"FirstLine\": 900, \"Count\": 1, \"MaxLateMs\": 0.0}"), std::string::npos) << text;
+    const Json timing = Json::parse(text)["Recordings"][0]["Timing"];
+    EXPECT_EQ(timing["LateMsP50"].dump(), "0.05");
+    EXPECT_EQ(timing["LateMsP99"].dump(), "1.21");
+    EXPECT_EQ(timing["LateMsMax"].dump(), "149.43");
+    EXPECT_EQ(timing["QueryMsP99"].dump(), "0.31");
+    EXPECT_EQ(timing["ReadingsPerSecond"], 973.214) << "not a duration: as it is";
+}
+
 // Timing and Scheduling are read strictly like every member the tool knows.
 TEST_F(SidecarDocumentTest, TimingAndSchedulingOfTheWrongKindOrRangeAreMalformed) {
     SidecarDocument doc = Doc("two.txt");

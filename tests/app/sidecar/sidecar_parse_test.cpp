@@ -131,6 +131,10 @@ TEST_F(SidecarParse, EveryKnownMemberIsCheckedAsWritten) {
          "damaged: bytes after the end of the document"},
         {"damaged before our name", R"({"Recordings": [}, "SoftwareName" : "quillPath1_v1", "SampleFile": "two.txt"})",
          "is this tool's sidecar, damaged"},
+        {"an unknown member nested 100,000 deep",
+         R"({"SoftwareName": "quillPath1_v1", "SampleFile": "two.txt", "Future": )" + std::string(100000, '[') +
+             std::string(100000, ']') + R"(, "Recordings": []})",
+         "damaged: arrays and objects nested deeper than 64"},
     };
     for (const auto& c : cases) {
         Write(c.text);

@@ -30,7 +30,8 @@ protected:
         win::ResetQuit();
         dir = folder.Path();
         // A dialog that needs more to be made is made by the test.
-        if constexpr (std::is_default_constructible_v<Dialog>) dlg = std::make_unique<Dialog>();
+        if constexpr (std::is_constructible_v<Dialog, qp::Recorder&>) dlg = std::make_unique<Dialog>(recorder);
+        else if constexpr (std::is_default_constructible_v<Dialog>) dlg = std::make_unique<Dialog>();
     }
     void TearDown() override {
         dlg.reset();
@@ -67,7 +68,7 @@ protected:
         wnd->GetWindowRect(&r);
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
-    qp::RecorderState State() const { return dlg->Recording().State(); }
+    qp::RecorderState State() const { return recorder.State(); }
     std::string Text(int id) const { return dlg->GetDlgItem(id)->GetWindowText().str(); }
     COLORREF ClientPixel(int x, int y) const {
         POINT p = Screen(x, y);
@@ -85,12 +86,13 @@ protected:
     void TypeInto(int id, const std::string& text) {
         ClickItem(id);
         hb.Key('A', MK_CONTROL);
+        if (text.empty()) hb.Key(VK_DELETE);  // typing nothing would leave the text selected
         hb.Type(text);
     }
 
     // Steps that choose `path` as the target through button 1002 and the save
     // dialog (a full path typed into its name box, then Enter; for a file that
-    // exists, Y to the question whether to replace it).
+    // exists, Y to the question whether to add the new lines at its end).
     // Steps: start with a right press, let `ms` pass, stop with a right press.
     void RecordFor(double ms) {
         hb.Step([this] { RightClickAt(933, 261); });
@@ -154,6 +156,7 @@ protected:
     CquillPath1_v1App app;  // installs the tool's resources, as at program start
     TempFolder folder{"app"};
     std::string dir;
+    qp::Recorder recorder;  // what the main dialog drives; it outlives the dialog
     std::unique_ptr<Dialog> dlg;
 };
 

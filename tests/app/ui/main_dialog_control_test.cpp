@@ -5,8 +5,10 @@
 // something are refused and status answers; quit ends the dialog as Close.
 #include <nlohmann/json.hpp>
 
-#include "app/control/control_channel.h"
+#include "app/sidecar/sidecar_document.h"
+#include "app/ui/dialog_control.h"
 #include "app_fixture.h"
+#include "app/ui/grid_drawing.h"
 #include "ipc/socket_test_util.h"
 #include "platform/ipc/line_server.h"
 
@@ -24,12 +26,14 @@ protected:
         ipc::ListenError error;
         server = ipc::LineServer::Listen(sock, error);
         ASSERT_TRUE(server) << error.message;
-        channel = std::make_unique<ControlChannel>(*server, dlg->Recording(), *dlg);
-        dlg->SetControlChannel(channel.get());
+        // As the application wires them: the dialog knows whether a script
+        // is connected, the channel starts once the dialog is up.
+        dlg = std::make_unique<CquillPath1_v1Dlg>(recorder, [this] { return control && control->ClientsConnected(); });
+        control = std::make_unique<DialogControl>(*server, recorder, *dlg);
+        dlg->WhenUp([this] { control->Start(); });
     }
     void TearDown() override {
-        if (dlg) dlg->SetControlChannel(nullptr);
-        channel.reset();
+        control.reset();
         server.reset();
         MainDialogTest::TearDown();
     }
@@ -43,7 +47,7 @@ protected:
 
     std::string sock;
     std::unique_ptr<ipc::LineServer> server;
-    std::unique_ptr<ControlChannel> channel;
+    std::unique_ptr<DialogControl> control;
 };
 
 TEST_F(MainDialogControlTest, TheEditsShowWhatTheChannelAppliedAndQuitEndsAsClose) {
@@ -77,10 +81,59 @@ TEST_F(MainDialogControlTest, TheEditsShowWhatTheChannelAppliedAndQuitEndsAsClos
     EXPECT_EQ(Lines(Read(path)).size(), 10u);
 }
 
+// The window shows what the recorder did for the channel as for its own
+// input: a requested marker appears once, where a click at its grid point
+// would have put it; a recording started by a request begins its trail
+// where the pointer is, not where the trail last ended.
+TEST_F(MainDialogControlTest, AMarkerIsDrawnOnceAndARequestedRecordingsTrailStartsAtThePointer) {
+    const std::string path = dir + "/m.txt";
+    const POINT before{300, 300}, at{700, 150}, to{700, 400};
+    const POINT marker{1058, 136};  // grid (0.5, 0.5)
+    std::unique_ptr<testutil::Client> c;
+    Json replies = Json::array();
+    int blueInBox = 0, blueAll = 0;
+    COLORREF onTrail = 0, fromBefore = 0, fromCorner = 0;
+    hb.Step([&] {
+        c = std::make_unique<testutil::Client>(sock);
+        MoveTo(before.x, before.y);
+    });
+    hb.Step([&] { MoveTo(at.x, at.y); });
+    hb.Step([&] {
+        Send(*c, R"({"cmd":"target","path":")" + path + "\"}\n" R"({"cmd":"start"})" "\n"
+                 R"({"cmd":"marker","colour":"blue","grid":[0.5,0.5]})" "\n");
+    });
+    hb.Step([&] {
+        for (int i = 0; i < 3; ++i) replies.push_back(Reply(*c));
+        MoveTo(to.x, to.y);
+    });
+    hb.Step([&] {
+        const SIZE client{1197, 474};
+        for (int y = 0; y < client.cy; ++y)
+            for (int x = 0; x < client.cx; ++x) {
+                if (ClientPixel(x, y) != RGB(0, 0, 255)) continue;
+                ++blueAll;
+                if (std::abs(x - marker.x) <= 10 && std::abs(y - marker.y) <= 10) ++blueInBox;
+            }
+        onTrail = ClientPixel(at.x, (at.y + to.y) / 2);
+        fromBefore = ClientPixel((before.x + to.x) / 2, (before.y + to.y) / 2);
+        fromCorner = ClientPixel(to.x / 2, to.y / 2);
+        hb.Key(VK_ESCAPE);
+    });
+    Run();
+    for (const Json& r : replies) EXPECT_EQ(r["ok"], true) << r;
+    EXPECT_GT(blueInBox, 0) << "the marker is drawn";
+    EXPECT_EQ(blueAll, blueInBox) << "and nowhere else";
+    EXPECT_EQ(onTrail, qp::kTrailColour) << "the trail runs from the pointer at the start";
+    EXPECT_NE(fromBefore, qp::kTrailColour) << "not from where the pointer was before";
+    EXPECT_NE(fromCorner, qp::kTrailColour) << "nor from the client's corner";
+    const Json doc = Json::parse(Read(SidecarPathFor(path)));
+    EXPECT_EQ(doc["Markers"].size(), 1u);
+}
+
 TEST_F(MainDialogControlTest, WhileAClientIsConnectedAFailureGoesToStderrAndTheNotice) {
     const std::string path = dir + "/f.txt";
     FailingIo io;
-    dlg->Recording().UseIo(&io);
+    recorder.UseIo(&io);
     std::unique_ptr<testutil::Client> c;
     CWnd* activeAfter = nullptr;
     std::string err;

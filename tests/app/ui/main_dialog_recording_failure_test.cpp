@@ -37,7 +37,7 @@ TEST_F(MainDialogTest, AFailedWriteStopsTheRecordingWithOneMessage) {
         {ENOSPC, true}, {EDQUOT, true}, {EFBIG, true}, {EIO, false}, {EACCES, false},
     };
     FailingIo io;
-    dlg->Recording().UseIo(&io);
+    recorder.UseIo(&io);
     std::vector<std::string> texts;
     for (const auto& c : cases) {
         const std::string path = dir + "/w" + std::to_string(c.err) + ".txt";
@@ -47,8 +47,8 @@ TEST_F(MainDialogTest, AFailedWriteStopsTheRecordingWithOneMessage) {
             texts.push_back(StaticTextOf(Active()));
             EXPECT_NE(State(), RecorderState::Recording);
             EXPECT_EQ(State(), c.keepsTarget ? RecorderState::TargetReady : RecorderState::NoTarget);
-            EXPECT_EQ(!dlg->Recording().Status().target.empty(), c.keepsTarget);
-            EXPECT_EQ(dlg->Recording().LastRecording().reason, StopReason::WriteFailed);
+            EXPECT_EQ(!recorder.Status().target.empty(), c.keepsTarget);
+            EXPECT_EQ(recorder.LastRecording().reason, StopReason::WriteFailed);
             EXPECT_EQ(hb.Cursor(), backend::CursorShape::Arrow);
             hb.Advance(500);  // ticks under the message add nothing
         });
@@ -104,7 +104,7 @@ TEST_P(FileSizeLimitTest, StopsTheRecordingAtTheLastWholeLine) {
     std::optional<FileSizeLimit> limit;
     std::string text;
     // The limit holds for the sidecar as well: this is about the sample file.
-    hb.Step([this] { dlg->Recording().SetSidecarEnabled(false); });
+    hb.Step([this] { recorder.SetSidecarEnabled(false); });
     ChooseTarget(path);
     hb.Step([this] { RightClickAt(933, 261); });
     hb.Step([&] {
@@ -152,7 +152,7 @@ TEST_F(MainDialogTest, AFullDiskStopsTheRecordingAndARightPressResumesWhenThereI
     hb.Step([this] {
         // The sidecar would take the last free page itself: this is about the
         // sample file alone.
-        dlg->Recording().SetSidecarEnabled(false);
+        recorder.SetSidecarEnabled(false);
         TypeInto(IDC_EDIT_PERIOD, "1");
     });
     ChooseTarget(path);
@@ -161,7 +161,7 @@ TEST_F(MainDialogTest, AFullDiskStopsTheRecordingAndARightPressResumesWhenThereI
     hb.Step([&] {
         ASSERT_NE(Active(), dlg.get()) << "the write error is shown";
         texts.push_back(StaticTextOf(Active()));
-        whole = dlg->Recording().Status().fileLines;
+        whole = recorder.Status().fileLines;
         EXPECT_NE(State(), RecorderState::NoTarget);
         EXPECT_NE(State(), RecorderState::Recording);
         hb.Advance(1000);
@@ -200,7 +200,7 @@ TEST_F(MainDialogTest, AFailedCloseAtAStopLeavesNoTarget) {
     const LocaleEnv korean("ko_KR.UTF-8");
     const std::string a = dir + "/a.txt", b = dir + "/b.txt";
     FailingIo io;
-    dlg->Recording().UseIo(&io);
+    recorder.UseIo(&io);
     std::string text;
     ChooseTarget(a);
     hb.Step([this] { RightClickAt(933, 261); });
@@ -213,8 +213,8 @@ TEST_F(MainDialogTest, AFailedCloseAtAStopLeavesNoTarget) {
         text = StaticTextOf(Active());
         EXPECT_NE(State(), RecorderState::Recording);
         EXPECT_EQ(State(), RecorderState::NoTarget);
-        EXPECT_FALSE(!dlg->Recording().Status().target.empty());
-        EXPECT_EQ(dlg->Recording().LastRecording().reason, StopReason::RightButton);
+        EXPECT_FALSE(!recorder.Status().target.empty());
+        EXPECT_EQ(recorder.LastRecording().reason, StopReason::RightButton);
         io.closeErr = 0;
         hb.Key(VK_RETURN);
     });
@@ -238,7 +238,7 @@ TEST_F(MainDialogTest, AFailedCloseOfTheOldTargetStillMovesTheRecordingToTheNewO
     const LocaleEnv korean("ko_KR.UTF-8");
     const std::string a = dir + "/a.txt", b = dir + "/b.txt";
     FailingIo io;
-    dlg->Recording().UseIo(&io);
+    recorder.UseIo(&io);
     std::string text;
     std::int64_t linesInB = 0;
     ChooseTarget(a);
@@ -253,18 +253,18 @@ TEST_F(MainDialogTest, AFailedCloseOfTheOldTargetStillMovesTheRecordingToTheNewO
         io.closeErr = 0;
         // The old file's recording ended (the apply button's period began a
         // second one, the new target ended that); a third runs in the new file.
-        EXPECT_EQ(dlg->Recording().LastRecording().number, 3);
-        EXPECT_EQ(dlg->Recording().LastRecording().target, b);
+        EXPECT_EQ(recorder.LastRecording().number, 3);
+        EXPECT_EQ(recorder.LastRecording().target, b);
         hb.Key(VK_RETURN);
     });
     hb.Step([this] { hb.Advance(100); });
     hb.Step([&] {
         EXPECT_EQ(State(), RecorderState::Recording);
         EXPECT_NE(State(), RecorderState::NoTarget);
-        EXPECT_EQ(dlg->Recording().Status().target, b);
+        EXPECT_EQ(recorder.Status().target, b);
         EXPECT_EQ(Text(IDC_EDIT_TARGET), b);
         RightClickAt(933, 261);
-        linesInB = dlg->Recording().Status().fileLines;
+        linesInB = recorder.Status().fileLines;
         hb.Key(VK_ESCAPE);
     });
     RunAndDestroy();
@@ -286,7 +286,7 @@ TEST_F(MainDialogTest, AFailedCloseAndARefusedNewTargetAreToldInOneMessage) {
     const std::string a = dir + "/a.txt", fifo = dir + "/pipe.txt";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     FailingIo io;
-    dlg->Recording().UseIo(&io);
+    recorder.UseIo(&io);
     std::vector<std::string> texts;
     ChooseTarget(a);
     hb.Step([this] { RightClickAt(933, 261); });
@@ -299,7 +299,7 @@ TEST_F(MainDialogTest, AFailedCloseAndARefusedNewTargetAreToldInOneMessage) {
         texts.push_back(StaticTextOf(Active()));
         EXPECT_NE(State(), RecorderState::Recording);
         EXPECT_EQ(State(), RecorderState::NoTarget);
-        EXPECT_FALSE(!dlg->Recording().Status().target.empty());
+        EXPECT_FALSE(!recorder.Status().target.empty());
         EXPECT_EQ(Text(IDC_EDIT_TARGET), "");
         hb.Key(VK_RETURN);
     });
@@ -321,7 +321,7 @@ TEST_F(MainDialogTest, AFailedCloseAtTheEndGoesToStderrInOneLine) {
     const LocaleEnv korean("ko_KR.UTF-8");
     const std::string a = dir + "/a.txt";
     FailingIo io;
-    dlg->Recording().UseIo(&io);
+    recorder.UseIo(&io);
     ChooseTarget(a);
     hb.Step([this] { RightClickAt(933, 261); });
     hb.Step([&] { hb.Advance(100); });
@@ -334,8 +334,8 @@ TEST_F(MainDialogTest, AFailedCloseAtTheEndGoesToStderrInOneLine) {
     const bool closed = dlg->CloseTargetAtExit();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(closed);
-    EXPECT_EQ(dlg->Recording().LastRecording().reason, StopReason::Closed);
-    EXPECT_FALSE(!dlg->Recording().Status().target.empty());
+    EXPECT_EQ(recorder.LastRecording().reason, StopReason::Closed);
+    EXPECT_FALSE(!recorder.Status().target.empty());
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find(a + "에 액세스하는 동안 하드웨어 입출력 오류가 발생했습니다. ("), std::string::npos) << err;
     testing::internal::CaptureStderr();
@@ -353,7 +353,7 @@ TEST_F(MainDialogTest, AQuitRequestEndsTheRecordingAsALostDisplay) {
     dlg->DoModal();
     EXPECT_TRUE(dlg->CloseTargetAtExit());
     // A quit that no signal asked for comes from the display going away.
-    EXPECT_EQ(dlg->Recording().LastRecording().reason, StopReason::DisplayLost);
+    EXPECT_EQ(recorder.LastRecording().reason, StopReason::DisplayLost);
 }
 
 // A pipe, a device or a folder as target: refused at once with the path, no
@@ -383,7 +383,7 @@ TEST_F(MainDialogTest, AFileWhoseLastLineHasNoEndGetsOneBeforeTheFirstSample) {
     hb.Step([this] { MoveTo(683, 511); });
     hb.Step([this] { hb.Advance(50); });
     hb.Step([this] {
-        EXPECT_EQ(dlg->Recording().Status().fileLines, 3) << "the old last line ended, one sample";
+        EXPECT_EQ(recorder.Status().fileLines, 3) << "the old last line ended, one sample";
         RightClickAt(900, 300);
         hb.Key(VK_ESCAPE);
     });

@@ -91,7 +91,7 @@ TEST_F(MainDialogTest, AnAppliedPeriodTicksFromThatMomentRecordingOrNot) {
     hb.Step([this] { RightClickAt(933, 261); });
     hb.Step([this] { hb.Advance(9); });   // +39: nothing
     hb.Step([&] {
-        counts.push_back(!dlg->Recording().Status().target.empty() ? 0 : 99);
+        counts.push_back(!recorder.Status().target.empty() ? 0 : 99);
         hb.Advance(1);                    // +40
     });
     hb.Step([this] { hb.Advance(200); }); // +60 ... +240: ten more
@@ -138,9 +138,9 @@ TEST_F(MainDialogTest, CancelInTheSaveDialogAppliesThePeriodAndNothingElse) {
     hb.Step([this] { ClickItem(IDC_APPLY_SETTINGS); });
     hb.Step([this] { hb.Key(VK_ESCAPE); });
     hb.Step([this] {
-        EXPECT_EQ(dlg->m_nAppliedPeriod, 20u);
+        EXPECT_EQ(recorder.PeriodMs(), 20);
         EXPECT_EQ(State(), RecorderState::NoTarget);
-        EXPECT_FALSE(!dlg->Recording().Status().target.empty());
+        EXPECT_FALSE(!recorder.Status().target.empty());
         EXPECT_EQ(Text(IDC_EDIT_TARGET), "");
         hb.Key(VK_ESCAPE);
     });
@@ -264,7 +264,7 @@ TEST_F(MainDialogTest, AFailedOpenIsReportedAndLeavesNoTarget) {
         }
         hb.Step([this] {
             EXPECT_EQ(State(), RecorderState::NoTarget);
-            EXPECT_FALSE(!dlg->Recording().Status().target.empty());
+            EXPECT_FALSE(!recorder.Status().target.empty());
             RightClickAt(933, 261);  // no recording: the missing-target message
         });
         hb.Step([this] {

@@ -61,7 +61,7 @@ TEST_F(SamplingTest, AStalledInterfaceNeitherStopsTicksNorGrowsTheHandOver) {
         limit = dlg->View().m_pScope->m_nHistoryLimit;
         const int before = ChartCount();
         hb.Stall(5000);  // the interface does nothing for 5 s
-        const SamplingRecord r = dlg->Recording().LastRecording().sampling;
+        const SamplingRecord r = recorder.LastRecording().sampling;
         EXPECT_EQ(r.lines, 5000u) << "every tick taken while the interface stalled";
         EXPECT_TRUE(r.lateRuns.empty());
         EXPECT_EQ(ChartCount(), before) << "nothing reached the chart yet";
@@ -127,7 +127,7 @@ TEST_F(SamplingTest, LateTicksAndGapsAreTakenAndRecorded) {
     SamplingRecord r;
     hb.Step([this] { RightClickAt(933, 261); });
     hb.Step([&] {
-        r = dlg->Recording().LastRecording().sampling;
+        r = recorder.LastRecording().sampling;
         hb.Key(VK_ESCAPE);
     });
     RunAndDestroy();

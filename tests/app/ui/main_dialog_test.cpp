@@ -46,19 +46,74 @@ TEST_F(MainDialogTest, EnterWhileTypingThePeriodEndsTheTool) {
     hb.Step([this] { hb.Key(VK_RETURN); });
     EXPECT_EQ(Run(), IDOK);
     EXPECT_EQ(dlg->View().m_nPlotPeriod, 75u) << "OK reads the edits out";
-    EXPECT_EQ(dlg->m_nAppliedPeriod, 50u) << "only button 1002 applies the period";
+    EXPECT_EQ(recorder.PeriodMs(), 50) << "only button 1002 applies the period";
 }
 
-TEST_F(MainDialogTest, PeriodTextsAreReadAsTheCLibraryReadsThem) {
-    struct Case { const char* text; UINT value; } cases[] = {
-        {"-5", 4294967291u}, {"20ms", 20u}, {"  7", 7u},
+// Button 1002 puts in force a whole number from 1 to 2147483647 (spaces
+// around it allowed) and nothing else: any other text is refused with the
+// edit's message, the period in force stays, and the save dialog opens all
+// the same.
+TEST_F(MainDialogTest, ThePeriodButtonAppliesOnlyAWholeNumberInRange) {
+    struct Case { const char* text; bool refused; int inForce; } cases[] = {
+        {"20", false, 20}, {" 7 ", false, 7}, {"1", false, 1}, {"2147483647", false, 2147483647},
+        {"-5", true, 50}, {"99999999999", true, 50}, {"4294967296", true, 50}, {"2.5", true, 50},
+        {"0", true, 50}, {"20ms", true, 50}, {"abc", true, 50}, {"", true, 50},
     };
-    for (const auto& c : cases) {
-        dlg = std::make_unique<CquillPath1_v1Dlg>();
-        hb.Step([this, c] { TypeInto(IDC_EDIT_PERIOD, c.text); });
-        hb.Step([this] { ClickItem(IDOK); });
-        EXPECT_EQ(Run(), IDOK) << c.text;
-        EXPECT_EQ(dlg->View().m_nPlotPeriod, c.value) << c.text;
+    for (const Case& c : cases) {
+        dlg = std::make_unique<CquillPath1_v1Dlg>(recorder);
+        std::string shown;
+        bool saveDialogOpened = false;
+        hb.Step([this, &c] { TypeInto(IDC_EDIT_PERIOD, c.text); });
+        hb.Step([this] { ClickItem(IDC_APPLY_SETTINGS); });
+        if (c.refused) {
+            hb.Step([&] {
+                shown = StaticTextOf(Active());
+                hb.Key(VK_RETURN);  // dismisses the message
+            });
+        }
+        hb.Step([&] {
+            saveDialogOpened = Active() && Active() != dlg.get();
+            hb.Key(VK_ESCAPE);
+        });
+        hb.Step([&] {
+            EXPECT_EQ(recorder.PeriodMs(), c.inForce) << c.text;
+            hb.Key(VK_ESCAPE);
+        });
+        EXPECT_EQ(RunAndDestroy(), IDCANCEL) << c.text;
+        EXPECT_TRUE(saveDialogOpened) << c.text;
+        EXPECT_EQ(shown, c.refused ? "Enter a positive whole number." : "") << c.text;
+    }
+}
+
+// Choosing a file that exists asks first and says what will happen: the new
+// lines go at its end; Yes chooses it as it is, in either language.
+TEST_F(MainDialogTest, TheQuestionForAnExistingFileSaysTheNewLinesGoAtItsEnd) {
+    struct Case { const char* locale; const char* question; } cases[] = {
+        {"ko_KR.UTF-8", "old.txt이(가) 이미 있습니다.\n새 줄은 파일 끝에 추가됩니다. 계속하시겠습니까?"},
+        {"en_US.UTF-8", "old.txt already exists.\nThe new lines will be added at its end. Continue?"},
+    };
+    const std::string path = dir + "/old.txt";
+    for (const Case& c : cases) {
+        const LocaleEnv env(c.locale);
+        WriteFile(path, "0.5\t0.5\r\n");
+        dlg = std::make_unique<CquillPath1_v1Dlg>(recorder);
+        std::string shown;
+        hb.Step([this] { ClickItem(IDC_APPLY_SETTINGS); });
+        hb.Step([&] {
+            hb.Type(path);
+            hb.Key(VK_RETURN);
+        });
+        hb.Step([&] {
+            shown = StaticTextOf(Active());
+            hb.Key('Y');
+        });
+        hb.Step([this] {
+            EXPECT_EQ(State(), RecorderState::TargetReady);
+            hb.Key(VK_ESCAPE);
+        });
+        RunAndDestroy();
+        EXPECT_EQ(shown, c.question) << c.locale;
+        EXPECT_EQ(Read(path), "0.5\t0.5\r\n") << "kept, to be appended to";
     }
 }
 
@@ -163,7 +218,7 @@ TEST_F(MainDialogTest, TheCommandLinesTargetIsLeftAloneByARunThatEndsBeforeTheWi
     std::ofstream(unended, std::ios::binary) << "0.100000\t0.200000";
     for (const std::string& target : {dir + "/new.txt", unended}) {
         SCOPED_TRACE(target);
-        dlg = std::make_unique<CquillPath1_v1Dlg>();
+        dlg = std::make_unique<CquillPath1_v1Dlg>(recorder);
         CommandLineOptions options;
         options.output = target;
         options.record = true;

@@ -21,6 +21,7 @@ struct FakeDisplay {
     std::atomic<int> x{7}, y{9};
     std::atomic<int> shift{0};            // what the sampling source adds to x
     std::atomic<bool> ignoresMoves{false};
+    std::atomic<bool> grabbed{false};     // another client holds the pointer
 };
 
 class FakeSource : public SteadyClockSource {
@@ -51,6 +52,7 @@ public:
         }
         return Position(reached);
     }
+    bool GrabbedByAnother() override { return m_display.grabbed; }
 
 private:
     FakeDisplay& m_display;
@@ -111,5 +113,16 @@ TEST_F(ValidationRunTest, ADisplayThatIgnoresTheMovesEndsWithStatus2) {
     EXPECT_NE(m_err.str().find("the pointer did not move to"), std::string::npos) << m_err.str();
     EXPECT_NE(m_err.str().find("(it stayed at (7, 9))"), std::string::npos) << m_err.str();
     EXPECT_NE(m_err.str().find("needs an X11 session"), std::string::npos) << m_err.str();
+    EXPECT_TRUE(FolderEmpty());
+}
+
+// The same refusal on an X11 display whose pointer another program holds
+// grabbed names the grab, not the session.
+TEST_F(ValidationRunTest, APointerGrabbedByAnotherProgramIsNamed) {
+    m_display.ignoresMoves = true;
+    m_display.grabbed = true;
+    EXPECT_EQ(Run(), 2);
+    EXPECT_NE(m_err.str().find("another program holds the pointer grabbed"), std::string::npos) << m_err.str();
+    EXPECT_EQ(m_err.str().find("X11 session"), std::string::npos) << m_err.str();
     EXPECT_TRUE(FolderEmpty());
 }
