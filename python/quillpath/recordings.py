@@ -171,6 +171,12 @@ def _recordings(path, lines, side_path, doc, period):
         period_ms = _whole(entry, "SamplingPeriodMs", where, 1)
         first = _whole(entry, "FirstLine", where, 1)
         count = _whole(entry, "LineCount", where)
+        if entry.get("StopReason") == "recording":
+            # Killed while recording: the lines up to the next entry are its.
+            following = [_whole(e, "FirstLine", where, 1) for e in entries[number:number + 1]
+                         if isinstance(e, dict)]
+            until = following[0] - 1 if following else len(lines)
+            count = max(count, until - first + 1)
         if first + count - 1 > len(lines):
             raise ValueError(f"{where} ends at line {first + count - 1}; {path} holds {len(lines)}")
         if first <= previous_end and count > 0:

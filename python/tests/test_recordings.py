@@ -88,6 +88,23 @@ class AgainstTheTool(InFolder):
         self.assertEqual([m["colour"] for m in one.markers], ["red"])
         self.assertEqual([(m["colour"], m["grid"]) for m in two.markers], [("red", (0.5, 0.5)), ("blue", (-0.5, -0.5))])
 
+    def test_a_killed_recording_and_an_ended_half_line(self):
+        # A recording the tool was killed in ("recording", counted at its
+        # last save) takes the lines up to the next entry; an interrupted one
+        # keeps its count, so the half line ended after it ("0.000000") lies
+        # outside every recording.
+        lines = sample_lines((0.1, 0.1), (0.2, 0.2), (0.3, 0.3)) + b"0.000000\r\n" + \
+            sample_lines((0.4, 0.4), (0.5, 0.5), (0.6, 0.6), (0.7, 0.7))
+        entry = {"StartDateTime": "2026-12-17T09:15:02.125Z", "SamplingPeriodMs": 10}
+        self.write("killed.txt", lines)
+        self.write("killed.json", json.dumps({
+            "SoftwareName": "quillPath1_v1", "SampleFile": "killed.txt",
+            "Recordings": [dict(entry, FirstLine=1, LineCount=3, StopReason="interrupted"),
+                           dict(entry, FirstLine=5, LineCount=1, StopReason="recording")]}))
+        recs = quillpath.read_recordings("killed.txt")
+        self.assertEqual(rows_of(recs), trajectories("killed.txt"))
+        self.assertEqual([len(r) for r in recs], [3, 4])
+
     def test_a_file_without_sidecar_is_one_recording_at_the_period_given(self):
         self.write("plain.txt", sample_lines((0.0, 0.0), (0.5, -0.5), (1.0, -1.0)))
         with self.assertRaisesRegex(ValueError, "period"):
