@@ -48,6 +48,7 @@
 
 #include "app/common/marker_colour.h"
 #include "app/common/period.h"
+#include "app/recording/line_stream.h"
 #include "app/recording/sampler.h"
 #include "app/sidecar/sidecar_journal.h"
 #include "platform/backend/sampling_source.h"
@@ -157,6 +158,11 @@ public:
     // A button went down or up during recording `recording` (its entry), as
     // its sidecar lists it; told by Poll, the rest before the recording's end.
     virtual void OnButtonChanged(int recording, const ButtonChange& change) {}
+    // An event was noted (NoteEvent), with the label it was given.
+    virtual void OnEventNoted(const EventNote& note, const std::optional<std::string>& label) {}
+    // A marker was placed: its colour and its place in grid units, as its
+    // sidecar entry has them.
+    virtual void OnMarkerPlaced(MarkerColour colour, double gridX, double gridY) {}
 };
 
 // What a marker or an event past the file's limit is refused with.
@@ -190,6 +196,11 @@ public:
     // starts (platform/backend/realtime.h); the first refusal is told on
     // stderr once, every recording's outcome goes into its record.
     void SetRealtime(bool enabled) { m_realtime = enabled; }
+    // A stream that gets every line of every recording as it is written,
+    // stamped on its own clock (line_stream.h); its recordings' sidecar
+    // entries name it ("Lsl"). Null: none. It outlives the recorder; set it
+    // while not recording.
+    void UseLineStream(LineStream* stream) { m_stream = stream; }
     // The sample writer's system calls (tests put failing ones in); only
     // while no target is open.
     void UseIo(SampleWriter::Io* io) { m_file.UseIo(io); }
@@ -264,6 +275,7 @@ private:
     void SaveWhileRecording();
     void EndEntry(StopReason why);
     void TakeSidecarNote();
+    void UpdateLsl(const SamplingRecord& record);
 
     // Listeners are told once the outermost call has settled the state.
     void Deliver();
@@ -290,6 +302,8 @@ private:
     int m_targetRecordings = 0;  // recordings of the target's sidecar (or since it was chosen)
     double m_lastSaveMs = 0;
     size_t m_buttonsTold = 0;  // the running recording's button changes told so far
+    LineStream* m_stream = nullptr;
+    std::uint64_t m_streamDroppedAtStart = 0;  // the stream's drops when the recording started
 };
 
 }  // namespace qp
