@@ -1,7 +1,10 @@
 // The publisher: the queue, its thread, and what each queued item becomes.
 #include "app/lsl/publisher.h"
 
+#include <pthread.h>
+
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 
@@ -11,6 +14,14 @@
 #include "platform/lsl/clock.h"
 
 namespace qp {
+
+namespace {
+
+// How long lines gather before they are sent: a sample reaches an inlet at
+// most this much later, for a fraction of the wake-ups (docs/timing.md).
+constexpr std::chrono::microseconds kGatherTime{2000};
+
+}  // namespace
 
 std::unique_ptr<LslPublisher> LslPublisher::Create(int periodMs, const std::string& sourceId, std::string& error,
                                                    const lsl::Config& config) {
@@ -103,6 +114,7 @@ void LslPublisher::Flush() {
 // ------------------------------------------------------------------ the thread
 
 void LslPublisher::Run() {
+    pthread_setname_np(pthread_self(), "lsl publisher");
     std::vector<Item> batch;
     for (;;) {
         {
@@ -117,9 +129,13 @@ void LslPublisher::Run() {
             batch.swap(m_queue);
         }
         for (const Item& item : batch) Handle(item);
+        PushChunk();
         // Periods applied one after another (the default, then the command
         // line's) make the outlet again once.
         if (m_wantedPeriodMs != m_periodMs) MakeTrajectory(m_wantedPeriodMs);
+        // What comes meanwhile goes out together: at a period of 1 ms this
+        // and the outlet's thread wake every few lines, not at each.
+        std::this_thread::sleep_for(kGatherTime);
     }
 }
 
@@ -152,9 +168,19 @@ void LslPublisher::PushLine(const StreamedLine& line) {
     }
     m_buttons = line.buttons;
     ++m_linesSent;
-    const std::array<double, 3> values{line.x, line.y, static_cast<double>(line.buttons)};
-    std::lock_guard<std::mutex> lock(m_outletMutex);
-    if (m_trajectory) m_trajectory->PushSample(values, line.time);
+    m_chunkValues.insert(m_chunkValues.end(), {line.x, line.y, static_cast<double>(line.buttons)});
+    m_chunkTimes.push_back(line.time);
+}
+
+// The lines gathered so far, to the outlet in one go.
+void LslPublisher::PushChunk() {
+    if (m_chunkTimes.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_outletMutex);
+        if (m_trajectory) m_trajectory->PushChunk(m_chunkValues, m_chunkTimes);
+    }
+    m_chunkValues.clear();
+    m_chunkTimes.clear();
 }
 
 void LslPublisher::PushText(const std::string& text, double time) {
@@ -164,6 +190,7 @@ void LslPublisher::PushText(const std::string& text, double time) {
 // The old outlet goes first: its ports and its place in discovery are free
 // for the new one with the same source id, which inlets then find again.
 void LslPublisher::MakeTrajectory(int periodMs) {
+    PushChunk();  // the lines before the change, at the old rate
     m_periodMs = periodMs;
     {
         std::lock_guard<std::mutex> lock(m_outletMutex);

@@ -19,7 +19,8 @@
 //                      takes its stamp
 //   a line             a button event for each button whose state differs
 //                      from the line before (stamped with the line's
-//                      deadline), then the sample
+//                      deadline), then the sample, gathered with the
+//                      batch's other lines into one push
 //   stop, event,       stamped when the recorder told them
 //   marker
 //   period applied     the trajectory outlet is made again at its rate,
@@ -91,6 +92,7 @@ private:
     void Run();
     void Handle(const Item& item);
     void PushLine(const StreamedLine& line);
+    void PushChunk();
     void PushText(const std::string& text, double time);
     void MakeTrajectory(int periodMs);
 
@@ -118,6 +120,7 @@ private:
     StreamBegin m_current;                  // the recording whose lines come
     std::int64_t m_linesSent = 0;           // of it
     unsigned m_buttons = 0;                 // its last line's
+    std::vector<double> m_chunkValues, m_chunkTimes;  // lines gathered for the outlet
     bool m_toldLost = false;                // a failed re-creation was told
 
     std::thread m_thread;  // last: started once the rest is made
