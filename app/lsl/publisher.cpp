@@ -3,12 +3,14 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
 
 #include "app/common/buttons.h"
+#include "app/common/grid_units.h"
 #include "app/common/marker_colour.h"
 #include "app/lsl/stream_setup.h"
 #include "platform/lsl/clock.h"
@@ -87,8 +89,11 @@ void LslPublisher::OnEventNoted(const EventNote& note, const std::optional<std::
     Queue(Text{NotedEventText(label, note.entry, note.line), ClockSeconds()});
 }
 
-void LslPublisher::OnMarkerPlaced(MarkerColour colour, double gridX, double gridY) {
-    Queue(Text{MarkerEventText(MarkerColourName(colour), gridX, gridY), ClockSeconds()});
+// In grid units, as the marker's sidecar entry has it.
+void LslPublisher::OnMarkerPlaced(MarkerColour colour, POINT clientPixel, int scale) {
+    scale = std::clamp(scale, 1, 4);
+    Queue(Text{MarkerEventText(MarkerColourName(colour), GridX(clientPixel.x, scale), GridY(clientPixel.y, scale)),
+               ClockSeconds()});
 }
 
 // The sampling thread passes here once a line: the notify only when the

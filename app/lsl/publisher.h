@@ -66,7 +66,7 @@ public:
     void OnRecordingStopped(const RecordingRecord& record) override;
     void OnPeriodApplied(int periodMs) override;
     void OnEventNoted(const EventNote& note, const std::optional<std::string>& label) override;
-    void OnMarkerPlaced(MarkerColour colour, double gridX, double gridY) override;
+    void OnMarkerPlaced(MarkerColour colour, POINT clientPixel, int scale) override;
 
     // Waits until everything queued so far has been pushed into the outlets
     // (tests, and the end).

@@ -9,7 +9,6 @@
 // skips are numbered in file lines already and go in as they are.
 #include "app/recording/recorder.h"
 
-#include "app/common/grid_units.h"
 #include "app/common/utc_time.h"
 #include "app/common/version.h"
 
@@ -271,9 +270,6 @@ std::optional<std::int64_t> Recorder::PlaceMarker(MarkerColour colour, POINT cli
             }
             m_pending.push_back([=](RecorderListener& l) { l.OnMarkerPlaced(colour, clientPixel, scale); });
         }
-        scale = std::clamp(scale, 1, 4);
-        m_pending.push_back([colour, x = GridX(clientPixel.x, scale), y = GridY(clientPixel.y, scale)](
-                                RecorderListener& l) { l.OnMarkerPlaced(colour, x, y); });
     }
     Deliver();
     if (!kept) return std::nullopt;
@@ -320,7 +316,6 @@ std::optional<EventNote> Recorder::NoteEvent(const std::optional<std::string>& l
             m_journal.Save();
             TakeSidecarNote();
         }
-        m_pending.push_back([note, label](RecorderListener& l) { l.OnEventNoted(note, label); });
     }
     Deliver();
     if (!kept) return std::nullopt;

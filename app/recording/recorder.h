@@ -158,11 +158,6 @@ public:
     // A button went down or up during recording `recording` (its entry), as
     // its sidecar lists it; told by Poll, the rest before the recording's end.
     virtual void OnButtonChanged(int recording, const ButtonChange& change) {}
-    // An event was noted (NoteEvent), with the label it was given.
-    virtual void OnEventNoted(const EventNote& note, const std::optional<std::string>& label) {}
-    // A marker was placed: its colour and its place in grid units, as its
-    // sidecar entry has them.
-    virtual void OnMarkerPlaced(MarkerColour colour, double gridX, double gridY) {}
 };
 
 // What a marker or an event past the file's limit is refused with.

@@ -135,7 +135,8 @@ TEST_F(PublisherTest, ARecordingReachesAnInletLineByLineWithItsEvents) {
     Advance(100);                // lines 4, 5: left down at 4
     clock.JumpTo(clock.Now() + 120);  // a late tick: lines 6, 7 caught up
     recorder.Poll();
-    const qp::EventNote note = recorder.NoteEvent("cue");
+    const std::optional<qp::EventNote> note = recorder.NoteEvent("cue");
+    ASSERT_TRUE(note && note->line);
     recorder.PlaceMarker(qp::MarkerColour::Blue, POINT{933 + 250, 261});
     Advance(30);                 // line 8
     recorder.Stop(qp::StopReason::Command, qp::AfterStop::ReleaseTarget);
@@ -164,7 +165,7 @@ TEST_F(PublisherTest, ARecordingReachesAnInletLineByLineWithItsEvents) {
     EXPECT_EQ(stamps[0], samples[0].timestamp);
     EXPECT_EQ(told[1], Json::parse(R"({"event":"button","recording":1,"line":4,"button":"left","down":true})"));
     EXPECT_EQ(stamps[1], samples[2].timestamp);
-    EXPECT_EQ(told[2], (Json{{"event", "event"}, {"label", "cue"}, {"recording", 1}, {"line", *note.line}}));
+    EXPECT_EQ(told[2], (Json{{"event", "event"}, {"label", "cue"}, {"recording", 1}, {"line", *note->line}}));
     EXPECT_EQ(told[3], Json::parse(R"({"event":"marker","colour":"blue","grid":[1.0,0.0]})"));
     EXPECT_EQ(told[4], Json::parse(R"({"event":"stop","recording":1,"reason":"command","lineCount":7})"));
     EXPECT_LE(stamps[2], stamps[3]);
