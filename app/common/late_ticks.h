@@ -24,7 +24,7 @@ struct LateRun {
 struct SkippedTicks {
     int64_t afterLine = 0;
     int64_t count = 0;
-    std::optional<double> lslTime;
+    std::optional<double> lslTime = std::nullopt;
     bool operator==(const SkippedTicks&) const = default;
 };
 

@@ -50,7 +50,7 @@ TEST(StreamSetup, EventTextsAreJsonWithTheControlChannelsNames) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.text, c.want);
-        EXPECT_NO_THROW((void)Json::parse(c.text)) << c.text;
+        EXPECT_TRUE(Json::accept(c.text)) << c.text;
     }
 }
 
