@@ -7,7 +7,9 @@
 #   share/metainfo/org.quillpath.quillPath1_v1.metainfo.xml
 #   share/doc/quillpath1-v1/   README.md, LICENSE, CHANGELOG.md, CITATION.cff,
 #                              copyright, changelog.Debian.gz, docs/ (with the
-#                              sidecar's schema), examples/
+#                              sidecar's schema), examples/, python/examples/
+#   lib/python3/dist-packages/quillpath/ (prefix /usr), else
+#   lib/python3.<minor>/dist-packages/quillpath/   the Python package
 #
 # cmake --install build [--prefix P] installs them; cpack (make package)
 # makes a .deb of them.
@@ -63,6 +65,31 @@ install(FILES ${CMAKE_BINARY_DIR}/dist/${QP_APP_ID}.metainfo.xml DESTINATION ${C
 install(FILES README.md LICENSE CHANGELOG.md CITATION.cff ${QP_DIST}/copyright ${QP_CHANGELOG_GZ}
   DESTINATION ${QP_DOC_DIR})
 install(DIRECTORY docs examples DESTINATION ${QP_DOC_DIR})
+# The Python package's examples, where docs/python.md links to them.
+install(DIRECTORY python/examples DESTINATION ${QP_DOC_DIR}/python PATTERN __pycache__ EXCLUDE)
+
+# ---- the Python package quillpath (python/quillpath, sources only: no
+# bytecode). Where Debian's Python looks: lib/python3/dist-packages under
+# /usr (the Debian package, make install PREFIX=/usr), else
+# lib/python3.<minor>/dist-packages of the build machine's python3 (as
+# /usr/local/lib/python3.11/dist-packages). The prefix is known only when
+# installing (cmake --install --prefix, cpack), so the folder is chosen then.
+file(GLOB QP_PYTHON_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/python/quillpath/*.py)
+find_program(QP_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(QP_PYTHON3 python3)
+set(QP_PYTHON3_MINOR "")
+if(QP_PYTHON3)
+  execute_process(COMMAND ${QP_PYTHON3} -c "import sys; print(sys.version_info[1])"
+    OUTPUT_VARIABLE QP_PYTHON3_MINOR OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+install(CODE "
+  set(qp_python_lib lib/python3/dist-packages)
+  if(NOT \"\${CMAKE_INSTALL_PREFIX}\" MATCHES \"^/usr/?$\" AND NOT \"${QP_PYTHON3_MINOR}\" STREQUAL \"\")
+    set(qp_python_lib lib/python3.${QP_PYTHON3_MINOR}/dist-packages)
+  endif()
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${qp_python_lib}/quillpath\" TYPE FILE
+       FILES ${QP_PYTHON_FILES})
+")
 
 # ---- the Debian package (make package). Debian package names take no
 # capitals or underscores, hence quillpath1-v1.
@@ -84,6 +111,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # found at run time through fontconfig, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-nanum, fonts-dejavu-core")
+# The Python package quillpath is for experiment scripts; the tool runs
+# without Python.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3")
 include(CPack)
 
 # ---- the tests of all this: install into a temporary prefix, make the

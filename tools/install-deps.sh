@@ -27,6 +27,7 @@ TESTS=(
   desktop-file-utils appstream groff-base man-db
   python3  # the tick bench's statistics
   python3-jsonschema  # the end-to-end scripts check every sidecar against docs/sidecar.schema.json
+  python3-numpy  # the Python module's tests of read_recordings(..., numpy=True)
   lintian  # the package test runs it on the Debian package
   dbus-daemon  # a private bus for the stand-in RealtimeKit of the real-time test
   clang libclang-rt-14-dev  # make fuzz: clang with libFuzzer and its sanitizer run-time

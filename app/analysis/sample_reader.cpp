@@ -76,8 +76,12 @@ std::variant<std::vector<RecordingSpan>, std::string> RecordingsFromSidecar(
             return "recording " + std::to_string(i + 1) + " of the sidecar ends at line " +
                    std::to_string(end) + ", the file holds " + std::to_string(fileLines) + " lines";
         RecordingSpan span{r.firstLine, r.lineCount, r.samplingPeriodMs, r.skippedTicks};
-        if (r.stopReason == StopReasonText(StopReason::Recording) ||
-            r.stopReason == StopReasonText(StopReason::Interrupted)) {
+        // A running entry (the tool was killed and the file not chosen
+        // since) is behind by up to a save's interval: the lines after it
+        // are its. An interrupted one was counted from the file's whole
+        // lines when it was repaired, and keeps that count (a half line
+        // ended after it lies outside every recording).
+        if (r.stopReason == StopReasonText(StopReason::Recording)) {
             const int64_t until = i + 1 < entries.size() ? entries[i + 1].firstLine - 1 : fileLines;
             span.lines = std::max(span.lines, until - r.firstLine + 1);
         }

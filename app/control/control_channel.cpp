@@ -153,6 +153,7 @@ std::string ControlChannel::Target(const Request& request) {
     Json fields = Json::object();
     fields["target"] = s.target;
     fields["fileLines"] = s.fileLines;
+    if (choice.endedHalfLine) fields["note"] = HalfLineEndedText(s.target);
     // Chosen, but without its sidecar: the script hears why, and that the
     // recordings into this file are counted afresh.
     if (const std::optional<std::string> problem = m_recorder.SidecarProblem())

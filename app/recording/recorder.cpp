@@ -209,7 +209,10 @@ TargetChoice Recorder::OpenTarget(const std::string& path) {
         return choice;
     }
     m_state = RecorderState::TargetReady;
-    m_journal.Open(m_file.Path(), m_file.LinesAtOpen());
+    choice.endedHalfLine = m_file.EndedHalfLineAtOpen();
+    m_journal.Open(m_file.Path(), m_file.LinesAtOpen(), choice.endedHalfLine);
+    if (choice.endedHalfLine)
+        m_pending.push_back([text = HalfLineEndedText(path)](RecorderListener& l) { l.OnHalfLineEnded(text); });
     m_targetRecordings = SidecarWritten() ? static_cast<int>(m_journal.Document().recordings.size()) : 0;
     TakeSidecarNote();
     if (recording) StartRecording(now);
@@ -245,6 +248,11 @@ SampleWriter::Error Recorder::Stop(StopReason why, AfterStop after) {
     }
     Deliver();
     return error;
+}
+
+std::string HalfLineEndedText(const std::string& path) {
+    return "The last line of " + ToValidUtf8(path) +
+           " had no line end. One was added so that the new lines start on a line of their own.";
 }
 
 std::string MarkersFullText() {

@@ -93,6 +93,10 @@ struct TargetChoice {
     SampleWriter::Error oldClose;  // closing the previous target failed
     SampleWriter::Error open;      // the new one was refused
     bool kept = false;             // the target chosen before is still the target
+    // The new one's last line had no line end: one was added, so the first
+    // new line starts on a line of its own (the half line stays, outside
+    // every recording).
+    bool endedHalfLine = false;
 };
 
 // The record of a recording, running or ended.
@@ -151,6 +155,9 @@ public:
     // Start began a recording (not the new entry that a period or target
     // changed while recording begins).
     virtual void OnRecordingStarted(const RecordingRecord& record) {}
+    // The target chosen ended with a half line (no line end): one was added
+    // before the new lines; `text` says so, once, for the user.
+    virtual void OnHalfLineEnded(const std::string& text) {}
     // A marker was placed at a client pixel (device pixels at `scale`).
     virtual void OnMarkerPlaced(MarkerColour colour, POINT clientPixel, int scale) {}
     // An event was noted.
@@ -160,6 +167,8 @@ public:
     virtual void OnButtonChanged(int recording, const ButtonChange& change) {}
 };
 
+// What is said of a target whose last line had no line end.
+std::string HalfLineEndedText(const std::string& path);
 // What a marker or an event past the file's limit is refused with.
 std::string MarkersFullText();
 std::string EventsFullText();

@@ -43,7 +43,7 @@ int64_t SidecarJournal::CurrentFirstLine() const {
 }
 
 JournalStatus SidecarJournal::Open(const std::string& targetPath,
-                                   std::optional<int64_t> existingLines) {
+                                   std::optional<int64_t> existingLines, bool halfLineEnded) {
     if (!m_enabled) return JournalStatus::NoTarget;
     if (m_recording) {
         EndRecording(StopReason::TargetChanged, Current() ? Current()->lineCount : 0);
@@ -68,7 +68,7 @@ JournalStatus SidecarJournal::Open(const std::string& targetPath,
         // are gone; it starts afresh.
         if (lines > 0) {
             m_doc = std::move(loaded.doc);
-            RepairStaleRecording(m_doc, lines);
+            RepairStaleRecording(m_doc, halfLineEnded ? lines - 1 : lines);
         }
         break;
     case SidecarState::TooLarge:

@@ -69,9 +69,11 @@ public:
     // "interrupted"); a sidecar of ours for a file without lines is started
     // afresh. Markers held since the last Close() go in. Writes the sidecar
     // at once. Opening while recording first ends that recording with
-    // "target changed" at the last known line count.
+    // "target changed" at the last known line count. halfLineEnded: the
+    // last of existingLines is a half line the writer has just ended; a stale
+    // entry is repaired without it, so it lies outside every recording.
     JournalStatus Open(const std::string& targetPath,
-                       std::optional<int64_t> existingLines = std::nullopt);
+                       std::optional<int64_t> existingLines = std::nullopt, bool halfLineEnded = false);
     // Releases the target; markers placed from now on wait for the next one.
     void Close();
 

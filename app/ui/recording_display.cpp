@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/common/grid_units.h"
+#include "app/ui/telling.h"
 #include "app/ui/window_points.h"
 #include "platform/backend/backend.h"
 #include "res/resource_ids.h"
@@ -51,6 +52,9 @@ void RecordingDisplay::OnTargetChosen(const std::string& path, bool opened) {
     m_view.m_strTargetLocation = opened ? CString(path.c_str()) : CString();
     m_dialog.UpdateData(FALSE);
 }
+
+// Said once, on stderr: nothing is wrong, and no box should wait for it.
+void RecordingDisplay::OnHalfLineEnded(const std::string& text) { TellOnStderr("note: ", text.c_str()); }
 
 void RecordingDisplay::OnRecordingStarted(const RecordingRecord&) {
     SetCursor(LoadCursor(nullptr, IDC_CROSS));

@@ -45,6 +45,7 @@ public:
 private:
     void OnPeriodApplied(int periodMs) override;
     void OnTargetChosen(const std::string& path, bool opened) override;
+    void OnHalfLineEnded(const std::string& text) override;
     void OnRecordingStarted(const RecordingRecord& record) override;
     void OnMarkerPlaced(MarkerColour colour, POINT clientPixel, int scale) override;
     void OnRecordingStopped(const RecordingRecord&) override { FeedChart(); }

@@ -70,6 +70,7 @@ SampleWriter::Error SampleWriter::Open(const std::string& path) {
     m_size = 0;
     m_linesAtOpen = 0;
     m_lines = 0;
+    m_endedHalfLine = false;
 
     // A pipe, device or socket is refused before it is opened: opening a pipe
     // for writing waits for a reader. A missing file is created below.
@@ -120,6 +121,7 @@ SampleWriter::Error SampleWriter::Open(const std::string& path) {
             return refuse(e);
         }
         ++lines;
+        m_endedHalfLine = true;
     }
     m_linesAtOpen = lines;
     m_lines = lines;

@@ -105,6 +105,9 @@ public:
     // ended), and now. Both stay readable after Close.
     std::int64_t LinesAtOpen() const { return m_linesAtOpen.load(std::memory_order_relaxed); }
     std::int64_t Lines() const { return m_lines.load(std::memory_order_relaxed); }
+    // Whether Open found the last line without its line end and ended it
+    // (the last of LinesAtOpen is then that half line).
+    bool EndedHalfLineAtOpen() const { return m_endedHalfLine; }
 
 private:
     Error Fail(int err) const { return SampleFileError::FromErrno(err, m_path); }
@@ -120,6 +123,7 @@ private:
     off_t m_size = 0;  // bytes of whole lines in the file
     std::string m_line;
     std::atomic<std::int64_t> m_linesAtOpen{0};
+    bool m_endedHalfLine = false;
     std::atomic<std::int64_t> m_lines{0};
 
     // Shared with the syncing thread.

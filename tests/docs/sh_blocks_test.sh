@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every ```sh block of the given Markdown pages as a user would paste
 # it: each in an empty temporary folder of its own, under an Xvfb of its
-# own, with the program found on PATH as quillPath1_v1. A block passes when
+# own, with the program found on PATH as quillPath1_v1 and the Python
+# package quillpath of the source tree importable. A block passes when
 # it exits 0 (run with bash -e -o pipefail) within its time limit and every
 # sidecar it left matches docs/sidecar.schema.json. Whatever a block left
 # running (a tool in the background) is ended with the block.
@@ -22,6 +23,9 @@ trap 'stop_xvfb; rm -rf "$work"' EXIT
 mkdir "$work/bin"
 ln -s "$app" "$work/bin/quillPath1_v1"
 export PATH="$work/bin:$PATH"
+# The Python package as a checkout gives it, as installed it would be
+# found; no bytecode left in the source tree.
+export PYTHONPATH="$here/../../python${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 # Leaks inside the system's libraries (D-Bus, X11) are not ours to report.
 export LSAN_OPTIONS="suppressions=$e2e/lsan.supp:print_suppressions=0"
 

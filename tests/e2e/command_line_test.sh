@@ -76,14 +76,6 @@ PY
 echo "file-size limit: exit 1, $(wc -l <"$work/limited.txt") whole lines, $(head -1 "$work/err")"
 
 # --- 5. the period edit's values, applied with the button
-# Windows titled like the tool: the dialog, and a message box over it.
-tool_windows() {
-    local w n=0
-    for w in $(xdotool search --name . 2>/dev/null); do
-        [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == quillPath1_v1 ]] && n=$((n + 1))
-    done
-    echo "$n"
-}
 sock="$work/control.sock"
 start_app "$app" --control "$sock"
 # The text typed, the period in force afterwards, whether it is refused.

@@ -118,3 +118,13 @@ cpu_percent() {
     a=$(cpu_ticks "$1"); sleep "$2"; b=$(cpu_ticks "$1")
     awk -v a="$a" -v b="$b" -v hz="$hz" -v s="$2" 'BEGIN { printf "%.2f", (b - a) * 100 / hz / s }'
 }
+
+# tool_windows: how many windows are titled like the tool (the dialog and the
+# message boxes over it).
+tool_windows() {
+    local w n=0
+    for w in $(xdotool search --name . 2>/dev/null); do
+        [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == quillPath1_v1 ]] && n=$((n + 1))
+    done
+    echo "$n"
+}

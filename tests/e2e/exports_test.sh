@@ -70,6 +70,15 @@ echo "trajectories: long and normalised as expected; a malformed file: exit 1, $
 bids="$work/bids"
 "$app" --export-bids "$work/trials.txt" --bids-dir "$bids" --subject 01 --session 1 --task draw \
     >"$work/out" 2>"$work/err" || fail "export of subject 01: $(cat "$work/err")"
+# Subject 02's first attempt fails (a file-size limit no file fits under): the dataset stays as it was, and the same command again
+# exports the recording once (the validator below sees the result).
+before=$(cd "$bids" && find . -type f -exec md5sum {} + | sort)
+rc=0
+bash -c 'ulimit -f 0; exec "$@"' limited "$app" --export-bids "$work/trials.txt" --bids-dir "$bids" --subject 02 \
+    --session 1 --task draw --recording 2 >/dev/null 2>"$work/err" || rc=$?
+[[ $rc -eq 1 ]] || fail "an export past the file-size limit: exit $rc ($(cat "$work/err"))"
+[[ $(cd "$bids" && find . -type f -exec md5sum {} + | sort) == "$before" && ! -e "$bids/sub-02" ]] ||
+    fail "a failed export changed the dataset: $(cd "$bids" && find . | sort)"
 "$app" --export-bids "$work/trials.txt" --bids-dir "$bids" --subject 02 --session 1 --task draw --recording 2 \
     >>"$work/out" 2>"$work/err" || fail "export of subject 02: $(cat "$work/err")"
 for f in sub-01/ses-1/sub-01_ses-1_scans.tsv sub-02/ses-1/sub-02_ses-1_scans.tsv participants.tsv \

@@ -14,14 +14,6 @@ source "$(dirname "$0")/e2e_lib.sh"
 e2e_start
 # The save dialog in Korean.
 export LC_ALL=ko_KR.UTF-8
-# Windows titled like the tool: the dialog, and its message boxes.
-tool_windows() {
-    local w n=0
-    for w in $(xdotool search --name . 2>/dev/null); do
-        [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == quillPath1_v1 ]] && n=$((n + 1))
-    done
-    echo "$n"
-}
 
 # --- 1. SIGKILL during a recording at 50 ms
 start_app "$app"

@@ -67,14 +67,14 @@ bool Eventually(F condition) {
 
 TEST_F(WriterTest, OpenCountsTheLinesThereAndEndsAnUnendedLastOne) {
     const std::string big((1 << 20) + 7000, 'x');  // longer than one read
-    struct Case { const char* name; bool exists; std::string before; int lines; std::string after; } cases[] = {
-        {"missing", false, "", 0, ""},
-        {"empty", true, "", 0, ""},
-        {"ended", true, "a\r\nb\r\n", 2, "a\r\nb\r\n"},
-        {"line feed only", true, "a\n", 1, "a\n"},
-        {"unended", true, "a\r\nb", 2, "a\r\nb\r\n"},
-        {"one byte", true, "z", 1, "z\r\n"},
-        {"long, unended", true, "a\n" + big, 2, "a\n" + big + "\r\n"},
+    struct Case { const char* name; bool exists; std::string before; int lines; std::string after; bool ended; } cases[] = {
+        {"missing", false, "", 0, "", false},
+        {"empty", true, "", 0, "", false},
+        {"ended", true, "a\r\nb\r\n", 2, "a\r\nb\r\n", false},
+        {"line feed only", true, "a\n", 1, "a\n", false},
+        {"unended", true, "a\r\nb", 2, "a\r\nb\r\n", true},
+        {"one byte", true, "z", 1, "z\r\n", true},
+        {"long, unended", true, "a\n" + big, 2, "a\n" + big + "\r\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,6 +85,7 @@ TEST_F(WriterTest, OpenCountsTheLinesThereAndEndsAnUnendedLastOne) {
         EXPECT_TRUE(w.IsOpen());
         EXPECT_EQ(w.LinesAtOpen(), c.lines);
         EXPECT_EQ(Read(), c.after) << "mended before any sample";
+        EXPECT_EQ(w.EndedHalfLineAtOpen(), c.ended);
         ASSERT_FALSE(w.WriteLine(kLine));
         EXPECT_EQ(w.Lines(), c.lines + 1);
         EXPECT_FALSE(w.Close());

@@ -28,7 +28,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-# ---- every file, and nothing else
+# ---- every file, and nothing else (no bytecode of the Python package)
 icon_sizes=$(identify -format '%wx%h\n' "$source/res/icon128.ico" | sort -un)
 [[ -n "$icon_sizes" ]] || fail "no image sizes read from res/icon128.ico"
 expected=(
@@ -42,7 +42,14 @@ for size in $icon_sizes; do expected+=("share/icons/hicolor/$size/apps/$id.png")
 # every file of docs/ and examples/, the copyright file and the changelog in
 # Debian's form.
 for f in README.md LICENSE CHANGELOG.md CITATION.cff copyright changelog.Debian.gz; do expected+=("$doc/$f"); done
-while IFS= read -r f; do expected+=("$doc/$f"); done < <(cd "$source" && find docs examples -type f | sort)
+while IFS= read -r f; do expected+=("$doc/$f"); done < <(cd "$source" && find docs examples python/examples -type f -not -path '*/__pycache__/*' | sort)
+# The Python package, sources only, where the system's python3 looks under a
+# prefix other than /usr.
+python=/usr/bin/python3
+[[ -x $python ]] || python=python3
+minor=$("$python" -c 'import sys; print(sys.version_info[1])')
+pylib=lib/python3.$minor/dist-packages
+while IFS= read -r f; do expected+=("$pylib/quillpath/${f##*/}"); done < <(cd "$source" && find python/quillpath -name '*.py' | sort)
 for f in "${expected[@]}"; do
     [[ -f "$prefix/$f" ]] || fail "missing $f"
 done
@@ -50,6 +57,22 @@ done
 found=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [[ "$found" == "$wanted" ]] || fail "installed files differ:$(diff <(echo "$wanted") <(echo "$found") | sed 's/^/\n  /')"
+
+# ---- the Python package imports from the system's python3, from that
+# folder and, installed under /usr, from Debian's own; both are on its path
+# (the latter as /usr/local's).
+import_check='import quillpath, sys; print(quillpath.__file__); quillpath.Recorder; quillpath.launch; quillpath.read_recordings'
+where=$(PYTHONPATH="$prefix/$pylib" "$python" -B -c "$import_check") || fail "quillpath does not import from $prefix/$pylib"
+[[ "$where" == "$prefix/$pylib/quillpath/__init__.py" ]] || fail "quillpath imported from $where"
+usr=$(mktemp -d /tmp/qp_install_usr_XXXXXX)
+DESTDIR="$usr" cmake --install "$build" --prefix /usr >/dev/null
+where=$(PYTHONPATH="$usr/usr/lib/python3/dist-packages" "$python" -B -c "$import_check") ||
+    fail "quillpath does not import from /usr/lib/python3/dist-packages"
+[[ "$where" == "$usr/usr/lib/python3/dist-packages/quillpath/__init__.py" ]] || fail "quillpath under /usr imported from $where"
+[[ -z "$(find "$usr" -name '__pycache__' -o -name '*.pyc')" ]] || fail "bytecode installed under /usr"
+rm -rf "$usr"
+"$python" -c 'import sys; sys.exit(not {"/usr/local/'"$pylib"'", "/usr/lib/python3/dist-packages"} <= set(sys.path))' ||
+    fail "$python does not look in /usr/local/$pylib and /usr/lib/python3/dist-packages"
 
 # ---- validators
 desktop="$prefix/share/applications/$id.desktop"

@@ -47,6 +47,8 @@ for need in "${needs[@]}"; do
     depends_on "$need" || fail "Depends lacks $need: $depends"
 done
 depends_on libsdl2-2.0-0 || fail "Depends lacks SDL: $depends"
+# The Python package is for scripts: Python is suggested, not needed.
+[[ "$(field Suggests)" == python3 ]] || fail "Suggests is '$(field Suggests)', not python3"
 
 # ---- files, under /usr
 contents=$(dpkg-deb --contents "$deb" | awk '{ print $6 }' | grep -v '/$' | sed 's|^\./||' | sort)
@@ -54,15 +56,26 @@ doc=usr/share/doc/quillpath1-v1
 for f in "usr/bin/$prog" "usr/share/applications/$id.desktop" "usr/share/man/man1/$prog.1.gz" \
     "usr/share/metainfo/$id.metainfo.xml" "usr/share/icons/hicolor/48x48/apps/$id.png" \
     "$doc/copyright" "$doc/changelog.Debian.gz" "$doc/README.md" "$doc/LICENSE" "$doc/CHANGELOG.md" \
-    "$doc/CITATION.cff" "$doc/docs/sidecar.schema.json" $(cd "$source" && find docs examples -type f | sed "s|^|$doc/|"); do
+    "$doc/CITATION.cff" "$doc/docs/sidecar.schema.json" $(cd "$source" && find docs examples python/examples -type f -not -path '*/__pycache__/*' | sed "s|^|$doc/|"); do
     grep -qx "$f" <<<"$contents" || fail "the package lacks /$f"
 done
+# The Python package, its sources and nothing else.
+pylib=usr/lib/python3/dist-packages/quillpath
+[[ "$(grep "^$pylib/" <<<"$contents" | sed 's|.*/||' | sort)" == "$(cd "$source/python/quillpath" && ls *.py | sort)" ]] ||
+    fail "the package's /$pylib holds: $(grep "^$pylib/" <<<"$contents" | tr '\n' ' ')"
 # The licence, the copyright file and the schema as in the source; the
 # manual page and the changelog compressed.
 dpkg-deb -x "$deb" "$out/root"
 for pair in LICENSE:LICENSE dist/copyright:copyright docs/sidecar.schema.json:docs/sidecar.schema.json; do
     cmp -s "$source/${pair%%:*}" "$out/root/$doc/${pair#*:}" || fail "/$doc/${pair#*:} differs from the source's ${pair%%:*}"
 done
+# The Python package imports from its contents with the system's python3.
+python=/usr/bin/python3
+[[ -x $python ]] || python=python3
+where=$(PYTHONPATH="$out/root/usr/lib/python3/dist-packages" "$python" -B -c \
+    'import quillpath; print(quillpath.__file__); quillpath.Recorder; quillpath.launch; quillpath.read_recordings') ||
+    fail "quillpath does not import from the package's contents"
+[[ "$where" == "$out/root/$pylib/__init__.py" ]] || fail "quillpath imported from $where"
 for gz in "usr/share/man/man1/$prog.1.gz" "$doc/changelog.Debian.gz"; do
     gzip -t "$out/root/$gz" 2>/dev/null || fail "/$gz is not gzip"
 done

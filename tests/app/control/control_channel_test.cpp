@@ -250,6 +250,14 @@ TEST_F(ControlChannelTest, ATargetWithoutItsSidecarSaysWhyInItsReply) {
     EXPECT_NE(why.find("is left alone"), std::string::npos) << why;
     EXPECT_NE(why.find("Recording numbers restart at 1 for this file."), std::string::npos) << why;
     EXPECT_FALSE(AskOk(R"({"cmd":"target","path":")" + Target("ours.txt") + R"("})").contains("sidecarError"));
+
+    // A last line without its line end gets one, and the reply says so once.
+    std::ofstream(Target("half.txt"), std::ios::binary) << "0.100000\t0.100000\r\n0.000000";
+    const Json half = AskOk(R"({"cmd":"target","path":")" + Target("half.txt") + R"("})");
+    EXPECT_NE(half.value("note", "").find("had no line end. One was added"), std::string::npos) << half;
+    EXPECT_EQ(half["fileLines"], 2);
+    AskOk(R"({"cmd":"target","path":")" + Target("ours.txt") + R"("})");
+    EXPECT_FALSE(AskOk(R"({"cmd":"target","path":")" + Target("half.txt") + R"("})").contains("note"));
 }
 
 // Refusals, each with its message, the id echoed, and nothing changed.

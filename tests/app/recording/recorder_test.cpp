@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/analysis/sample_reader.h"
 #include "app/common/utc_time.h"
 #include "app/recording/recorder.h"
 #include "file/failing_io.h"
@@ -677,8 +678,12 @@ TEST_F(RecorderTest, SavedWhileRecordingAndAStaleEntryBecomesInterrupted) {
     ASSERT_EQ(recorder.Start(), StartResult::Started);
     Advance(5120);
     const Json atCopy = SidecarOf(path);
-    for (const std::string& p : {path, qp::SidecarPathFor(path)})
+    const std::string halfDir = dir + "/half", half = halfDir + "/long.txt";
+    std::filesystem::create_directory(halfDir);
+    for (const std::string& p : {path, qp::SidecarPathFor(path)}) {
         std::filesystem::copy_file(p, killedDir + "/" + qp::FileNameOf(p));
+        std::filesystem::copy_file(p, halfDir + "/" + qp::FileNameOf(p));
+    }
     const int64_t linesAtCopy = static_cast<int64_t>(LineCount(killed));
     Advance(100);
     recorder.Stop(StopReason::RightButton, AfterStop::ReleaseTarget);
@@ -699,6 +704,30 @@ TEST_F(RecorderTest, SavedWhileRecordingAndAStaleEntryBecomesInterrupted) {
     EXPECT_EQ(recs[0]["StartDateTime"], running["StartDateTime"]);
     EXPECT_EQ(recs[1]["StopReason"], "right button");
     ExpectEveryLineAccountedFor(recs, 0, LineCount(killed));
+
+    // The same copy with a half line after the whole ones (a kill in the
+    // middle of a line): it is ended before the new lines, and the stale
+    // entry is repaired without it, so it lies outside every recording and
+    // the reader passes over it.
+    std::ofstream(half, std::ios::binary | std::ios::app) << "0.000000";
+    const TargetChoice choice = recorder.ChooseTarget(half);
+    ASSERT_FALSE(choice.open);
+    EXPECT_TRUE(choice.endedHalfLine);
+    RecordFor(50);
+    const Json halfDoc = SidecarOf(half);
+    const Json& halfRecs = halfDoc["Recordings"];
+    ASSERT_EQ(halfRecs.size(), 2u) << halfDoc.dump(1);
+    EXPECT_EQ(halfRecs[0]["StopReason"], "interrupted");
+    EXPECT_EQ(halfRecs[0]["LineCount"], linesAtCopy);
+    EXPECT_EQ(halfRecs[1]["FirstLine"], linesAtCopy + 2);
+    const auto read = qp::ReadSampleFile(half, std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<qp::SampleFileContents>(read)) << std::get<qp::FileReadError>(read).message;
+    const auto& recordings = std::get<qp::SampleFileContents>(read).recordings;
+    ASSERT_EQ(recordings.size(), 2u);
+    EXPECT_EQ(recordings[0].Lines(), linesAtCopy);
+    EXPECT_EQ(recordings[1].firstLine, linesAtCopy + 2);
+    EXPECT_FALSE(recorder.ChooseTarget(half).endedHalfLine) << "said once: the line end is there now";
+    recorder.Stop(StopReason::RightButton, AfterStop::ReleaseTarget);
 }
 
 // Switched off, the recorder records and places markers without writing

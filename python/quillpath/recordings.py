@@ -1,0 +1,242 @@
+"""Reading a sample file and its sidecar back, for analyses.
+
+A line's time is its place in its recording times the period, later by the
+ticks skipped before it (a suspended machine): the times `--trajectories`
+prints, in ms from the recording's first deadline.
+"""
+
+import datetime
+import json
+import os
+
+__all__ = ["Recording", "read_recordings", "sidecar_path"]
+
+PROGRAM = "quillPath1_v1"
+_BUTTON_BITS = {"left": 1, "middle": 2, "right": 4}
+
+
+class Recording:
+    """One recording of a sample file.
+
+    number       its number from 1, as --measures and --trajectories count
+    label        the label a script's start gave it, or None
+    period_ms    its sampling period
+    scale        device pixels per logical pixel of the display (1 without)
+    start        its first deadline, a UTC datetime (None without sidecar)
+    first_line   its first line in the file (from 1)
+    stop_reason  why it ended, as the sidecar says (None without sidecar)
+    time         per line, ms from its first deadline
+    x, y         per line, the position in grid units
+    buttons      per line, the buttons held (1 left, 2 middle, 4 right),
+                 or None where the sidecar does not say
+    events       the events noted during it, in order: dicts of label,
+                 line, index (the line's place in the recording; it may be
+                 one past the last), time (that place's time, ms) and
+                 date_time
+    markers      the markers on the grid during it (every marker of the file
+                 placed before its end), in order: dicts of colour, grid
+                 (x, y) and date_time
+    entry        the sidecar's entry as it stands (a dict; {} without one)
+
+    time, x, y and buttons are lists, or NumPy arrays with numpy=True.
+    """
+
+    def __init__(self, **fields):
+        self.__dict__.update(fields)
+
+    def __len__(self):
+        return len(self.x)
+
+    def __repr__(self):
+        return (f"<Recording {self.number} {self.label!r}: {len(self)} lines at {self.period_ms} ms "
+                f"from line {self.first_line}>")
+
+
+def sidecar_path(sample_file):
+    """The sidecar's path beside a sample file: trials.txt -> trials.json,
+    a name without extension gets .json added, trials.json -> trials.json.json."""
+    path = os.fspath(sample_file)
+    head, name = os.path.split(path)
+    stem, dot, _ = name.rpartition(".")
+    candidate = os.path.join(head, stem + ".json") if dot and stem else path + ".json"
+    return path + ".json" if candidate == path else candidate
+
+
+def _utc(text):
+    return datetime.datetime.strptime(text, "%Y-%m-%dT%H:%M:%S.%fZ").replace(tzinfo=datetime.timezone.utc)
+
+
+def _read_sidecar(path):
+    """The sidecar as a dict, or None when there is none of this tool's."""
+    try:
+        with open(path, "rb") as f:
+            raw = f.read()
+    except FileNotFoundError:
+        return None
+    try:
+        doc = json.loads(raw.decode("utf-8", errors="replace"))
+    except ValueError as e:
+        if f'"SoftwareName": "{PROGRAM}"'.encode() in raw[:4096]:
+            raise ValueError(f"{path}: a sidecar of {PROGRAM} that does not parse: {e}") from e
+        return None
+    if not isinstance(doc, dict) or doc.get("SoftwareName") != PROGRAM:
+        return None  # another program's file of that name
+    return doc
+
+
+def _sample_lines(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    lines = data.split(b"\n")
+    if lines[-1] != b"":
+        raise ValueError(f"{path}:{len(lines)}: the last line has no line end (the file was cut short?)")
+    return lines[:-1]
+
+
+def _parse_line(path, number, line):
+    fields = line.rstrip(b"\r").split(b"\t")
+    try:
+        if len(fields) != 2:
+            raise ValueError
+        x, y = float(fields[0]), float(fields[1])
+    except ValueError:
+        raise ValueError(f"{path}:{number}: not two numbers separated by a tab: {line[:80]!r}") from None
+    if not (abs(x) <= 1e6 and abs(y) <= 1e6):
+        raise ValueError(f"{path}:{number}: a value out of -1e6..1e6: {line[:80]!r}")
+    return x, y
+
+
+def _whole(entry, name, where, low=0):
+    value = entry.get(name)
+    if not isinstance(value, int) or isinstance(value, bool) or value < low:
+        raise ValueError(f"{where}: {name} is not a whole number from {low}: {value!r}")
+    return value
+
+
+def read_recordings(sample_file, numpy=False, period=None):
+    """Every recording of a sample file, as Recording objects in file order.
+
+    The sidecar beside it (sidecar_path()) says where each recording lies,
+    its period and skips. A file without a sidecar of this tool is one
+    recording at `period` ms (ValueError without it). A file that disagrees
+    with its sidecar, or holds a line that is not two numbers, raises
+    ValueError naming the place. With numpy=True the per-line values are
+    NumPy arrays (time and buttons int64, x and y float64; buttons None
+    where unknown), and NumPy is imported only then.
+    """
+    path = os.fspath(sample_file)
+    lines = _sample_lines(path)
+    side_path = sidecar_path(path)
+    doc = _read_sidecar(side_path)
+    try:
+        recordings = _recordings(path, lines, side_path, doc, period)
+    except (KeyError, TypeError, AttributeError) as e:
+        raise ValueError(f"{side_path}: a member missing or of the wrong kind ({type(e).__name__}: {e})") from e
+    if numpy:
+        import numpy as np  # only here: the module needs nothing beyond the standard library
+        for r in recordings:
+            r.time = np.array(r.time, dtype=np.int64)
+            r.x = np.array(r.x, dtype=np.float64)
+            r.y = np.array(r.y, dtype=np.float64)
+            if r.buttons is not None:
+                r.buttons = np.array(r.buttons, dtype=np.int64)
+    return recordings
+
+
+def _recordings(path, lines, side_path, doc, period):
+    if doc is None:
+        if period is None:
+            raise ValueError(f"{path} has no sidecar of {PROGRAM}; give the sampling period (period=MS)")
+        entries = [{"SamplingPeriodMs": period, "FirstLine": 1, "LineCount": len(lines)}]
+        doc = {}
+        bare = True
+    else:
+        entries = doc.get("Recordings")
+        if not isinstance(entries, list):
+            raise ValueError(f"{side_path}: Recordings is not a list")
+        bare = False
+
+    markers = []
+    for m in doc.get("Markers") or []:
+        markers.append({"colour": m.get("Colour"), "grid": tuple(m.get("Grid") or ()),
+                        "date_time": _utc(m["DateTime"])})
+    events = doc.get("Events") or []
+
+    recordings = []
+    previous_end = 0
+    for number, entry in enumerate(entries, 1):
+        where = f"{side_path}: recording {number}"
+        if not isinstance(entry, dict):
+            raise ValueError(f"{where} is not an object")
+        period_ms = _whole(entry, "SamplingPeriodMs", where, 1)
+        first = _whole(entry, "FirstLine", where, 1)
+        count = _whole(entry, "LineCount", where)
+        if entry.get("StopReason") == "recording":
+            # Killed while recording: the lines up to the next entry are its.
+            following = [_whole(e, "FirstLine", where, 1) for e in entries[number:number + 1]
+                         if isinstance(e, dict)]
+            until = following[0] - 1 if following else len(lines)
+            count = max(count, until - first + 1)
+        if first + count - 1 > len(lines):
+            raise ValueError(f"{where} ends at line {first + count - 1}; {path} holds {len(lines)}")
+        if first <= previous_end and count > 0:
+            raise ValueError(f"{where} begins at line {first}, inside the one before it")
+        if count > 0:
+            previous_end = first + count - 1
+
+        skips = sorted((_whole(s, "AfterLine", where), _whole(s, "Count", where))
+                       for s in entry.get("SkippedTicks") or [])
+
+        def shift_at(line, skips=skips, first=first):
+            # Skips before the first line move every line alike: no shift.
+            return sum(n for after, n in skips if first <= after < line)
+
+        times, xs, ys = [], [], []
+        shift, pending = 0, [s for s in skips if s[0] >= first]
+        for index in range(count):
+            line = first + index
+            while pending and pending[0][0] < line:
+                shift += pending.pop(0)[1]
+            times.append((index + shift) * period_ms)
+            x, y = _parse_line(path, line, lines[line - 1])
+            xs.append(x)
+            ys.append(y)
+
+        buttons = None
+        if "ButtonsAtStart" in entry:
+            held = _whole(entry, "ButtonsAtStart", where)
+            changes = entry.get("Buttons") or []
+            buttons, c = [], 0
+            for index in range(count):
+                line = first + index
+                while c < len(changes) and changes[c]["Line"] <= line:
+                    bit = _BUTTON_BITS[changes[c]["Button"]]
+                    held = held | bit if changes[c]["Down"] else held & ~bit
+                    c += 1
+                buttons.append(held)
+
+        start = _utc(entry["StartDateTime"]) if "StartDateTime" in entry else None
+        own_events = []
+        for e in events:
+            if e.get("Recording") != number:
+                continue
+            line = e.get("Line")
+            index = line - first if isinstance(line, int) else None
+            own_events.append({
+                "label": e.get("Label"), "line": line, "index": index,
+                "time": None if index is None else (index + shift_at(line)) * period_ms,
+                "date_time": _utc(e["DateTime"]),
+            })
+        if start is None:
+            own_markers = []
+        else:
+            # The end of its last line's period.
+            end = start + datetime.timedelta(milliseconds=times[-1] + period_ms if times else 0)
+            own_markers = [m for m in markers if m["date_time"] <= end]
+
+        recordings.append(Recording(
+            number=number, label=entry.get("Label"), period_ms=period_ms, scale=entry.get("Scale", 1),
+            start=start, first_line=first, stop_reason=entry.get("StopReason"),
+            time=times, x=xs, y=ys, buttons=buttons, events=own_events, markers=own_markers,
+            entry={} if bare else entry))
+    return recordings
