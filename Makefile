@@ -56,7 +56,7 @@ bench: deps-test
 tsan: deps-test
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQP_TSAN=ON >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target sample_writer_tests sampling_clock_tests line_server_tests control_tests sampler_tests \
-	    lsl_protocol_tests
+	    lsl_protocol_tests lsl_streams_tests
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L threads -j $(JOBS)
 
 # The reader's fuzz target (tests/fuzz) under ASan and UBSan, in build-fuzz.

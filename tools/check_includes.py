@@ -20,6 +20,7 @@ longest layer, so app/ui/x.cpp is in app/ui, app/main.cpp in app):
     main.cpp        -> every room
     ui              -> every room below; platform/win, res, scope
     cli             -> analysis, sidecar, common
+    lsl             -> recording, sidecar, common
     control         -> recording, sidecar, common
     validation      -> recording, analysis, sidecar, common
     recording       -> sidecar, common
@@ -64,6 +65,7 @@ ROOMS = {
     "app/control": {"app/common", "app/sidecar", "app/recording"},
     "app/validation": {"app/common", "app/sidecar", "app/recording", "app/analysis"},
     "app/cli": {"app/common", "app/sidecar", "app/analysis"},
+    "app/lsl": {"app/common", "app/sidecar", "app/recording"},
 }
 INTERFACE = set(ROOMS) | PLATFORM | {"res", "scope"}
 

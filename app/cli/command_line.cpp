@@ -66,6 +66,7 @@ enum Code : int {
     kValidate,
     kControl,
     kSend,
+    kLsl,
 };
 
 const option kOptions[] = {
@@ -95,6 +96,7 @@ const option kOptions[] = {
     {"validate", no_argument, nullptr, kValidate},
     {"control", required_argument, nullptr, kControl},
     {"send", required_argument, nullptr, kSend},
+    {"lsl", no_argument, nullptr, kLsl},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -240,6 +242,7 @@ std::optional<std::string> Combinations(const CommandLineOptions& o) {
         {"--duration", o.durationSeconds.has_value()},
         {"--no-sidecar", !o.sidecar},
         {"--no-realtime", !o.realtime},
+        {"--lsl", o.lsl},
     };
     const Given replayOptions[] = {
         {"--speed", o.speed.has_value()},
@@ -367,6 +370,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
             break;
         case kNoRealtime:
             o.realtime = false;
+            break;
+        case kLsl:
+            o.lsl = true;
             break;
         case kScale:
             o.snapshotScale = PositiveWhole(value);
@@ -520,6 +526,11 @@ std::string CommandLineHelp() {
            "  --send JSON         with --control: send one request to the tool that\n"
            "                      listens at PATH, print the reply and end, no display\n"
            "                      needed; exit status 0 when the reply says ok\n"
+           "\n"
+           "Lab streaming layer:\n"
+           "  --lsl               while the window is up, offer the trajectory (one\n"
+           "                      sample per file line, stamped with its deadline) and\n"
+           "                      the events as LSL streams to recorders on the network\n"
            "\n"
            "  -h, --help          show this help and end\n"
            "  --version           show the version and end\n"

@@ -45,6 +45,7 @@ struct CommandLineOptions {
     bool validate = false;                    // --validate (its period and duration default to 1 ms, 10 s)
     std::optional<std::string> control;       // --control PATH, made absolute
     std::optional<std::string> send;          // --send JSON, one line
+    bool lsl = false;                         // --lsl: offer the lab streaming layer streams
 
     // The period in effect: --period, else the edit's default.
     int Period() const { return periodMs.value_or(kDefaultPeriodMs); }

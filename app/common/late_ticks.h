@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace qp {
 
@@ -17,10 +18,13 @@ struct LateRun {
 };
 
 // Count ticks were skipped after line AfterLine: the lines after it are
-// Count periods later than their place in the file says.
+// Count periods later than their place in the file says. With a lab
+// streaming layer stream, lslTime is the deadline of the line after it on
+// that stream's clock (seconds), read anew after the skip.
 struct SkippedTicks {
     int64_t afterLine = 0;
     int64_t count = 0;
+    std::optional<double> lslTime = std::nullopt;
     bool operator==(const SkippedTicks&) const = default;
 };
 

@@ -369,6 +369,12 @@ void Recorder::StartRecording(double now) {
     plan.firstLine = m_file.Lines() + 1;
     plan.lineLimit = m_options.lineLimit;
     plan.scale = place.scale;
+    plan.stream = m_stream;
+    if (m_stream) {
+        // Told before the first line can come.
+        m_stream->Begin(StreamBegin{m_targetRecordings + 1, m_options.label, plan.firstLine, m_periodMs});
+        m_streamDroppedAtStart = m_stream->Dropped();
+    }
     m_sampler->Start(
         [this](std::string_view line, std::int64_t copies) -> SampleWriter::Error {
             try {
@@ -485,6 +491,7 @@ void Recorder::BeginEntry(const WindowPlace& place) {
     start.label = m_options.label;
     m_journal.BeginRecording(start);
     m_journal.UpdateScheduling(SchedulingEntryOf(m_last.scheduling));
+    UpdateLsl(m_last.sampling);
     m_lastSaveMs = NowMs();
     m_journal.Save();
     TakeSidecarNote();
@@ -505,6 +512,7 @@ void Recorder::SaveWhileRecording() {
     if (record.buttonsAtStart)  // the first reading has said what was held at the start
         m_journal.UpdateButtons(*record.buttonsAtStart, record.buttonChanges, buttonFrom);
     m_journal.UpdateTiming(TimingEntryOf(record));
+    UpdateLsl(record);
     m_journal.UpdateLineCount(EntryLines());
     m_journal.Save();
     TakeSidecarNote();
@@ -517,6 +525,7 @@ void Recorder::EndEntry(StopReason why) {
     if (m_last.sampling.buttonsAtStart)
         m_journal.UpdateButtons(*m_last.sampling.buttonsAtStart, m_last.sampling.buttonChanges);
     m_journal.UpdateTiming(TimingEntryOf(m_last.sampling));
+    UpdateLsl(m_last.sampling);
     m_journal.EndRecording(why, EntryLines());
     m_journal.Save();
     // After a failed write the disk is usually what refuses the sidecar too:
@@ -526,6 +535,14 @@ void Recorder::EndEntry(StopReason why) {
         return;
     }
     TakeSidecarNote();
+}
+
+// With a line stream: its name, the first deadline on its clock and what
+// inlets lost since the recording started.
+void Recorder::UpdateLsl(const SamplingRecord& record) {
+    if (!m_stream || !record.firstStreamTime) return;
+    const std::uint64_t dropped = m_stream->Dropped() - m_streamDroppedAtStart;
+    m_journal.UpdateLsl(LslEntry{m_stream->SourceId(), *record.firstStreamTime, static_cast<std::int64_t>(dropped)});
 }
 
 // A sidecar that cannot be kept (another program's file of that name, a

@@ -48,6 +48,7 @@
 
 #include "app/common/marker_colour.h"
 #include "app/common/period.h"
+#include "app/recording/line_stream.h"
 #include "app/recording/sampler.h"
 #include "app/sidecar/sidecar_journal.h"
 #include "platform/backend/sampling_source.h"
@@ -199,6 +200,11 @@ public:
     // starts (platform/backend/realtime.h); the first refusal is told on
     // stderr once, every recording's outcome goes into its record.
     void SetRealtime(bool enabled) { m_realtime = enabled; }
+    // A stream that gets every line of every recording as it is written,
+    // stamped on its own clock (line_stream.h); its recordings' sidecar
+    // entries name it ("Lsl"). Null: none. It outlives the recorder; set it
+    // while not recording.
+    void UseLineStream(LineStream* stream) { m_stream = stream; }
     // The sample writer's system calls (tests put failing ones in); only
     // while no target is open.
     void UseIo(SampleWriter::Io* io) { m_file.UseIo(io); }
@@ -273,6 +279,7 @@ private:
     void SaveWhileRecording();
     void EndEntry(StopReason why);
     void TakeSidecarNote();
+    void UpdateLsl(const SamplingRecord& record);
 
     // Listeners are told once the outermost call has settled the state.
     void Deliver();
@@ -299,6 +306,8 @@ private:
     int m_targetRecordings = 0;  // recordings of the target's sidecar (or since it was chosen)
     double m_lastSaveMs = 0;
     size_t m_buttonsTold = 0;  // the running recording's button changes told so far
+    LineStream* m_stream = nullptr;
+    std::uint64_t m_streamDroppedAtStart = 0;  // the stream's drops when the recording started
 };
 
 }  // namespace qp

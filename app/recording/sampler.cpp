@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <csignal>
 #include <future>
 #include <optional>
@@ -56,6 +57,7 @@ void Sampler::Start(LineSink sink, const SamplingPlan& plan) {
     m_lineLimit = plan.lineLimit;
     m_maxListed = plan.maxListed;
     m_scale = std::clamp(plan.scale, 1, 4);
+    m_stream = plan.stream;
     m_ended = false;
 
     // The first deadline strictly after the start.
@@ -75,6 +77,10 @@ void Sampler::Start(LineSink sink, const SamplingPlan& plan) {
         m_buttons.store(0, std::memory_order_relaxed);
         m_record.startDeadlineMs = Deadline(k);
         m_record.startUtcMs = m_source.UtcMs(Deadline(k));
+        if (m_stream) {
+            m_streamOffset = StreamOffset();
+            m_record.firstStreamTime = Deadline(k) / 1000.0 - m_streamOffset;
+        }
     }
 
     // The quit signals go to the interface thread, whose wait they end; the
@@ -133,6 +139,7 @@ SamplingRecord Sampler::Snapshot(size_t lateFrom, size_t skipFrom, size_t button
     r.timing = m_record.timing;
     r.end = m_record.end;
     r.error = m_record.error;
+    r.firstStreamTime = m_record.firstStreamTime;
     return r;
 }
 
@@ -206,10 +213,16 @@ void Sampler::Run(std::int64_t k) {
             m_record.timing.NoteReading(queryMs);
         }
         if (late > kGapMs) {
+            // The machine was suspended: the stream's clock stood still meanwhile.
+            std::optional<double> streamTime;
+            if (m_stream) {
+                m_streamOffset = StreamOffset();
+                streamTime = Deadline(last) / 1000.0 - m_streamOffset;
+            }
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_record.skips.size() < m_maxListed)
                 m_record.skips.push_back(
-                    SkippedTicks{m_firstLine - 1 + static_cast<std::int64_t>(m_record.lines), count - 1});
+                    SkippedTicks{m_firstLine - 1 + static_cast<std::int64_t>(m_record.lines), count - 1, streamTime});
             m_record.timing.NoteSkip(static_cast<std::uint64_t>(count - 1));
             k = last;  // the one line left is the last deadline's
             count = 1;
@@ -246,19 +259,36 @@ bool Sampler::WriteLines(SampleValues v, std::int64_t k, std::int64_t count) {
     CString line;
     line.Format("%f\t%f", v.x, v.y);
     const std::string_view text(line.GetString(), static_cast<size_t>(line.GetLength()));
+    StreamedLine streamed;
+    if (m_stream) {
+        // The numbers as the file has them.
+        char* tab = nullptr;
+        streamed.x = std::strtod(line.GetString(), &tab);
+        streamed.y = std::strtod(tab, nullptr);
+        streamed.buttons = v.buttons;
+    }
     if (SampleWriter::Error e = m_sink(text, count)) {
         m_lastError = std::move(e);
         return false;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (std::int64_t i = 0; i < count; ++i) {
-        ++m_record.lines;
-        m_record.timing.NoteLine(Deadline(k + i), v.readMs);
-        if (m_queue.size() >= m_queueLimit) {
-            m_queue.pop_front();
-            ++m_dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (std::int64_t i = 0; i < count; ++i) {
+            ++m_record.lines;
+            m_record.timing.NoteLine(Deadline(k + i), v.readMs);
+            if (m_queue.size() >= m_queueLimit) {
+                m_queue.pop_front();
+                ++m_dropped;
+            }
+            m_queue.push_back(v);
         }
-        m_queue.push_back(v);
+    }
+    // Outside the lock: the stream's queue has a lock of its own.
+    if (m_stream) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            streamed.time = Deadline(k + i) / 1000.0 - m_streamOffset;
+            m_stream->Line(streamed);
+        }
     }
     return true;
 }
@@ -302,6 +332,15 @@ void Sampler::NoteButtons(unsigned buttons, std::int64_t line) {
         if (m_record.buttonChanges.size() < m_maxListed)
             m_record.buttonChanges.push_back(ButtonChange{line, bit, (buttons & (1u << bit)) != 0});
     }
+}
+
+double Sampler::StreamOffset() const {
+    // The sampling clock read on both sides of the stream's: its middle
+    // stands for the moment the stream's clock was read.
+    const double before = m_source.NowMs();
+    const double stream = m_stream->ClockSeconds();
+    const double after = m_source.NowMs();
+    return (before + after) / 2000.0 - stream;
 }
 
 void Sampler::Finish(SamplingEnd end, SampleWriter::Error error) {

@@ -41,6 +41,11 @@
 // stays bounded however long the interface is away (the chart keeps no more
 // than that of its history either).
 //
+// A line stream (line_stream.h), when the plan has one, gets every line
+// right after it was written, stamped with its deadline on the stream's
+// clock: the two clocks' offset is read at the start and after each skip.
+// The record keeps the first deadline's and each listed skip's stamp.
+//
 // A failed write or a lost display ends the thread; the interface learns it
 // from Ended() and the record (the writer's own error), never from an
 // exception across threads.
@@ -60,6 +65,7 @@
 #include "app/common/buttons.h"
 #include "app/common/late_ticks.h"
 #include "app/common/sample_values.h"
+#include "app/recording/line_stream.h"
 #include "app/recording/timing_stats.h"
 #include "platform/backend/sampling_source.h"
 #include "platform/base/types.h"
@@ -85,6 +91,7 @@ struct SamplingRecord {
     std::uint64_t buttonChangeCount = 0;       // all of them, listed or not
     SamplingEnd end = SamplingEnd::Running;
     SampleWriter::Error error;    // the writer's error when a write failed
+    std::optional<double> firstStreamTime;  // with a line stream: the first deadline on its clock, s
 };
 
 // Late runs and skips listed per recording, each: at 20 late runs a second
@@ -104,6 +111,7 @@ struct SamplingPlan {
     std::uint64_t lineLimit = 0;   // ends by itself after this many lines (0: never)
     size_t maxListed = kMaxListedTicks;  // late runs and skips listed, each
     int scale = 1;                 // device pixels per logical pixel of the readings, 1..4
+    LineStream* stream = nullptr;  // gets every line too; outlives the recording
 };
 
 class Sampler {
@@ -162,6 +170,8 @@ private:
     void NoteLate(std::uint64_t count, double lateMs);
     void NoteButtons(unsigned buttons, std::int64_t line);
     void Finish(SamplingEnd end, SampleWriter::Error error);
+    // The sampling clock less the stream's, in seconds, read now.
+    double StreamOffset() const;
 
     backend::SamplingSource& m_source;
     std::atomic<std::uint64_t> m_origin{0};  // x in the high, y in the low 32 bits
@@ -175,6 +185,8 @@ private:
     std::uint64_t m_lineLimit = 0;
     size_t m_maxListed = kMaxListedTicks;
     int m_scale = 1;
+    LineStream* m_stream = nullptr;
+    double m_streamOffset = 0;  // the sampling thread's own once it runs
     std::thread m_thread;
     pid_t m_threadId = 0;  // set by Start once the thread has said it
     std::atomic<bool> m_ended{false};

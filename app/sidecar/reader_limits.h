@@ -28,4 +28,8 @@ inline constexpr int64_t kMaxRecordingMs = 1'000'000'000'000'000;
 // magnitude at most (a million grid units, 250 million pixels).
 inline constexpr double kMaxSampleMagnitude = 1e6;
 
+// The largest time on the lab streaming layer's clock (seconds since the
+// machine started, some 31,000 years).
+inline constexpr double kMaxLslSeconds = 1e12;
+
 }  // namespace qp

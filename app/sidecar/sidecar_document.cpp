@@ -105,6 +105,10 @@ Json ToJson(const RecordingEntry& r) {
     j["ScreenSize"] = r.screenSize;
     j["ClientOrigin"] = r.clientOrigin;
     j["Scale"] = r.scale;
+    if (r.lsl)
+        j["Lsl"] = {{"SourceId", r.lsl->sourceId},
+                    {"FirstDeadlineLslTime", r.lsl->firstDeadlineLslTime},
+                    {"DroppedSamples", r.lsl->droppedSamples}};
     return j;
 }
 
@@ -198,6 +202,10 @@ void Write(std::string& out, const Json& v, int indent, const RecordingEntry* en
                     Whole(out, s.afterLine);
                     out += ", \"Count\": ";
                     Whole(out, s.count);
+                    if (s.lslTime) {
+                        out += ", \"LslTime\": ";
+                        Decimal(out, *s.lslTime);
+                    }
                     out += '}';
                 });
             } else if (entry && it.key() == "Buttons") {

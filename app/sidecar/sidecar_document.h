@@ -66,6 +66,17 @@ struct SchedulingEntry {
     bool operator==(const SchedulingEntry&) const = default;
 };
 
+// "Lsl" of a recording entry made while the tool published its lab
+// streaming layer streams: the trajectory stream's source_id, the first
+// line's deadline on the LSL clock (seconds), and the samples inlets lost
+// because they did not keep up during the recording.
+struct LslEntry {
+    std::string sourceId;
+    double firstDeadlineLslTime = 0;
+    int64_t droppedSamples = 0;
+    bool operator==(const LslEntry&) const = default;
+};
+
 // One entry of "Recordings".
 struct RecordingEntry {
     std::string startDateTime;      // the first line's deadline, UTC ISO 8601
@@ -90,6 +101,7 @@ struct RecordingEntry {
     std::vector<ButtonChange> buttons;
     int scale = 1;  // device pixels per logical pixel (1 when not written)
     std::optional<std::string> label;   // the name its start gave it, or none (null)
+    std::optional<LslEntry> lsl;        // with --lsl only
     double SamplingFrequency() const { return 1000.0 / samplingPeriodMs; }
     bool operator==(const RecordingEntry&) const = default;
 };

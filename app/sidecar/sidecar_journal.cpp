@@ -165,6 +165,10 @@ void SidecarJournal::UpdateScheduling(const SchedulingEntry& scheduling) {
     if (RecordingEntry* r = m_recording ? Current() : nullptr) r->scheduling = scheduling;
 }
 
+void SidecarJournal::UpdateLsl(const LslEntry& lsl) {
+    if (RecordingEntry* r = m_recording ? Current() : nullptr) r->lsl = lsl;
+}
+
 const RecordingEntry* SidecarJournal::Running() const {
     return m_recording && !m_doc.recordings.empty() ? &m_doc.recordings.back() : nullptr;
 }

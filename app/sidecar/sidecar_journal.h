@@ -96,6 +96,8 @@ public:
     void UpdateButtons(unsigned atStart, const std::vector<ButtonChange>& changes, size_t from = 0);
     // What the running recording's sampling thread got.
     void UpdateScheduling(const SchedulingEntry& scheduling);
+    // The running recording's lab streaming layer stream.
+    void UpdateLsl(const LslEntry& lsl);
     // The running recording's listed late runs and skips (0 when none runs).
     size_t ListedLateRuns() const;
     size_t ListedSkips() const;

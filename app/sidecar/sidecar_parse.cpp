@@ -49,7 +49,7 @@ using Json = nlohmann::json;
 enum class Place : uint8_t {
     Root, Described, Columns, Grid, ClientRect, Origin, Recordings, Recording, LateRuns, LateRun,
     SkippedTicks, Skip, ScreenSize, ClientOrigin, Markers, Marker, ClientPixel, MarkerGrid, Timing, Events, Event,
-    Buttons, ButtonChange,
+    Buttons, ButtonChange, Lsl,
     Ignored,  // inside an unknown member: nothing is checked
 };
 
@@ -68,6 +68,7 @@ enum class Field : uint8_t {
     Label,
     Event, EventDateTime, EventRecording, EventLine, EventLabel,
     ButtonsAtStart, ButtonsListed, TimingButtonChanges, ButtonChange, ButtonLine, ButtonName, ButtonDown,
+    Lsl, LslSourceId, LslFirstDeadline, LslDropped, SkipLslTime,
 };
 
 constexpr int64_t kIntMin = INT_MIN, kIntMax = INT_MAX;
@@ -125,6 +126,14 @@ constexpr Rule kRecording[] = {
     {"ClientOrigin", Shape::Array, Field::None, false, Place::ClientOrigin, 0, 0, 2},
     {"Scale", Shape::Whole, Field::Scale, false, Place::Ignored, 1, 4},
     {"Label", Shape::Text, Field::Label, false, Place::Ignored, 0, 0, 0, true},
+    {"Lsl", Shape::Object, Field::Lsl, false, Place::Lsl},
+};
+// The lab streaming layer's trajectory stream of a recording made with it:
+// all three are required once Lsl is there.
+constexpr Rule kLsl[] = {
+    {"SourceId", Shape::Text, Field::LslSourceId, true},
+    {"FirstDeadlineLslTime", Shape::Decimal, Field::LslFirstDeadline, true, Place::Ignored, 0, kMaxLslSeconds},
+    {"DroppedSamples", Shape::Whole, Field::LslDropped, true, Place::Ignored, 0, L},
 };
 // Every figure is required once Timing is there: a reader quotes them.
 constexpr Rule kTiming[] = {
@@ -149,6 +158,7 @@ constexpr Rule kLateRun[] = {
 constexpr Rule kSkip[] = {
     {"AfterLine", Shape::Whole, Field::AfterLine, true, Place::Ignored, 0, L},
     {"Count", Shape::Whole, Field::SkipCount, true, Place::Ignored, 0, kMaxSkippedTicks},
+    {"LslTime", Shape::Decimal, Field::SkipLslTime, false, Place::Ignored, 0, kMaxLslSeconds},
 };
 constexpr Rule kButtonChange[] = {
     {"Line", Shape::Whole, Field::ButtonLine, true, Place::Ignored, 1, L},
@@ -191,6 +201,7 @@ std::span<const Rule> MembersOf(Place place) {
     case Place::ButtonChange: return kButtonChange;
     case Place::Marker: return kMarker;
     case Place::Event: return kEvent;
+    case Place::Lsl: return kLsl;
     default: return {};
     }
 }
@@ -555,6 +566,10 @@ private:
         case Field::ButtonLine: recordings.back().buttons.back().line = whole; break;
         case Field::ButtonName: recordings.back().buttons.back().button = *ButtonBit(*v.text); break;
         case Field::ButtonDown: recordings.back().buttons.back().down = v.i != 0; break;
+        case Field::LslSourceId: recordings.back().lsl->sourceId = *v.text; break;
+        case Field::LslFirstDeadline: recordings.back().lsl->firstDeadlineLslTime = decimal; break;
+        case Field::LslDropped: recordings.back().lsl->droppedSamples = whole; break;
+        case Field::SkipLslTime: recordings.back().skippedTicks.back().lslTime = decimal; break;
         default: break;
         }
     }
@@ -602,6 +617,7 @@ private:
         case Field::ButtonChange: m_doc.recordings.back().buttons.emplace_back(); break;
         case Field::Marker: m_doc.markers.emplace_back(); break;
         case Field::Event: m_doc.events.emplace_back(); break;
+        case Field::Lsl: m_doc.recordings.back().lsl.emplace(); break;
         default: break;
         }
         m_stack.push_back({r->child, r});

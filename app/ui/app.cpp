@@ -1,8 +1,16 @@
 #include "app/ui/app.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "app/common/version.h"
+#include "app/lsl/publisher.h"
+#include "app/lsl/stream_setup.h"
 #include "app/recording/recorder.h"
 #include "app/ui/dialog_control.h"
 #include "app/ui/main_dialog.h"
@@ -28,10 +36,28 @@ BOOL CquillPath1_v1App::InitInstance() {
         RunMainDialog(replay);
         return FALSE;
     }
+    // The streams outlive the recorder, which feeds them to its end.
+    std::unique_ptr<qp::LslPublisher> streams;
+    if (m_options.lsl) {
+        char host[256] = {};
+        if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+        const std::string key = m_options.control ? *m_options.control : m_options.output.value_or("");
+        std::string error;
+        streams = qp::LslPublisher::Create(m_options.Period(), qp::TrajectorySourceId(getuid(), host, key), error);
+        if (!streams) {
+            std::fprintf(stderr, "%s: --lsl: %s\n", program_invocation_short_name, error.c_str());
+            m_nExitCode = 1;
+            return FALSE;
+        }
+    }
     // The application owns the recording and the control channel; the
     // dialog drives the one and never sees the other. The channel ends
     // before the dialog: its last notices go out, then the socket file goes.
     qp::Recorder recorder;
+    if (streams) {
+        recorder.UseLineStream(streams.get());
+        recorder.AddListener(streams.get());
+    }
     std::optional<qp::DialogControl> control;
     CquillPath1_v1Dlg dlg(recorder, [&control] { return control && control->ClientsConnected(); });
     dlg.SetCommandLine(m_options);

@@ -288,6 +288,18 @@ bool Outlet::PushSample(std::span<const double> values, double timestamp) {
     return true;
 }
 
+bool Outlet::PushChunk(std::span<const double> values, std::span<const double> timestamps) {
+    const StreamDescription& d = m_state->description;
+    const auto channels = static_cast<std::size_t>(d.channelCount);
+    if (d.format != ChannelFormat::Double64 || values.size() != timestamps.size() * channels) return false;
+    if (m_state->consumerCount.load() == 0 || timestamps.empty()) return true;
+    std::vector<std::string> samples(timestamps.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        AppendSample(samples[i], timestamps[i], values.subspan(i * channels, channels));
+    Deliver(std::move(samples));
+    return true;
+}
+
 bool Outlet::PushSample(std::span<const std::string> values, double timestamp) {
     const StreamDescription& d = m_state->description;
     if (d.format != ChannelFormat::String || values.size() != static_cast<std::size_t>(d.channelCount)) return false;
@@ -300,15 +312,25 @@ bool Outlet::PushSample(std::span<const std::string> values, double timestamp) {
 
 // Into every queue; a full one loses its oldest sample.
 void Outlet::Deliver(std::string sample) {
-    const SampleBytes shared = std::make_shared<const std::string>(std::move(sample));
+    std::vector<std::string> one;
+    one.push_back(std::move(sample));
+    Deliver(std::move(one));
+}
+
+void Outlet::Deliver(std::vector<std::string> samples) {
+    std::vector<SampleBytes> shared;
+    shared.reserve(samples.size());
+    for (std::string& s : samples) shared.push_back(std::make_shared<const std::string>(std::move(s)));
     {
         std::lock_guard lock(m_state->mutex);
         for (const auto& consumer : m_state->consumers) {
-            if (consumer->queue.size() >= consumer->bound) {
-                consumer->queue.pop_front();
-                m_state->dropped.fetch_add(1);
+            for (const SampleBytes& sample : shared) {
+                if (consumer->queue.size() >= consumer->bound) {
+                    consumer->queue.pop_front();
+                    m_state->dropped.fetch_add(1);
+                }
+                consumer->queue.push_back(sample);
             }
-            consumer->queue.push_back(shared);
         }
     }
     Signal(m_state->wake.Get());

@@ -41,6 +41,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "config.h"
 #include "stream_info.h"
@@ -70,6 +71,11 @@ public:
     // sent) when the format or the number of values is not the stream's.
     bool PushSample(std::span<const double> values, double timestamp);
     bool PushSample(std::span<const std::string> values, double timestamp);
+    // Samples of a double64 stream at once: channelCount values each, in
+    // order, and a timestamp each. As many PushSample calls would do, with
+    // one wake-up of the outlet's thread (a sender that gathers samples
+    // saves the rest). False (nothing sent) when the sizes do not fit.
+    bool PushChunk(std::span<const double> values, std::span<const double> timestamps);
 
     // Samples dropped so far because an inlet's queue was full (all inlets).
     std::uint64_t Dropped() const;
@@ -85,6 +91,7 @@ private:
     struct State;
     explicit Outlet(std::unique_ptr<State> state);
     void Deliver(std::string sample);
+    void Deliver(std::vector<std::string> samples);
 
     std::unique_ptr<State> m_state;
 };

@@ -238,6 +238,19 @@ TEST_F(OutletTest, Double64FeedSendsTheTestPatternsThenEverySample) {
     EXPECT_EQ(s.timestamp, 1000.25);
     EXPECT_EQ(s.numbers, pushed[1]);
     EXPECT_EQ(outlet->Inlets(), 1u);
+
+    // A chunk arrives as its samples, each with its own stamp; one whose
+    // sizes do not fit the stream is refused whole.
+    const std::vector<double> chunk{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_FALSE(outlet->PushChunk(std::span(chunk).first(8), std::vector<double>{1, 2, 3}));
+    EXPECT_FALSE(outlet->PushChunk(chunk, std::vector<double>{1, 2}));
+    const std::vector<double> stamps{2000.5, 2000.75, 2001};
+    EXPECT_TRUE(outlet->PushChunk(chunk, stamps));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(feed.Next(s)) << i;
+        EXPECT_EQ(s.timestamp, stamps[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(s.numbers, (std::vector<double>{3.0 * i + 1, 3.0 * i + 2, 3.0 * i + 3})) << i;
+    }
 }
 
 TEST_F(OutletTest, StringFeedSendsTheTestPatternsThenEverySample) {

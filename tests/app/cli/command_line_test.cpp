@@ -54,6 +54,7 @@ std::string Summary(const CommandLineOptions& o) {
     if (o.validate) s << " validate";
     if (o.control) s << " control=" << *o.control;
     if (o.send) s << " send=" << *o.send;
+    if (o.lsl) s << " lsl";
     return s.str().empty() ? "" : s.str().substr(1);
 }
 
@@ -134,6 +135,10 @@ TEST(CommandLine, GoodLinesGiveTheirOptions) {
         {{"--control", "/tmp/c", "--send", R"({"cmd":"status"})"}, R"(control=/tmp/c send={"cmd":"status"})"},
         {{"--send=", "--control=/tmp/c"}, "control=/tmp/c send="},  // the tool answers that it is not JSON
         {{"--control", "/" + std::string(106, 'c')}, "control=/" + std::string(106, 'c')},  // 107 bytes
+        // the lab streaming layer: with the window, a recording, the control channel
+        {{"--lsl"}, "lsl"},
+        {{"--lsl", "--period", "1", "--output", "f", "--record", "--control", "/run/c"},
+         "period=1 output=/home/lab/exp/f record control=/run/c lsl"},
     };
     for (const Case& c : cases) {
         const CommandLineResult r = ParseCommandLine(c.args, kCwd);
@@ -309,6 +314,15 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
         {"--export-bids t --bids-dir d --subject 1 --task x --control c", 2,
          "--export-bids cannot be combined with --control"},
         {"--control c --send {} --subject 1", 2, "--send cannot be combined with --subject"},
+        // the streams are offered by a tool with a window that records
+        {"--lsl --measures m", 2, "--measures cannot be combined with --lsl"},
+        {"--trajectories t --lsl", 2, "--trajectories cannot be combined with --lsl"},
+        {"--lsl --replay r", 2, "--replay cannot be combined with --lsl"},
+        {"--replay r --snapshot p.png --lsl", 2, "--replay cannot be combined with --lsl"},
+        {"--export-bids t --bids-dir d --subject 1 --task x --lsl", 2, "--export-bids cannot be combined with --lsl"},
+        {"--validate --lsl", 2, "--validate cannot be combined with --lsl"},
+        {"--control c --send {} --lsl", 2, "--send cannot be combined with --lsl"},
+        {"--lsl=yes", 2, "option '--lsl' takes no value"},
     };
     for (const Case& c : cases) {
         const CommandLineResult r = ParseCommandLine(Words(c.line), kCwd);
@@ -336,7 +350,7 @@ TEST(CommandLine, HelpAndVersionTexts) {
     for (const char* option : {"--period", "--output", "--record", "--duration", "--no-sidecar", "--no-realtime", "--measures",
                                "--trajectories", "--normalize", "--export-bids", "--bids-dir", "--subject",
                                "--task", "--session", "--first-run", "--force", "--replay", "--recording",
-                               "--speed", "--snapshot", "--scale", "--validate", "--control", "--send",
+                               "--speed", "--snapshot", "--scale", "--validate", "--control", "--send", "--lsl",
                                "-h, --help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     // -h is --help.

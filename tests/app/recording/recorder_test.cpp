@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -804,4 +806,104 @@ TEST_F(RecorderTest, EachRecordingSaysItsSchedulingAndARefusalIsToldOnce) {
                   "direct: Operation not permitted; RealtimeKit: cannot reach the bus");
     }
     EXPECT_EQ(doc["Recordings"][2]["SchedulingReason"], "turned off (--no-realtime)");
+}
+
+// ------------------------------------------------------------ a line stream
+
+namespace {
+
+// A line stream on a clock that stands still while the machine is
+// suspended (as the LSL clock does), 5000 s behind the sampling clock.
+class RecordedStream : public LineStream {
+public:
+    explicit RecordedStream(const backend::VirtualClock& clock) : m_clock(clock) {}
+    double ClockSeconds() const override { return (m_clock.Now() - suspendedMs.load()) / 1000.0 - 5000.0; }
+    void Begin(const StreamBegin& begin) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        begins.push_back(begin);
+        linesAtBegin.push_back(lines.size());
+    }
+    void Line(const StreamedLine& line) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        lines.push_back(line);
+    }
+    std::string SourceId() const override { return "quillPath1_v1@test"; }
+    std::uint64_t Dropped() const override { return dropped.load(); }
+
+    std::atomic<double> suspendedMs{0};  // set before the clock's Suspend
+    std::atomic<std::uint64_t> dropped{0};
+    std::vector<StreamBegin> begins;
+    std::vector<size_t> linesAtBegin;  // lines told before each Begin
+    std::vector<StreamedLine> lines;
+
+private:
+    const backend::VirtualClock& m_clock;
+    std::mutex m_mutex;
+};
+
+}  // namespace
+
+// Each line goes to the stream as written, stamped with its deadline on the
+// stream's clock: catch-up lines with their own deadlines, one period apart;
+// across a suspend the stream's clock stood still, so the stamps after it
+// follow the offset read anew. The sidecar says where the stream's clock
+// was at the first deadline and after the skip, and how much inlets lost.
+TEST_F(RecorderTest, ALineStreamGetsEveryLineAtItsDeadlineOnItsOwnClock) {
+    RecordedStream stream(clock);
+    recorder.UseLineStream(&stream);
+    const std::string path = dir + "/stream.txt";
+    WriteLinesFromBefore(path, 2);
+    Choose(path);
+    StartOptions options;
+    options.label = "trial 1";
+    PointAt(933 + 1, 261 - 2);  // 0.004, 0.008
+    clock.SetButtons(0b001);
+    ASSERT_EQ(recorder.Start(options), StartResult::Started);
+    ASSERT_EQ(stream.begins.size(), 1u);
+    EXPECT_EQ(stream.linesAtBegin[0], 0u) << "told before its first line";
+    EXPECT_EQ(stream.begins[0].recording, 1);
+    EXPECT_EQ(stream.begins[0].label, std::optional<std::string>("trial 1"));
+    EXPECT_EQ(stream.begins[0].firstLine, 3);
+    EXPECT_EQ(stream.begins[0].periodMs, 50);
+    Advance(100);                 // 50, 100
+    Stall(120);                   // read at 220 for 150, 200: a late run
+    stream.dropped = 7;
+    stream.suspendedMs = 60000;
+    clock.Suspend(60000);         // 250 .. 60200 skipped, 60220 taken for 60200
+    recorder.Poll();
+    Advance(80);                  // 60250, 60300
+    recorder.Stop(StopReason::RightButton, AfterStop::ReleaseTarget);
+
+    ASSERT_EQ(stream.lines.size(), 7u);
+    const double first = 50 / 1000.0 - 5000.0;  // the first deadline on the stream's clock
+    const double deadlines[] = {50, 100, 150, 200};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(stream.lines[i].time, first + (deadlines[i] - 50) / 1000.0, 1e-6) << "line " << i;
+    for (size_t i = 1; i < 7; ++i)
+        if (i != 4) EXPECT_NEAR(stream.lines[i].time - stream.lines[i - 1].time, 0.050, 1e-6) << "line " << i;
+    // After the suspend: the deadline 60200 less the 60 s the stream's clock stood still.
+    EXPECT_NEAR(stream.lines[4].time, first + (60200 - 60000 - 50) / 1000.0, 1e-6);
+    for (const StreamedLine& l : stream.lines) {
+        EXPECT_EQ(l.x, 0.004);
+        EXPECT_EQ(l.y, 0.008);
+        EXPECT_EQ(l.buttons, 1u);
+    }
+
+    const Json r = SidecarOf(path)["Recordings"][0];
+    ASSERT_TRUE(r.contains("Lsl")) << r.dump();
+    EXPECT_EQ(r["Lsl"]["SourceId"], "quillPath1_v1@test");
+    EXPECT_NEAR(r["Lsl"]["FirstDeadlineLslTime"].get<double>(), first, 1e-6);
+    EXPECT_EQ(r["Lsl"]["DroppedSamples"], 7);
+    ASSERT_EQ(r["SkippedTicks"].size(), 1u) << r.dump();
+    EXPECT_EQ(r["SkippedTicks"][0]["AfterLine"], 6);
+    EXPECT_NEAR(r["SkippedTicks"][0]["LslTime"].get<double>(), stream.lines[4].time, 1e-9);
+    recorder.UseLineStream(nullptr);
+}
+
+// Without a stream the entries say nothing of one.
+TEST_F(RecorderTest, WithoutALineStreamTheEntryHasNoLsl) {
+    const std::string path = dir + "/plain.txt";
+    Choose(path);
+    RecordFor(100);
+    EXPECT_FALSE(SidecarOf(path)["Recordings"][0].contains("Lsl"));
 }

@@ -115,9 +115,17 @@ TEST_F(SidecarDocumentTest, DocumentsSurviveWriteAndLoad) {
     b.scheduling = SchedulingEntry{"normal", "", 0, "", "direct: Operation not permitted; RealtimeKit: no bus"};
     timed.recordings = {a, b};
 
+    // A recording published on the lab streaming layer, suspended once.
+    SidecarDocument streamed = Doc("two.txt");
+    RecordingEntry s{"2026-12-17T09:15:02.125Z", 5, 1, 4000, "command",
+                     {}, {{1200, 720000, 8812.062125}}, {1920, 1080}, {201, 202}};
+    s.lsl = LslEntry{"quillPath1_v1@lab-1000-00000000deadbeef", 4802.257125, 3};
+    streamed.recordings = {s};
+
     const struct { const char* what; SidecarDocument doc; } cases[] = {
         {"recordings, markers and events", full},
         {"timing, scheduling and listed counts", timed},
+        {"the lab streaming layer's stream and a skip's time on its clock", streamed},
     };
     for (const auto& c : cases) {
         WriteFile(dir + "/two.json", SidecarToJson(c.doc));

@@ -120,6 +120,25 @@ TEST_F(SidecarParse, EveryKnownMemberIsCheckedAsWritten) {
         {"an event at no time",
          WithEvents(R"([{"DateTime": null, "Recording": null, "Line": null, "Label": null}])"),
          "event 1: DateTime must be a UTC time"},
+        {"a stream without its source id",
+         WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "Lsl": {"FirstDeadlineLslTime": 1.5, )"
+                                 R"("DroppedSamples": 0})"),
+         "recording 1: SourceId is missing"},
+        {"a stream's time before its clock began",
+         WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "Lsl": {"SourceId": "a", )"
+                                 R"("FirstDeadlineLslTime": -0.5, "DroppedSamples": 0})"),
+         "FirstDeadlineLslTime must be a number from 0 to 1000000000000, not -0.5"},
+        {"a stream's drops as text",
+         WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "Lsl": {"SourceId": "a", )"
+                                 R"("FirstDeadlineLslTime": 1.5, "DroppedSamples": "none"})"),
+         "DroppedSamples must be a whole number from 0 to 1000000000000, not text"},
+        {"a stream that is a name",
+         WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "Lsl": "quillPath1_v1")"),
+         "recording 1: Lsl must be an object, not text"},
+        {"a skip's stream time out of range",
+         WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "SkippedTicks": [{"AfterLine": 1, "Count": 4, )"
+                                 R"("LslTime": 1e13}])"),
+         "recording 1, skipped ticks 1: LslTime must be a number from 0 to 1000000000000, not 1e13"},
         {"a column's units not in words",
          R"({"SoftwareName": "quillPath1_v1", "SampleFile": "two.txt", "X": {"Units": 250}, "Recordings": []})",
          "Units must be text, not 250"},
