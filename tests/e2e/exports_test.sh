@@ -113,7 +113,7 @@ for w in issues["warnings"]:
     print("warning", w["code"], w["key"], len(w["files"]), "file(s):", w["reason"])
 assert not issues["errors"], "errors"
 PY
-echo "BIDS: two subjects exported; the validator reports no error"
+echo "BIDS: three subjects exported, one in screen pixels; the validator reports no error"
 
 # --- 3. a refused input writes nothing
 rc=0
