@@ -103,7 +103,9 @@ Json ToJson(const RecordingEntry& r) {
         j["Buttons"] = nullptr;
     }
     j["ScreenSize"] = r.screenSize;
-    j["ClientOrigin"] = r.clientOrigin;
+    // An entry read without one keeps none: [0, 0] would put its lines on
+    // the screen where they never were.
+    if (r.clientOriginKnown) j["ClientOrigin"] = r.clientOrigin;
     if (r.windowMovesListed) j["WindowMovesListed"] = *r.windowMovesListed;
     j["WindowMoves"] = nullptr;
     j["Scale"] = r.scale;

@@ -99,6 +99,9 @@ TEST_F(SidecarDocumentTest, DocumentsSurviveWriteAndLoad) {
     full.recordings.push_back({"2026-12-17T09:20:00.000Z", 1, 1201, 0, "command", {}, {}, {800, 600}, {0, 0}});
     full.recordings.back().label = "trial \"2\", \u00e9";
     full.recordings.front().windowMoves = {{700, {321, 202}}, {1200, {-40, 1100}}};
+    // An entry read without a ClientOrigin is written without one again.
+    full.recordings.back().clientOrigin = {};
+    full.recordings.back().clientOriginKnown = false;
     full.markers.push_back({"2026-12-17T09:14:58.002Z", "red", {1058, 136}, {0.5, 0.5}});
     full.markers.push_back({"2026-12-17T09:14:59.000Z", "white", {933, 261}, {0.0, -0.0}});
     full.events.push_back({"2026-12-17T09:14:59.500Z", std::nullopt, std::nullopt, std::nullopt});
