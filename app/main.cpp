@@ -148,17 +148,19 @@ int main(int argc, char** argv) {
     const CommandLineOptions& options = std::get<CommandLineOptions>(parsed);
     if (options.measures)
         return FinishStandardOutput(stdoutBuffer,
-                                    qp::RunMeasures(*options.measures, options.periodMs, out, std::cerr));
+                                    qp::RunMeasures(*options.measures, options.periodMs, out, std::cerr, options.Frame()));
     if (options.trajectories)
         return FinishStandardOutput(stdoutBuffer, qp::RunTrajectories(*options.trajectories, options.periodMs,
-                                                                      options.normalizeSteps, out, std::cerr));
+                                                                      options.normalizeSteps, out, std::cerr,
+                                                                      options.Frame()));
     if (options.send)
         return FinishStandardOutput(stdoutBuffer,
                                     qp::SendControlRequest(*options.control, *options.send, out, std::cerr));
     if (options.exportBids) {
         const qp::BidsExportOptions bids{*options.exportBids, options.periodMs, *options.bidsDir,
                                          *options.subject,    *options.task,    options.session,
-                                         options.recording,   options.firstRun, options.force};
+                                         options.recording,   options.firstRun, options.force,
+                                         options.Frame()};
         return FinishStandardOutput(stdoutBuffer, qp::RunBidsExport(bids, out, std::cerr));
     }
     if (options.replay) return RunReplay(options, argc, argv);

@@ -161,17 +161,25 @@ std::string JsonNumber(double v) {
 // "X<TAB>Y<TAB>latency<TAB>buttons" per line: x and y with six decimals as
 // the sample file writes them, the latency in seconds as the CSV prints
 // numbers, the buttons' mask (n/a where the sidecar does not say: empty).
+// In pixels x and y are printed as frames.h prints them.
 std::string MotionTsv(std::span<const SamplePoint> points, std::span<const double> timesMs,
-                      std::span<const unsigned> buttons) {
+                      std::span<const unsigned> buttons, bool pixels) {
     std::string tsv;
     tsv.reserve(points.size() * 34);
     char text[64];
     for (size_t i = 0; i < points.size(); ++i) {
-        char* end = std::to_chars(text, text + sizeof text, points[i].x, std::chars_format::fixed, 6).ptr;
-        *end++ = '\t';
-        end = std::to_chars(end, text + sizeof text, points[i].y, std::chars_format::fixed, 6).ptr;
-        *end++ = '\t';
-        tsv.append(text, end);
+        if (pixels) {
+            AppendFrameNumber(tsv, points[i].x);
+            tsv += '\t';
+            AppendFrameNumber(tsv, points[i].y);
+            tsv += '\t';
+        } else {
+            char* end = std::to_chars(text, text + sizeof text, points[i].x, std::chars_format::fixed, 6).ptr;
+            *end++ = '\t';
+            end = std::to_chars(end, text + sizeof text, points[i].y, std::chars_format::fixed, 6).ptr;
+            *end++ = '\t';
+            tsv.append(text, end);
+        }
         AppendCsvNumber(tsv, timesMs[i] / 1000.0);
         tsv += '\t';
         if (buttons.empty()) tsv += "n/a";
@@ -194,13 +202,24 @@ std::vector<BidsEvent> ButtonEvents(const SampleRecording& rec) {
     return events;
 }
 
-std::string ChannelsTsv(const GridBlock& grid) {
-    const std::string across = std::to_string(2 * grid.pixelsPerUnit) + " pixels across";
-    return "name\tcomponent\ttype\ttracked_point\tunits\tdescription\n"
-           "cursor_x\tx\tPOS\tcursor\tn/a\tcursor x in grid units: -1 at the grid's left edge, 1 at its right "
-           "edge, " + across + "\n"
-           "cursor_y\ty\tPOS\tcursor\tn/a\tcursor y in grid units: -1 at the grid's bottom edge, 1 at its top "
-           "edge (upward), " + across + "\n"
+// The position channels' rows in a frame.
+std::string PositionChannels(const GridBlock& grid, Units units) {
+    if (units == Units::Grid) {
+        const std::string across = std::to_string(2 * grid.pixelsPerUnit) + " pixels across";
+        return "cursor_x\tx\tPOS\tcursor\tn/a\tcursor x in grid units: -1 at the grid's left edge, 1 at its right "
+               "edge, " + across + "\n"
+               "cursor_y\ty\tPOS\tcursor\tn/a\tcursor y in grid units: -1 at the grid's bottom edge, 1 at its top "
+               "edge (upward), " + across + "\n";
+    }
+    const std::string frame = units == Units::Window
+                                  ? "device pixels of the recording tool's window (client area), from its top-left corner"
+                                  : "device pixels of the screen, from its top-left corner";
+    return "cursor_x\tx\tPOS\tcursor\tpx\tcursor x in " + frame + ", growing rightward\n"
+           "cursor_y\ty\tPOS\tcursor\tpx\tcursor y in " + frame + ", growing downward\n";
+}
+
+std::string ChannelsTsv(const GridBlock& grid, Units units) {
+    return "name\tcomponent\ttype\ttracked_point\tunits\tdescription\n" + PositionChannels(grid, units) +
            "latency\tn/a\tLATENCY\tcursor\ts\tseconds from the run's first deadline (acq_time in the scans "
            "file); ticks that were skipped have no row\n"
            "buttons\tn/a\tMISC\tcursor\tn/a\tmouse buttons held at the row's reading, a sum of 1 left, 2 middle, "
@@ -336,7 +355,9 @@ std::string DatasetReadme(const GridBlock& grid) {
          "(SamplingFrequency in the run's _motion.json) at absolute deadlines and wrote\n"
          "one row per tick. A run's _motion.tsv has no header and four columns, in the\n"
          "order its _channels.tsv lists them: cursor_x and cursor_y, the cursor's position\n"
-         "in grid units, latency, the row's time in seconds from the run's first\n"
+         "in grid units (or in device pixels of the tool's window or of the screen where\n"
+         "the run's _channels.tsv gives the units px and says which), latency, the row's\n"
+         "time in seconds from the run's first\n"
          "deadline (acq_time in the _scans.tsv, UTC), and buttons, the mouse buttons held\n"
          "at the row's reading (1 left, 2 middle, 4 right, summed). Ticks the tool had to skip (a\n"
          "suspended machine, a long stall) have no rows: the latency column shows the gap.\n"
@@ -427,15 +448,21 @@ struct Failure {
 std::variant<ExportInput, Failure> ReadInput(const BidsExportOptions& o) {
     ExportInput input;
     int count = 0;
+    std::optional<std::string> refused;  // the first recording the frame cannot take
     auto read = ForEachRecording(o.file, o.periodMs, [&](const SampleRecording& rec) {
         ExportRecording r;
         r.number = ++count;
         r.periodMs = rec.periodMs;
         r.lines = rec.Lines();
         r.lastTimeMs = rec.timesMs.empty() ? 0.0 : rec.timesMs.back();
-        if (!o.recording || *o.recording == r.number) {
+        if ((!o.recording || *o.recording == r.number) && !refused) {
             const bool known = rec.entry && rec.entry->buttonsAtStart;
-            r.motionTsv = MotionTsv(rec.points, rec.timesMs, known ? LineButtons(rec) : std::vector<unsigned>{});
+            auto frame = FrameMapping::For(rec, o.units, ToValidUtf8(FileNameOf(o.file)));
+            if (auto* why = std::get_if<std::string>(&frame)) refused = *why;
+            const bool pixels = o.units != Units::Grid && !refused;
+            r.motionTsv = MotionTsv(pixels ? std::get<FrameMapping>(frame).MapAll(rec.points, rec.firstLine)
+                                           : rec.points,
+                                    rec.timesMs, known ? LineButtons(rec) : std::vector<unsigned>{}, pixels);
             r.buttonEvents = ButtonEvents(rec);
         }
         if (rec.entry) {
@@ -448,6 +475,7 @@ std::variant<ExportInput, Failure> ReadInput(const BidsExportOptions& o) {
     });
     if (const auto* failure = std::get_if<FileReadError>(&read))
         return Failure{failure->exitCode, failure->message};
+    if (refused) return Failure{1, *refused};
     // The grid and the control channel's events, from the sidecar the
     // reader has accepted.
     const LoadedSidecar sidecar = LoadSidecar(SidecarPathFor(o.file), FileNameOf(o.file));
@@ -585,7 +613,7 @@ std::variant<Plan, Failure> MakePlan(const BidsExportOptions& o, ExportInput& in
         const RunFigures figures{o.task, r.periodMs, r.readingsPerSecond.value_or(double(r.lines) / spanS), spanS};
         std::vector<PlannedFile>& group = plan.groups.emplace_back();
         group.push_back({name + "_motion.tsv", std::move(r.motionTsv)});
-        group.push_back({name + "_channels.tsv", ChannelsTsv(input.grid)});
+        group.push_back({name + "_channels.tsv", ChannelsTsv(input.grid, o.units)});
         group.push_back({name + "_motion.json", MotionJson(figures)});
         std::vector<BidsEvent> events =
             r.startUtcMs ? RunEvents(input.notes, r.number, *r.startUtcMs, *end, before) : std::vector<BidsEvent>{};

@@ -9,7 +9,8 @@
 //
 // What a run holds (under DIR/sub-L[/ses-S]/motion/, every name starting
 // sub-L[_ses-S]_task-T_tracksys-cursor_run-N):
-//   _motion.tsv    no header; x, y (six decimals, as the sample file), the
+//   _motion.tsv    no header; x, y (six decimals, as the sample file; in
+//                  window or screen units pixels of that frame, frames.h), the
 //                  row's time in seconds from the run's first deadline and
 //                  the buttons held (a mask; n/a where the sidecar does not say)
 //   _channels.tsv  the four columns described: cursor_x, cursor_y, latency, buttons
@@ -34,6 +35,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/analysis/frames.h"
 
 namespace qp {
 
@@ -85,13 +88,15 @@ struct BidsExportOptions {
     std::optional<int> recording;        // only this recording (1-based), else all
     std::optional<int> firstRun;         // else the next number free for subject, session, task
     bool force = false;                  // replace runs of the same names
+    Units units = Units::Grid;           // the frame of cursor_x and cursor_y
 };
 
 // Exports and prints the run files written, one a line, relative to DIR.
 // Returns the exit code: 0 done; 1 the file unreadable or malformed, a
 // sidecar that disagrees with it, an existing run without force, a dataset
 // file that cannot be read or written, or no recording with lines; 2 no
-// sidecar and no period, or a recording number beyond the file's. Messages
+// sidecar and no period, or a recording number beyond the file's; 1 too for
+// a recording to export in screen units without its sidecar's ClientOrigin. Messages
 // go to err; a recording without lines is left out with a line on err.
 int RunBidsExport(const BidsExportOptions& options, std::ostream& out, std::ostream& err);
 

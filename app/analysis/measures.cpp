@@ -20,23 +20,30 @@ constexpr double NA = kNA;
 
 int Sign(double v) { return (v > 0) - (v < 0); }
 
+// The unit a column takes in pixels: none (times, counts), a length, an
+// area or a velocity.
+enum class PixelUnit : uint8_t { None, Length, Area, Velocity };
+
 // The measure columns of the CSV, in order, and where each value is kept.
 struct MeasureColumn {
     const char* name;
     double TrajectoryMeasures::*value;
+    PixelUnit unit = PixelUnit::None;
 };
 using TM = TrajectoryMeasures;
+constexpr PixelUnit Len = PixelUnit::Length;
 constexpr MeasureColumn kMeasureColumns[] = {
-    {"xpos_max", &TM::xpos_max}, {"xpos_min", &TM::xpos_min},
-    {"ypos_max", &TM::ypos_max}, {"ypos_min", &TM::ypos_min},
-    {"MAD", &TM::MAD}, {"MAD_time", &TM::MAD_time},
-    {"MD_above", &TM::MD_above}, {"MD_above_time", &TM::MD_above_time},
-    {"MD_below", &TM::MD_below}, {"MD_below_time", &TM::MD_below_time},
-    {"AD", &TM::AD}, {"AUC", &TM::AUC},
+    {"xpos_max", &TM::xpos_max, Len}, {"xpos_min", &TM::xpos_min, Len},
+    {"ypos_max", &TM::ypos_max, Len}, {"ypos_min", &TM::ypos_min, Len},
+    {"MAD", &TM::MAD, Len}, {"MAD_time", &TM::MAD_time},
+    {"MD_above", &TM::MD_above, Len}, {"MD_above_time", &TM::MD_above_time},
+    {"MD_below", &TM::MD_below, Len}, {"MD_below_time", &TM::MD_below_time},
+    {"AD", &TM::AD, Len}, {"AUC", &TM::AUC, PixelUnit::Area},
     {"xpos_flips", &TM::xpos_flips}, {"ypos_flips", &TM::ypos_flips},
     {"xpos_reversals", &TM::xpos_reversals}, {"ypos_reversals", &TM::ypos_reversals},
     {"RT", &TM::RT}, {"initiation_time", &TM::initiation_time}, {"idle_time", &TM::idle_time},
-    {"total_dist", &TM::total_dist}, {"vel_max", &TM::vel_max}, {"vel_max_time", &TM::vel_max_time},
+    {"total_dist", &TM::total_dist, Len}, {"vel_max", &TM::vel_max, PixelUnit::Velocity},
+    {"vel_max_time", &TM::vel_max_time},
 };
 
 }  // namespace
@@ -155,13 +162,35 @@ TrajectoryMeasures MeasureTrajectory(std::span<const SamplePoint> p, std::span<c
 
 // ---- CSV ------------------------------------------------------------------------------
 
-const std::vector<std::string>& MeasureColumns() {
-    static const std::vector<std::string> columns = [] {
+const std::vector<std::string>& MeasureColumns(Units units) {
+    auto make = [](bool pixels) {
         std::vector<std::string> names = {"Recording", "Label", "FirstLine", "Lines"};
-        for (const auto& c : kMeasureColumns) names.push_back(c.name);
+        for (const auto& c : kMeasureColumns) {
+            std::string name = c.name;
+            if (pixels && c.unit == PixelUnit::Length) name += "_px";
+            if (pixels && c.unit == PixelUnit::Area) name += "_px2";
+            if (pixels && c.unit == PixelUnit::Velocity) name += "_px_per_ms";
+            names.push_back(std::move(name));
+        }
         return names;
-    }();
-    return columns;
+    };
+    static const std::vector<std::string> grid = make(false), pixels = make(true);
+    return units == Units::Grid ? grid : pixels;
+}
+
+TrajectoryMeasures MeasureInFrame(const SampleRecording& recording, const FrameMapping& frame) {
+    if (frame.units() == Units::Grid) return MeasureTrajectory(recording.points, recording.timesMs);
+    std::vector<SamplePoint> upward = frame.MapAll(recording.points, recording.firstLine);
+    for (SamplePoint& p : upward) p.y = -p.y;
+    TrajectoryMeasures m = MeasureTrajectory(upward, recording.timesMs);
+    const double top = -m.ypos_min, bottom = -m.ypos_max;  // y downward again
+    m.ypos_max = top;
+    m.ypos_min = bottom;
+    // A reversal is a crossing of the grid's axis, not of the frame's zero.
+    const TrajectoryMeasures grid = MeasureTrajectory(recording.points, recording.timesMs);
+    m.xpos_reversals = grid.xpos_reversals;
+    m.ypos_reversals = grid.ypos_reversals;
+    return m;
 }
 
 namespace {
@@ -246,19 +275,30 @@ void AppendRow(std::string& out, const SampleRecording& r, const TrajectoryMeasu
 // ---- RunMeasures -------------------------------------------------------------------
 
 int RunMeasures(const std::string& file, std::optional<int> periodMs, std::ostream& out,
-                std::ostream& err) {
+                std::ostream& err, Units units) {
     std::string csv;
-    for (size_t i = 0; i < MeasureColumns().size(); ++i) {
+    for (size_t i = 0; i < MeasureColumns(units).size(); ++i) {
         if (i) csv += ',';
-        csv += MeasureColumns()[i];
+        csv += MeasureColumns(units)[i];
     }
     csv += '\n';
+    std::optional<std::string> refused;  // the first recording the frame cannot take
     auto read = ForEachRecording(file, periodMs, [&](const SampleRecording& r) {
-        AppendRow(csv, r, MeasureTrajectory(r.points, r.timesMs));
+        if (refused) return;
+        auto frame = FrameMapping::For(r, units, ToValidUtf8(FileNameOf(file)));
+        if (auto* why = std::get_if<std::string>(&frame)) {
+            refused = *why;
+            return;
+        }
+        AppendRow(csv, r, MeasureInFrame(r, std::get<FrameMapping>(frame)));
     });
     if (const auto* failure = std::get_if<FileReadError>(&read)) {
         err << QP_PROGRAM_NAME ": " << failure->message << "\n";
         return failure->exitCode;
+    }
+    if (refused) {
+        err << QP_PROGRAM_NAME ": " << *refused << "\n";
+        return 1;
     }
     out << csv;
     return 0;

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/analysis/frames.h"
 #include "app/analysis/sample_reader.h"
 
 namespace qp {
@@ -62,11 +63,21 @@ inline constexpr double kDeviationNoise = 1e-9;
 TrajectoryMeasures MeasureTrajectory(std::span<const SamplePoint> points,
                                      std::span<const double> timesMs);
 
+// The measures of a recording with positions in a frame (frames.h): in
+// window and screen pixels, positions are the frame's (y downward), while
+// deviations, areas and flips are taken with y turned upward, so their signs
+// are those of grid units; reversals are counted on the grid's axes, as in
+// grid units. Without a window move, lengths are the grid's x 250 x Scale and
+// AUC the grid's x (250 x Scale)^2.
+TrajectoryMeasures MeasureInFrame(const SampleRecording& recording, const FrameMapping& frame);
+
 // ---- 2. Entry point ---------------------------------------------------------
 
 // The CSV columns, in order: Recording, Label, FirstLine, Lines, then the
 // measures. A label is quoted as CSV requires (RFC 4180); empty when none.
-const std::vector<std::string>& MeasureColumns();
+// In window and screen units the names of measures in pixels say so:
+// "_px" (positions and lengths), "_px2" (AUC), "_px_per_ms" (vel_max).
+const std::vector<std::string>& MeasureColumns(Units units = Units::Grid);
 
 // Appends a number as the CSV prints it: up to 10 significant digits, '.'
 // as the decimal point whatever the locale, no negative zero, "NA" for NaN.
@@ -80,8 +91,10 @@ void AppendCsvField(std::string& out, std::string_view text);
 // recording at periodMs. Returns the exit code: 0 done; 1 a file error (the
 // file missing or unreadable, a malformed line, a sidecar that disagrees
 // with the file), with a message on err; 2 no sidecar and no period, or a
-// period below 1. With a sidecar, periodMs is not used.
+// period below 1. With a sidecar, periodMs is not used. In screen units a
+// recording without a sidecar entry, or whose entry lacks ClientOrigin, is
+// an error (1, nothing on out).
 int RunMeasures(const std::string& file, std::optional<int> periodMs, std::ostream& out,
-                std::ostream& err);
+                std::ostream& err, Units units = Units::Grid);
 
 }  // namespace qp

@@ -97,22 +97,30 @@ std::string RowStart(const std::string& fileField, size_t recording) {
 }
 
 // "timestamps,xpos,ypos,buttons" and the line end, the part every row shares.
-void AppendRowEnd(std::string& csv, double timeMs, double x, double y, unsigned buttons) {
+// Coordinates in grid units as the measures print numbers; in pixels as
+// frames.h prints them.
+void AppendRowEnd(std::string& csv, double timeMs, double x, double y, unsigned buttons, bool pixels) {
     AppendCsvNumber(csv, timeMs);
     csv += ',';
-    AppendCsvNumber(csv, x);
-    csv += ',';
-    AppendCsvNumber(csv, y);
+    if (pixels) {
+        AppendFrameNumber(csv, x);
+        csv += ',';
+        AppendFrameNumber(csv, y);
+    } else {
+        AppendCsvNumber(csv, x);
+        csv += ',';
+        AppendCsvNumber(csv, y);
+    }
     csv += ',';
     csv += char('0' + buttons);
     csv += '\n';
 }
 
 void AppendLongRows(std::string& csv, const std::string& rowStart, std::span<const SamplePoint> points,
-                    std::span<const double> timesMs, std::span<const unsigned> buttons) {
+                    std::span<const double> timesMs, std::span<const unsigned> buttons, bool pixels) {
     for (size_t i = 0; i < points.size(); ++i) {
         csv += rowStart;
-        AppendRowEnd(csv, timesMs[i], points[i].x, points[i].y, buttons[i]);
+        AppendRowEnd(csv, timesMs[i], points[i].x, points[i].y, buttons[i], pixels);
     }
 }
 
@@ -120,14 +128,14 @@ void AppendLongRows(std::string& csv, const std::string& rowStart, std::span<con
 // nearest earlier reading; buttons are not interpolated).
 void AppendNormalizedRows(std::string& csv, const std::string& rowStart,
                           const std::vector<NormalizedPoint>& points, std::span<const double> timesMs,
-                          std::span<const unsigned> buttons) {
+                          std::span<const unsigned> buttons, bool pixels) {
     size_t line = 0;
     for (size_t k = 0; k < points.size(); ++k) {
         while (line + 1 < timesMs.size() && timesMs[line + 1] <= points[k].timeMs) ++line;
         csv += rowStart;
         csv += std::to_string(k + 1);
         csv += ',';
-        AppendRowEnd(csv, points[k].timeMs, points[k].x, points[k].y, buttons[line]);
+        AppendRowEnd(csv, points[k].timeMs, points[k].x, points[k].y, buttons[line], pixels);
     }
 }
 
@@ -136,34 +144,50 @@ void AppendNormalizedRows(std::string& csv, const std::string& rowStart,
 // ---- RunTrajectories -------------------------------------------------------------
 
 int RunTrajectories(const std::string& file, std::optional<int> periodMs,
-                    std::optional<int> normalizeSteps, std::ostream& out, std::ostream& err) {
+                    std::optional<int> normalizeSteps, std::ostream& out, std::ostream& err, Units units) {
     std::string fileField;
     AppendCsvField(fileField, ToValidUtf8(FileNameOf(file)));
-    std::string csv = normalizeSteps ? "file,mt_id,steps,timestamps,xpos,ypos,buttons\n"
-                                     : "file,mt_id,timestamps,xpos,ypos,buttons\n";
+    const bool pixels = units != Units::Grid;
+    const char* const position = pixels ? "xpos_px,ypos_px,buttons\n" : "xpos,ypos,buttons\n";
+    std::string csv = normalizeSteps ? "file,mt_id,steps,timestamps," : "file,mt_id,timestamps,";
+    csv += position;
     std::string notes;  // recordings left out, told only when the file was read
+    std::optional<std::string> refused;  // the first recording the frame cannot take
     auto read = ForEachRecording(file, periodMs, [&](const SampleRecording& r) {
+        if (refused) return;
+        auto frame = FrameMapping::For(r, units, ToValidUtf8(FileNameOf(file)));
+        if (auto* why = std::get_if<std::string>(&frame)) {
+            refused = *why;
+            return;
+        }
+        std::vector<SamplePoint> mapped;
+        if (pixels) mapped = std::get<FrameMapping>(frame).MapAll(r.points, r.firstLine);
+        const std::vector<SamplePoint>& points = pixels ? mapped : r.points;
         const std::string rowStart = RowStart(fileField, size_t(r.number));
         const std::vector<unsigned> buttons = LineButtons(r);
         if (!normalizeSteps) {
             // Room for the rows at once, growing geometrically over recordings.
-            const size_t need = csv.size() + r.points.size() * (rowStart.size() + 32);
+            const size_t need = csv.size() + points.size() * (rowStart.size() + 32);
             if (need > csv.capacity()) csv.reserve(std::max(need, 2 * csv.capacity()));
-            AppendLongRows(csv, rowStart, r.points, r.timesMs, buttons);
+            AppendLongRows(csv, rowStart, points, r.timesMs, buttons, pixels);
             return;
         }
-        const std::vector<NormalizedPoint> normalized = TimeNormalize(r.points, r.timesMs, *normalizeSteps);
+        const std::vector<NormalizedPoint> normalized = TimeNormalize(points, r.timesMs, *normalizeSteps);
         if (normalized.empty()) {
             notes += QP_PROGRAM_NAME ": recording " + std::to_string(r.number) + " of " +
                      ToValidUtf8(FileNameOf(file)) + " has " + std::to_string(r.points.size()) +
                      (r.points.size() == 1 ? " line" : " lines") + " and cannot be normalised; left out\n";
             return;
         }
-        AppendNormalizedRows(csv, rowStart, normalized, r.timesMs, buttons);
+        AppendNormalizedRows(csv, rowStart, normalized, r.timesMs, buttons, pixels);
     });
     if (const auto* failure = std::get_if<FileReadError>(&read)) {
         err << QP_PROGRAM_NAME ": " << failure->message << "\n";
         return failure->exitCode;
+    }
+    if (refused) {
+        err << QP_PROGRAM_NAME ": " << *refused << "\n";
+        return 1;
     }
     err << notes;
     out << csv;

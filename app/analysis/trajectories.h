@@ -60,7 +60,13 @@ std::vector<NormalizedPoint> TimeNormalize(std::span<const SamplePoint> points,
 //     line on err naming it.
 // `file` is the sample file's name without its folder. Returns the exit code
 // of the measures (0, or 1 / 2 with a message on err and nothing on out).
+// In window and screen units xpos and ypos are pixels of that frame
+// (frames.h: whole numbers for the pixels that wrote the lines, six decimals
+// otherwise; normalised rows are interpolated in the frame), and the
+// header's position columns say so (xpos_px, ypos_px); a recording the frame
+// cannot take is an error (1, nothing on out).
 int RunTrajectories(const std::string& file, std::optional<int> periodMs,
-                    std::optional<int> normalizeSteps, std::ostream& out, std::ostream& err);
+                    std::optional<int> normalizeSteps, std::ostream& out, std::ostream& err,
+                    Units units = Units::Grid);
 
 }  // namespace qp

@@ -56,6 +56,7 @@ enum Code : int {
     kScale,
     kTrajectories,
     kNormalize,
+    kUnits,
     kExportBids,
     kBidsDir,
     kSubject,
@@ -86,6 +87,7 @@ const option kOptions[] = {
     {"scale", required_argument, nullptr, kScale},
     {"trajectories", required_argument, nullptr, kTrajectories},
     {"normalize", required_argument, nullptr, kNormalize},
+    {"units", required_argument, nullptr, kUnits},
     {"export-bids", required_argument, nullptr, kExportBids},
     {"bids-dir", required_argument, nullptr, kBidsDir},
     {"subject", required_argument, nullptr, kSubject},
@@ -259,6 +261,7 @@ std::optional<std::string> Combinations(const CommandLineOptions& o) {
     const Given others[] = {
         {"--period", o.periodMs.has_value()},
         {"--normalize", o.normalizeSteps.has_value()},
+        {"--units", o.units.has_value()},
         {"--recording", o.recording.has_value()},
     };
     if (o.send) {
@@ -296,6 +299,8 @@ std::optional<std::string> Combinations(const CommandLineOptions& o) {
         if (!o.task) return "--export-bids needs --task LABEL";
     }
     if (o.normalizeSteps && !o.trajectories) return "--normalize needs --trajectories FILE";
+    if (o.units && !o.measures && !o.trajectories && !o.exportBids)
+        return "--units needs --measures FILE, --trajectories FILE or --export-bids FILE";
     if (o.record && !o.output) return "--record needs --output FILE";
     if (o.durationSeconds && !o.record && !o.validate) return "--duration needs --record";
     return std::nullopt;
@@ -392,6 +397,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, const s
                 return Usage("invalid number of steps '" + value + "': a whole number from " +
                              std::to_string(kMinNormalizeSteps) + " to " +
                              std::to_string(kMaxNormalizeSteps));
+            break;
+        case kUnits:
+            o.units = UnitsNamed(value);
+            if (!o.units) return Usage("invalid units '" + value + "': grid, window or screen");
             break;
         case kSubject:
         case kTask:
@@ -494,6 +503,10 @@ std::string CommandLineHelp() {
            "  --normalize N       with --trajectories: each recording as N rows at equally\n"
            "                      spaced times, as mt_time_normalize makes them (2 to\n"
            "                      100000; mousetrap's default is 101)\n"
+           "  --units UNITS       with --measures, --trajectories or --export-bids: the\n"
+           "                      positions in grid units (grid, the default), in device\n"
+           "                      pixels of the tool's window (window) or of the screen\n"
+           "                      (screen; needs the sidecar's ClientOrigin)\n"
            "  --export-bids FILE  write the recordings of FILE into a Motion-BIDS dataset,\n"
            "                      one run each; needs --bids-dir, --subject and --task;\n"
            "                      --period as for --measures\n"

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/analysis/frames.h"
 #include "app/common/period.h"
 
 namespace qp {
@@ -30,6 +31,7 @@ struct CommandLineOptions {
     std::optional<std::string> measures;      // --measures FILE, made absolute
     std::optional<std::string> trajectories;  // --trajectories FILE, made absolute
     std::optional<int> normalizeSteps;        // --normalize N, 2..100000
+    std::optional<Units> units;               // --units grid|window|screen (measures, trajectories, export)
     std::optional<std::string> replay;        // --replay FILE, made absolute
     std::optional<int> recording;             // --recording N, 1-based (replay, export)
     std::optional<double> speed;              // --speed X, > 0
@@ -47,6 +49,8 @@ struct CommandLineOptions {
     std::optional<std::string> send;          // --send JSON, one line
     bool lsl = false;                         // --lsl: offer the lab streaming layer streams
 
+    // The frame of the analyses' positions: --units, else grid units.
+    Units Frame() const { return units.value_or(Units::Grid); }
     // The period in effect: --period, else the edit's default.
     int Period() const { return periodMs.value_or(kDefaultPeriodMs); }
 };

@@ -507,7 +507,9 @@ void Recorder::SaveWhileRecording() {
     const size_t lateFrom = m_journal.ListedLateRuns() > 0 ? m_journal.ListedLateRuns() - 1 : 0;
     const size_t skipFrom = m_journal.ListedSkips();
     const size_t buttonFrom = m_journal.ListedButtons();
-    const SamplingRecord record = m_sampler->Snapshot(lateFrom, skipFrom, buttonFrom);
+    const size_t moveFrom = m_journal.ListedWindowMoves();
+    const SamplingRecord record = m_sampler->Snapshot(lateFrom, skipFrom, buttonFrom, moveFrom);
+    m_journal.UpdateWindowMoves(record.windowMoves, moveFrom, record.windowMoveCount);
     m_journal.UpdateTicks(record.lateRuns, record.skips, lateFrom, skipFrom);
     if (record.buttonsAtStart)  // the first reading has said what was held at the start
         m_journal.UpdateButtons(*record.buttonsAtStart, record.buttonChanges, buttonFrom);
@@ -524,6 +526,7 @@ void Recorder::EndEntry(StopReason why) {
     m_journal.UpdateTicks(m_last.sampling.lateRuns, m_last.sampling.skips);
     if (m_last.sampling.buttonsAtStart)
         m_journal.UpdateButtons(*m_last.sampling.buttonsAtStart, m_last.sampling.buttonChanges);
+    m_journal.UpdateWindowMoves(m_last.sampling.windowMoves, 0, m_last.sampling.windowMoveCount);
     m_journal.UpdateTiming(TimingEntryOf(m_last.sampling));
     UpdateLsl(m_last.sampling);
     m_journal.EndRecording(why, EntryLines());

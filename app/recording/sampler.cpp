@@ -75,6 +75,7 @@ void Sampler::Start(LineSink sink, const SamplingPlan& plan) {
         m_lateRunEnd = -1;
         m_lateRunListed = false;
         m_buttons.store(0, std::memory_order_relaxed);
+        m_lastOrigin = Unpack(m_origin.load());
         m_record.startDeadlineMs = Deadline(k);
         m_record.startUtcMs = m_source.UtcMs(Deadline(k));
         if (m_stream) {
@@ -119,7 +120,7 @@ SamplingRecord Sampler::Stop(double stopAtMs) {
     return m_record;
 }
 
-SamplingRecord Sampler::Snapshot(size_t lateFrom, size_t skipFrom, size_t buttonFrom) const {
+SamplingRecord Sampler::Snapshot(size_t lateFrom, size_t skipFrom, size_t buttonFrom, size_t moveFrom) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     SamplingRecord r;
     r.periodMs = m_record.periodMs;
@@ -136,6 +137,9 @@ SamplingRecord Sampler::Snapshot(size_t lateFrom, size_t skipFrom, size_t button
                            changes.end());
     r.buttonsAtStart = m_record.buttonsAtStart;
     r.buttonChangeCount = m_record.buttonChangeCount;
+    const auto& moves = m_record.windowMoves;
+    r.windowMoves.assign(moves.begin() + static_cast<std::ptrdiff_t>(std::min(moveFrom, moves.size())), moves.end());
+    r.windowMoveCount = m_record.windowMoveCount;
     r.timing = m_record.timing;
     r.end = m_record.end;
     r.error = m_record.error;
@@ -244,6 +248,7 @@ void Sampler::Run(std::int64_t k) {
         // Once its lines are in the file (a sidecar saved meanwhile never
         // lists a change past its line count), at the first of them.
         NoteButtons(buttons, m_firstLine + static_cast<std::int64_t>(written));
+        NoteOrigin(origin, m_firstLine + static_cast<std::int64_t>(written));
         if (m_lineLimit > 0 && written + static_cast<std::uint64_t>(count) >= m_lineLimit) {
             end = SamplingEnd::LineLimit;
             break;
@@ -341,6 +346,17 @@ double Sampler::StreamOffset() const {
     const double stream = m_stream->ClockSeconds();
     const double after = m_source.NowMs();
     return (before + after) / 2000.0 - stream;
+}
+
+// The origin a reading was mapped with: a new one is a window move from
+// `line` on.
+void Sampler::NoteOrigin(POINT origin, std::int64_t line) {
+    if (origin.x == m_lastOrigin.x && origin.y == m_lastOrigin.y) return;
+    m_lastOrigin = origin;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_record.windowMoveCount;
+    if (m_record.windowMoves.size() < m_maxListed)
+        m_record.windowMoves.push_back(WindowMove{line, {int(origin.x), int(origin.y)}});
 }
 
 void Sampler::Finish(SamplingEnd end, SampleWriter::Error error) {

@@ -34,6 +34,11 @@
 // between two readings are not seen. Listed up to maxListed too; the count
 // of all changes stands in the record.
 //
+// Window moves: each reading's client origin is compared with the one the
+// last line was mapped with (at the start, the origin published before it);
+// a change is listed at the first line written from the reading that used
+// the new place, up to maxListed, and counted in the record.
+//
 // The interface thread takes the written values from a queue at its own
 // pace (Take), in order, exactly the values written, each with the moment
 // its pointer reading was taken. The queue keeps at most
@@ -64,6 +69,7 @@
 
 #include "app/common/buttons.h"
 #include "app/common/late_ticks.h"
+#include "app/common/window_move.h"
 #include "app/common/sample_values.h"
 #include "app/recording/line_stream.h"
 #include "app/recording/timing_stats.h"
@@ -89,6 +95,8 @@ struct SamplingRecord {
     std::optional<unsigned> buttonsAtStart;    // the first reading's buttons, once taken
     std::vector<ButtonChange> buttonChanges;   // from the second reading on, in file lines
     std::uint64_t buttonChangeCount = 0;       // all of them, listed or not
+    std::vector<WindowMove> windowMoves;       // the client area's moves, in file lines
+    std::uint64_t windowMoveCount = 0;         // all of them, listed or not
     SamplingEnd end = SamplingEnd::Running;
     SampleWriter::Error error;    // the writer's error when a write failed
     std::optional<double> firstStreamTime;  // with a line stream: the first deadline on its clock, s
@@ -149,8 +157,10 @@ public:
     // `skipFrom` on (the earlier ones were taken before: the last one taken
     // may have grown since, so take it again), so a long recording's lists
     // are not copied whole every time.
-    // Button changes likewise from index `buttonFrom` on.
-    SamplingRecord Snapshot(size_t lateFrom = 0, size_t skipFrom = 0, size_t buttonFrom = 0) const;
+    // Button changes likewise from index `buttonFrom` on, window moves from
+    // `moveFrom` on.
+    SamplingRecord Snapshot(size_t lateFrom = 0, size_t skipFrom = 0, size_t buttonFrom = 0,
+                            size_t moveFrom = 0) const;
     // The listed button changes from index `from` on.
     std::vector<ButtonChange> ButtonChangesFrom(size_t from) const;
     // The buttons of the last reading (0 before the first).
@@ -169,6 +179,7 @@ private:
     bool WriteLines(SampleValues v, std::int64_t k, std::int64_t count);
     void NoteLate(std::uint64_t count, double lateMs);
     void NoteButtons(unsigned buttons, std::int64_t line);
+    void NoteOrigin(POINT origin, std::int64_t line);
     void Finish(SamplingEnd end, SampleWriter::Error error);
     // The sampling clock less the stream's, in seconds, read now.
     double StreamOffset() const;
@@ -191,6 +202,7 @@ private:
     pid_t m_threadId = 0;  // set by Start once the thread has said it
     std::atomic<bool> m_ended{false};
     std::atomic<unsigned> m_buttons{0};  // the last reading's
+    POINT m_lastOrigin{};  // the thread's: the origin the last line was mapped with
     SampleWriter::Error m_lastError;  // the thread's own
 
     mutable std::mutex m_mutex;  // guards what follows; never held for I/O

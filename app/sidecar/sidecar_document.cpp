@@ -64,7 +64,7 @@ namespace {
 // binary noise past that (149.4299800000008) and nothing of meaning.
 double ToMicrosecond(double ms) { return std::isfinite(ms) ? std::round(ms * 1000.0) / 1000.0 : ms; }
 
-// The lists of late runs, skips and buttons are left null here: Write puts them in
+// The lists of late runs, skips, buttons and window moves are left null here: Write puts them in
 // from the model.
 Json ToJson(const RecordingEntry& r) {
     Json j;
@@ -103,7 +103,11 @@ Json ToJson(const RecordingEntry& r) {
         j["Buttons"] = nullptr;
     }
     j["ScreenSize"] = r.screenSize;
-    j["ClientOrigin"] = r.clientOrigin;
+    // An entry read without one keeps none: [0, 0] would put its lines on
+    // the screen where they never were.
+    if (r.clientOriginKnown) j["ClientOrigin"] = r.clientOrigin;
+    if (r.windowMovesListed) j["WindowMovesListed"] = *r.windowMovesListed;
+    j["WindowMoves"] = nullptr;
     j["Scale"] = r.scale;
     if (r.lsl)
         j["Lsl"] = {{"SourceId", r.lsl->sourceId},
@@ -216,6 +220,16 @@ void Write(std::string& out, const Json& v, int indent, const RecordingEntry* en
                     out += ButtonName(b.button);
                     out += b.down ? "\", \"Down\": true}" : "\", \"Down\": false}";
                 });
+            } else if (entry && it.key() == "WindowMoves") {
+                WriteList(out, entry->windowMoves, indent + 2, [&out](const WindowMove& m) {
+                    out += "{\"Line\": ";
+                    Whole(out, m.line);
+                    out += ", \"ClientOrigin\": [";
+                    Whole(out, m.clientOrigin[0]);
+                    out += ", ";
+                    Whole(out, m.clientOrigin[1]);
+                    out += "]}";
+                });
             } else if (recordings && it.key() == "Recordings") {
                 WriteList(out, *recordings, indent + 2, [&](const RecordingEntry& r) {
                     Write(out, it.value()[static_cast<size_t>(&r - recordings->data())], indent + 4, &r, nullptr);
@@ -264,7 +278,7 @@ std::string SidecarToJson(const SidecarDocument& doc) {
     j["Events"] = std::move(events);
     std::string out;
     size_t listed = 0;
-    for (const auto& r : doc.recordings) listed += r.lateRuns.size() + r.skippedTicks.size() + r.buttons.size();
+    for (const auto& r : doc.recordings) listed += r.lateRuns.size() + r.skippedTicks.size() + r.buttons.size() + r.windowMoves.size();
     out.reserve(4096 + 64 * listed);
     Write(out, j, 0, nullptr, &doc.recordings);
     out += '\n';

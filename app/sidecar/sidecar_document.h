@@ -22,6 +22,7 @@
 #include "app/common/buttons.h"
 #include "app/common/grid_units.h"
 #include "app/common/late_ticks.h"
+#include "app/common/window_move.h"
 #include "app/common/version.h"
 
 namespace qp {
@@ -99,9 +100,15 @@ struct RecordingEntry {
     // of an older version, or no reading yet); the list is then empty.
     std::optional<unsigned> buttonsAtStart;
     std::vector<ButtonChange> buttons;
+    // Every move of the client area during the recording, at the first line
+    // mapped with its new place; none listed: it did not move (or the entry
+    // is of an older version, which did not say).
+    std::vector<WindowMove> windowMoves;
+    std::optional<int64_t> windowMovesListed;  // set when the list stopped at the cap
     int scale = 1;  // device pixels per logical pixel (1 when not written)
     std::optional<std::string> label;   // the name its start gave it, or none (null)
     std::optional<LslEntry> lsl;        // with --lsl only
+    bool clientOriginKnown = true;      // false for an entry read without ClientOrigin
     double SamplingFrequency() const { return 1000.0 / samplingPeriodMs; }
     bool operator==(const RecordingEntry&) const = default;
 };
@@ -162,8 +169,8 @@ std::string ToValidUtf8(const std::string& bytes);
 
 // ---- 3. Load and save -------------------------------------------------------
 
-// The document as indented UTF-8 JSON, each late run, skip and button
-// change on one line
+// The document as indented UTF-8 JSON, each late run, skip, button change
+// and window move on one line
 // (written straight from the model: a long recording lists many).
 std::string SidecarToJson(const SidecarDocument& doc);
 

@@ -161,6 +161,15 @@ void SidecarJournal::UpdateButtons(unsigned atStart, const std::vector<ButtonCha
     MarkCapped(*r);
 }
 
+void SidecarJournal::UpdateWindowMoves(const std::vector<WindowMove>& moves, size_t from, uint64_t total) {
+    RecordingEntry* r = m_recording ? Current() : nullptr;
+    if (!r) return;
+    r->windowMoves.resize(std::min(from, r->windowMoves.size()));
+    r->windowMoves.insert(r->windowMoves.end(), moves.begin(), moves.end());
+    r->windowMovesListed.reset();
+    if (total > r->windowMoves.size()) r->windowMovesListed = static_cast<int64_t>(r->windowMoves.size());
+}
+
 void SidecarJournal::UpdateScheduling(const SchedulingEntry& scheduling) {
     if (RecordingEntry* r = m_recording ? Current() : nullptr) r->scheduling = scheduling;
 }
@@ -176,6 +185,7 @@ const RecordingEntry* SidecarJournal::Running() const {
 size_t SidecarJournal::ListedLateRuns() const { return Running() ? Running()->lateRuns.size() : 0; }
 size_t SidecarJournal::ListedSkips() const { return Running() ? Running()->skippedTicks.size() : 0; }
 size_t SidecarJournal::ListedButtons() const { return Running() ? Running()->buttons.size() : 0; }
+size_t SidecarJournal::ListedWindowMoves() const { return Running() ? Running()->windowMoves.size() : 0; }
 
 // A list shorter than the timing's count of its kind stopped at the cap.
 void SidecarJournal::MarkCapped(RecordingEntry& r) {

@@ -94,6 +94,9 @@ public:
     // The running recording's buttons at its start and its listed changes
     // so far; those from index `from` on are replaced by `changes`.
     void UpdateButtons(unsigned atStart, const std::vector<ButtonChange>& changes, size_t from = 0);
+    // The running recording's window moves so far: those from index `from`
+    // on are replaced by `moves`; `total` counts them all, listed or not.
+    void UpdateWindowMoves(const std::vector<WindowMove>& moves, size_t from, uint64_t total);
     // What the running recording's sampling thread got.
     void UpdateScheduling(const SchedulingEntry& scheduling);
     // The running recording's lab streaming layer stream.
@@ -102,6 +105,7 @@ public:
     size_t ListedLateRuns() const;
     size_t ListedSkips() const;
     size_t ListedButtons() const;
+    size_t ListedWindowMoves() const;
     void EndRecording(StopReason reason, int64_t lineCount);
 
     // A marker at a device pixel of the client area at `scale`: its

@@ -49,7 +49,7 @@ using Json = nlohmann::json;
 enum class Place : uint8_t {
     Root, Described, Columns, Grid, ClientRect, Origin, Recordings, Recording, LateRuns, LateRun,
     SkippedTicks, Skip, ScreenSize, ClientOrigin, Markers, Marker, ClientPixel, MarkerGrid, Timing, Events, Event,
-    Buttons, ButtonChange, Lsl,
+    Buttons, ButtonChange, Lsl, WindowMoves, WindowMove, MoveOrigin,
     Ignored,  // inside an unknown member: nothing is checked
 };
 
@@ -69,6 +69,7 @@ enum class Field : uint8_t {
     Event, EventDateTime, EventRecording, EventLine, EventLabel,
     ButtonsAtStart, ButtonsListed, TimingButtonChanges, ButtonChange, ButtonLine, ButtonName, ButtonDown,
     Lsl, LslSourceId, LslFirstDeadline, LslDropped, SkipLslTime,
+    WindowMovesListed, WindowMove, MoveLine, MoveOrigin,
 };
 
 constexpr int64_t kIntMin = INT_MIN, kIntMax = INT_MAX;
@@ -124,6 +125,8 @@ constexpr Rule kRecording[] = {
     {"Buttons", Shape::Array, Field::None, false, Place::Buttons},
     {"ScreenSize", Shape::Array, Field::None, false, Place::ScreenSize, 0, 0, 2},
     {"ClientOrigin", Shape::Array, Field::None, false, Place::ClientOrigin, 0, 0, 2},
+    {"WindowMovesListed", Shape::Whole, Field::WindowMovesListed, false, Place::Ignored, 0, L},
+    {"WindowMoves", Shape::Array, Field::None, false, Place::WindowMoves},
     {"Scale", Shape::Whole, Field::Scale, false, Place::Ignored, 1, 4},
     {"Label", Shape::Text, Field::Label, false, Place::Ignored, 0, 0, 0, true},
     {"Lsl", Shape::Object, Field::Lsl, false, Place::Lsl},
@@ -165,6 +168,10 @@ constexpr Rule kButtonChange[] = {
     {"Button", Shape::Button, Field::ButtonName, true},
     {"Down", Shape::Boolean, Field::ButtonDown, true},
 };
+constexpr Rule kWindowMove[] = {
+    {"Line", Shape::Whole, Field::MoveLine, true, Place::Ignored, 1, L},
+    {"ClientOrigin", Shape::Array, Field::None, true, Place::MoveOrigin, 0, 0, 2},
+};
 constexpr Rule kMarker[] = {
     {"DateTime", Shape::UtcTime, Field::MarkerDateTime, true},
     {"Colour", Shape::Text, Field::Colour, true},
@@ -199,6 +206,7 @@ std::span<const Rule> MembersOf(Place place) {
     case Place::LateRun: return kLateRun;
     case Place::Skip: return kSkip;
     case Place::ButtonChange: return kButtonChange;
+    case Place::WindowMove: return kWindowMove;
     case Place::Marker: return kMarker;
     case Place::Event: return kEvent;
     case Place::Lsl: return kLsl;
@@ -213,6 +221,8 @@ const Rule* ElementOf(Place place) {
     static constexpr Rule lateRun{"LateRuns", Shape::Object, Field::LateRun, false, Place::LateRun};
     static constexpr Rule skip{"SkippedTicks", Shape::Object, Field::Skip, false, Place::Skip};
     static constexpr Rule button{"Buttons", Shape::Object, Field::ButtonChange, false, Place::ButtonChange};
+    static constexpr Rule windowMove{"WindowMoves", Shape::Object, Field::WindowMove, false, Place::WindowMove};
+    static constexpr Rule moveOrigin{"ClientOrigin", Shape::Whole, Field::MoveOrigin, false, Place::Ignored, kIntMin, kIntMax};
     static constexpr Rule marker{"Markers", Shape::Object, Field::Marker, false, Place::Marker};
     static constexpr Rule event{"Events", Shape::Object, Field::Event, false, Place::Event};
     static constexpr Rule clientRect{"ClientRect", Shape::Whole, Field::ClientRect, false, Place::Ignored, kIntMin, kIntMax};
@@ -228,6 +238,8 @@ const Rule* ElementOf(Place place) {
     case Place::LateRuns: return &lateRun;
     case Place::SkippedTicks: return &skip;
     case Place::Buttons: return &button;
+    case Place::WindowMoves: return &windowMove;
+    case Place::MoveOrigin: return &moveOrigin;
     case Place::Markers: return &marker;
     case Place::Events: return &event;
     case Place::ClientRect: return &clientRect;
@@ -247,6 +259,7 @@ const char* EntryName(Place array) {
     case Place::LateRuns: return "late run";
     case Place::SkippedTicks: return "skipped ticks";
     case Place::Buttons: return "button change";
+    case Place::WindowMoves: return "window move";
     case Place::Markers: return "marker";
     case Place::Events: return "event";
     default: return nullptr;
@@ -531,7 +544,10 @@ private:
         case Field::AfterLine: recordings.back().skippedTicks.back().afterLine = whole; break;
         case Field::SkipCount: recordings.back().skippedTicks.back().count = whole; break;
         case Field::ScreenSize: recordings.back().screenSize[item] = int(whole); break;
-        case Field::ClientOrigin: recordings.back().clientOrigin[item] = int(whole); break;
+        case Field::ClientOrigin:
+            recordings.back().clientOrigin[item] = int(whole);
+            recordings.back().clientOriginKnown = true;
+            break;
         case Field::LateRunsListed: recordings.back().lateRunsListed = whole; break;
         case Field::SkipsListed: recordings.back().skipsListed = whole; break;
         case Field::ReadingsPerSecond: recordings.back().timing->readingsPerSecond = decimal; break;
@@ -570,6 +586,9 @@ private:
         case Field::LslFirstDeadline: recordings.back().lsl->firstDeadlineLslTime = decimal; break;
         case Field::LslDropped: recordings.back().lsl->droppedSamples = whole; break;
         case Field::SkipLslTime: recordings.back().skippedTicks.back().lslTime = decimal; break;
+        case Field::WindowMovesListed: recordings.back().windowMovesListed = whole; break;
+        case Field::MoveLine: recordings.back().windowMoves.back().line = whole; break;
+        case Field::MoveOrigin: recordings.back().windowMoves.back().clientOrigin[item] = int(whole); break;
         default: break;
         }
     }
@@ -610,11 +629,12 @@ private:
             return true;
         }
         switch (r->field) {
-        case Field::Recording: m_doc.recordings.emplace_back(); break;
+        case Field::Recording: m_doc.recordings.emplace_back().clientOriginKnown = false; break;
         case Field::LateRun: m_doc.recordings.back().lateRuns.emplace_back(); break;
         case Field::Skip: m_doc.recordings.back().skippedTicks.emplace_back(); break;
         case Field::Timing: m_doc.recordings.back().timing.emplace(); break;
         case Field::ButtonChange: m_doc.recordings.back().buttons.emplace_back(); break;
+        case Field::WindowMove: m_doc.recordings.back().windowMoves.emplace_back(); break;
         case Field::Marker: m_doc.markers.emplace_back(); break;
         case Field::Event: m_doc.events.emplace_back(); break;
         case Field::Lsl: m_doc.recordings.back().lsl.emplace(); break;
@@ -645,6 +665,7 @@ private:
         if (f.place == Place::Recording) {
             m_stack.push_back(f);
             CheckButtons(m_doc.recordings.back());
+            CheckWindowMoves(m_doc.recordings.back());
             m_stack.pop_back();
         }
         return true;
@@ -678,6 +699,24 @@ private:
             }
             held ^= bit;
             previous = b.line;
+        }
+    }
+
+    // A recording's window moves: each within its lines, after the one
+    // before it (two moves at one line cannot both have mapped it).
+    void CheckWindowMoves(const RecordingEntry& r) {
+        int64_t previous = r.firstLine - 1;
+        for (size_t i = 0; i < r.windowMoves.size(); ++i) {
+            const int64_t line = r.windowMoves[i].line;
+            if (line > previous && line <= r.firstLine + r.lineCount - 1) {
+                previous = line;
+                continue;
+            }
+            Fail(Where() + "window move " + std::to_string(i + 1) + ": Line " + std::to_string(line) +
+                 (line <= previous ? (i == 0 ? " comes before the recording's first line"
+                                             : " does not come after the line of the move before it")
+                                   : " is past the recording's last line"));
+            return;
         }
     }
 

@@ -18,7 +18,7 @@ read_recordings(..., numpy=True)).
 """
 
 from .control import PROGRAM, CommandError, ForeignPeerError, Recorder, launch
-from .recordings import Recording, read_recordings, sidecar_path
+from .recordings import UNITS, Recording, read_recordings, sidecar_path, window_pixel
 
 __all__ = ["PROGRAM", "CommandError", "ForeignPeerError", "Recorder", "launch",
-           "Recording", "read_recordings", "sidecar_path"]
+           "Recording", "read_recordings", "sidecar_path", "window_pixel", "UNITS"]

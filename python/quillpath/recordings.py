@@ -9,10 +9,32 @@ import datetime
 import json
 import os
 
-__all__ = ["Recording", "read_recordings", "sidecar_path"]
+__all__ = ["Recording", "read_recordings", "sidecar_path", "window_pixel", "UNITS"]
 
 PROGRAM = "quillPath1_v1"
 _BUTTON_BITS = {"left": 1, "middle": 2, "right": 4}
+UNITS = ("grid", "window", "screen")
+
+# The grid's place in the window's client area: its origin's logical pixel
+# and the pixels per grid unit.
+_ORIGIN_X, _ORIGIN_Y, _PER_UNIT = 933, 261, 250
+
+
+def _exact_pixel(pixel, value, forward):
+    """The pixel nearest `pixel` when the file's mapping of it writes
+    `value` ("%f" read back); `pixel` as it is otherwise."""
+    nearest = round(pixel)
+    if abs(nearest) <= 2147483647 and float("%f" % forward(nearest)) == value:
+        return float(nearest)
+    return pixel
+
+
+def window_pixel(x, y, scale=1):
+    """A line's values (grid units) as device pixels of the window's client
+    area: the exact inverse of the mapping the tool writes lines with."""
+    px = _exact_pixel((x * _PER_UNIT + _ORIGIN_X) * scale, x, lambda p: (p / scale - _ORIGIN_X) / _PER_UNIT)
+    py = _exact_pixel((_ORIGIN_Y - y * _PER_UNIT) * scale, y, lambda p: (p / scale - _ORIGIN_Y) / -_PER_UNIT)
+    return px, py
 
 
 class Recording:
@@ -26,7 +48,10 @@ class Recording:
     first_line   its first line in the file (from 1)
     stop_reason  why it ended, as the sidecar says (None without sidecar)
     time         per line, ms from its first deadline
-    x, y         per line, the position in grid units
+    x, y         per line, the position in the units asked for: grid units
+                 (y upward), or device pixels of the tool's window or of the
+                 screen (y downward); a pixel that wrote the line comes back
+                 as that whole number
     buttons      per line, the buttons held (1 left, 2 middle, 4 right),
                  or None where the sidecar does not say
     events       the events noted during it, in order: dicts of label,
@@ -113,7 +138,7 @@ def _whole(entry, name, where, low=0):
     return value
 
 
-def read_recordings(sample_file, numpy=False, period=None):
+def read_recordings(sample_file, numpy=False, period=None, units="grid"):
     """Every recording of a sample file, as Recording objects in file order.
 
     The sidecar beside it (sidecar_path()) says where each recording lies,
@@ -123,13 +148,21 @@ def read_recordings(sample_file, numpy=False, period=None):
     ValueError naming the place. With numpy=True the per-line values are
     NumPy arrays (time and buttons int64, x and y float64; buttons None
     where unknown), and NumPy is imported only then.
+
+    units: "grid" (the file's values), "window" (device pixels of the tool's
+    client area, from the entry's Scale) or "screen" (device pixels of the
+    screen: also its ClientOrigin and WindowMoves; ValueError for a recording
+    without a sidecar entry or an entry without ClientOrigin), as
+    `--trajectories --units` gives them.
     """
+    if units not in UNITS:
+        raise ValueError(f"units must be one of {', '.join(UNITS)}, not {units!r}")
     path = os.fspath(sample_file)
     lines = _sample_lines(path)
     side_path = sidecar_path(path)
     doc = _read_sidecar(side_path)
     try:
-        recordings = _recordings(path, lines, side_path, doc, period)
+        recordings = _recordings(path, lines, side_path, doc, period, units)
     except (KeyError, TypeError, AttributeError) as e:
         raise ValueError(f"{side_path}: a member missing or of the wrong kind ({type(e).__name__}: {e})") from e
     if numpy:
@@ -143,10 +176,32 @@ def read_recordings(sample_file, numpy=False, period=None):
     return recordings
 
 
-def _recordings(path, lines, side_path, doc, period):
+def _to_frame(xs, ys, entry, first, units, where):
+    """The lines' values in window or screen pixels (lists, in place)."""
+    scale = entry.get("Scale", 1)
+    origin = moves = None
+    if units == "screen":
+        if "ClientOrigin" not in entry:
+            raise ValueError(f"{where} has no ClientOrigin in its sidecar entry, so its place on the screen "
+                             "is not known")
+        origin = entry["ClientOrigin"]
+        moves = sorted((m["Line"], m["ClientOrigin"]) for m in entry.get("WindowMoves") or [])
+    for index in range(len(xs)):
+        px, py = window_pixel(xs[index], ys[index], scale)
+        if origin is not None:
+            line = first + index
+            while moves and moves[0][0] <= line:
+                origin = moves.pop(0)[1]
+            px, py = px + origin[0], py + origin[1]
+        xs[index], ys[index] = px, py
+
+
+def _recordings(path, lines, side_path, doc, period, units="grid"):
     if doc is None:
         if period is None:
             raise ValueError(f"{path} has no sidecar of {PROGRAM}; give the sampling period (period=MS)")
+        if units == "screen":
+            raise ValueError(f"{path}: recording 1 has no sidecar entry, so its place on the screen is not known")
         entries = [{"SamplingPeriodMs": period, "FirstLine": 1, "LineCount": len(lines)}]
         doc = {}
         bare = True
@@ -201,6 +256,8 @@ def _recordings(path, lines, side_path, doc, period):
             x, y = _parse_line(path, line, lines[line - 1])
             xs.append(x)
             ys.append(y)
+        if units != "grid":
+            _to_frame(xs, ys, entry, first, units, where)
 
         buttons = None
         if "ButtonsAtStart" in entry:

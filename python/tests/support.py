@@ -39,7 +39,8 @@ def trajectories(sample_file, *options):
     out = subprocess.run([PROGRAM, "--trajectories", sample_file, *options], check=True,
                          stdout=subprocess.PIPE, universal_newlines=True).stdout
     rows = [line.split(",") for line in out.splitlines()]
-    assert rows[0] == ["file", "mt_id", "timestamps", "xpos", "ypos", "buttons"], rows[0]
+    assert rows[0] in (["file", "mt_id", "timestamps", "xpos", "ypos", "buttons"],
+                       ["file", "mt_id", "timestamps", "xpos_px", "ypos_px", "buttons"]), rows[0]
     return [(int(r[1]), float(r[2]), float(r[3]), float(r[4]), int(r[5])) for r in rows[1:]]
 
 

@@ -120,6 +120,54 @@ class AgainstTheTool(InFolder):
                          trajectories("plain.txt", "--period", "10"))
 
 
+class InPixels(InFolder):
+    """units="window" and "screen" give what --trajectories --units gives:
+    every pixel that wrote a line back as itself, after a window move too."""
+
+    def setUp(self):
+        need_program()
+        super().setUp()
+
+    def test_pixels_of_a_moved_window_at_scale_1_and_2(self):
+        def grid(p, scale):  # the tool's mapping of a device pixel
+            return (p[0] / scale - 933) / 250, (p[1] / scale - 261) / -250
+
+        # Recording 1 at scale 1, recording 2 at scale 2 whose window moved
+        # at its third line; pixels on and off the grid, negative too.
+        one = [(933, 261), (0, 0), (1183, 11)]
+        two = [(1866, 522), (1867, 523), (1867, 523), (-3, 4001)]
+        self.write("moved.txt", sample_lines(*[grid(p, 1) for p in one], *[grid(p, 2) for p in two]))
+        entry = {"StartDateTime": "2026-12-17T09:15:02.125Z", "SamplingPeriodMs": 10, "StopReason": "command"}
+        self.write("moved.json", json.dumps({
+            "SoftwareName": "quillPath1_v1", "SampleFile": "moved.txt",
+            "Recordings": [dict(entry, FirstLine=1, LineCount=3, ClientOrigin=[10, 20]),
+                           dict(entry, FirstLine=4, LineCount=4, ClientOrigin=[201, 202], Scale=2,
+                                WindowMoves=[{"Line": 6, "ClientOrigin": [-75, 1100]}])]}))
+        window = quillpath.read_recordings("moved.txt", units="window")
+        self.assertEqual([list(zip(r.x, r.y)) for r in window], [one, two])
+        screen = quillpath.read_recordings("moved.txt", units="screen")
+        self.assertEqual(list(zip(screen[1].x, screen[1].y)), [(2067, 724), (2068, 725), (1792, 1623), (-78, 5101)])
+        for units, recs in (("window", window), ("screen", screen)):
+            with self.subTest(units):
+                self.assertEqual(rows_of(recs), trajectories("moved.txt", "--units", units))
+
+    def test_values_no_pixel_wrote_and_the_refusals(self):
+        self.write("plain.txt", sample_lines((0.001, -0.002)))
+        self.assertEqual(quillpath.window_pixel(0.001, -0.002), (933.25, 261.5))
+        recs = quillpath.read_recordings("plain.txt", period=10, units="window")
+        self.assertEqual(rows_of(recs), trajectories("plain.txt", "--period", "10", "--units", "window"))
+        with self.assertRaisesRegex(ValueError, "recording 1 has no sidecar entry"):
+            quillpath.read_recordings("plain.txt", period=10, units="screen")
+        self.write("plain.json", json.dumps({
+            "SoftwareName": "quillPath1_v1", "SampleFile": "plain.txt",
+            "Recordings": [{"StartDateTime": "2026-12-17T09:15:02.125Z", "SamplingPeriodMs": 10, "FirstLine": 1,
+                            "LineCount": 1, "StopReason": "command"}]}))
+        with self.assertRaisesRegex(ValueError, "recording 1 has no ClientOrigin"):
+            quillpath.read_recordings("plain.txt", units="screen")
+        with self.assertRaisesRegex(ValueError, "units must be one of grid, window, screen"):
+            quillpath.read_recordings("plain.txt", units="pixels")
+
+
 class Refused(InFolder):
     """Files the tool's own reader refuses are refused here too, naming the place."""
 

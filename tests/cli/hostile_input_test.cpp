@@ -545,4 +545,45 @@ TEST(HostileOutput, AFullOrClosedStandardOutputIsReported) {
     }
 }
 
+// Screen pixels need the window's place on the screen: a file without a
+// sidecar, and one whose entry lacks ClientOrigin, are refused by every
+// analysis with one line naming the recording, exit 1, and no dataset made.
+TEST(HostileUnits, ScreenPixelsWithoutTheWindowsPlaceAreRefused) {
+    TempFolder folder{"hostile_units"};
+    const std::string dir = folder.Path();
+    std::ofstream(dir + "/rec.txt", std::ios::binary) << kLines;
+    const struct {
+        const char* what;
+        std::string sidecar;  // empty: none
+        const char* says;
+    } cases[] = {
+        {"no sidecar", "", "quillPath1_v1: rec.txt: recording 1 has no sidecar entry"},
+        {"an entry without ClientOrigin", Sidecar(Entry(kWhole)),
+         "quillPath1_v1: rec.txt: recording 1 has no ClientOrigin in its sidecar entry"},
+    };
+    const std::vector<std::vector<std::string>> analyses = {
+        {"--measures", dir + "/rec.txt"},
+        {"--trajectories", dir + "/rec.txt"},
+        {"--export-bids", dir + "/rec.txt", "--bids-dir", dir + "/ds", "--subject", "01", "--task", "draw"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir + "/rec.json");
+        if (!c.sidecar.empty()) std::ofstream(dir + "/rec.json", std::ios::binary) << c.sidecar;
+        for (std::vector<std::string> args : analyses) {
+            SCOPED_TRACE(std::string(c.what) + ", " + args[0]);
+            args.insert(args.end(), {"--units", "screen", "--period", "50"});
+            const Outcome run = RunProgram(args, dir, std::chrono::seconds(120));
+            ASSERT_TRUE(run.finished && !run.signalled) << run.err;
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_FALSE(fs::exists(dir + "/ds")) << "a dataset was made";
+        }
+        // Window pixels need only the scale: the same files are read.
+        const Outcome window = RunProgram({"--trajectories", dir + "/rec.txt", "--units", "window", "--period", "50"},
+                                          dir, std::chrono::seconds(120));
+        EXPECT_TRUE(window.finished && !window.signalled && window.status == 0) << window.err;
+    }
+}
+
 }  // namespace

@@ -5,7 +5,8 @@
 #  2. --export-bids of the fixture into a session of one subject, then of a
 #     second subject: the BIDS validator (installed by
 #     tools/install-deps.sh --test into build-tools/) finds no error, and the
-#     channels, events and scans files are there. Its warnings are printed.
+#     channels, events and scans files are there; a third subject in screen
+#     pixels (--units screen) too. Its warnings are printed.
 #  3. a refused input writes nothing.
 #   exports_test.sh path/to/quillPath1_v1
 set -euo pipefail
@@ -31,9 +32,10 @@ cat >"$work/trials.json" <<'JSON'
   "Recordings": [
     {"StartDateTime": "2026-12-17T09:15:02.125Z", "SamplingPeriodMs": 10, "FirstLine": 1, "LineCount": 4,
      "StopReason": "right button", "LateRuns": [], "SkippedTicks": [{"AfterLine": 2, "Count": 2}],
-     "Label": "reach left"},
+     "Label": "reach left", "ClientOrigin": [361, 227]},
     {"StartDateTime": "2026-12-17T09:15:05.000Z", "SamplingPeriodMs": 20, "FirstLine": 5, "LineCount": 3,
-     "StopReason": "closed", "LateRuns": [], "SkippedTicks": []}
+     "StopReason": "closed", "LateRuns": [], "SkippedTicks": [], "ClientOrigin": [361, 227], "Scale": 2,
+     "WindowMoves": [{"Line": 6, "ClientOrigin": [-40, 1000]}]}
   ],
   "Markers": [
     {"DateTime": "2026-12-17T09:14:58.002Z", "Colour": "red", "ClientPixel": [1058, 136], "Grid": [0.5, 0.5]},
@@ -90,6 +92,16 @@ done
 grep -qx "motion/sub-01_ses-1_task-draw_tracksys-cursor_run-1_motion.tsv	2026-12-17T09:15:02.125Z	reach left" \
     "$bids/sub-01/ses-1/sub-01_ses-1_scans.tsv" || fail "the label is not in scans.tsv: $(cat "$bids/sub-01/ses-1/sub-01_ses-1_scans.tsv")"
 [[ -f "$bids/sub-01/ses-1/sub-01_ses-1_scans.json" ]] || fail "no scans.json describes the label column"
+# A third subject in screen pixels: the same dataset passes the validator.
+"$app" --export-bids "$work/trials.txt" --bids-dir "$bids" --subject 03 --session 1 --task draw --units screen \
+    >>"$work/out" 2>"$work/err" || fail "export of subject 03 in screen pixels: $(cat "$work/err")"
+channels="$bids/sub-03/ses-1/motion/sub-03_ses-1_task-draw_tracksys-cursor_run-1_channels.tsv"
+# Recording 2 at scale 2: (0.5, 0.5) is client pixel (2116, 272), then the window moved.
+motion2="$bids/sub-03/ses-1/motion/sub-03_ses-1_task-draw_tracksys-cursor_run-2_motion.tsv"
+[[ $(cut -f1,2 "$motion2" | tr '\t\n' ' ;') == "2477 499;1951 1147;1826 1022;" ]] ||
+    fail "recording 2 in screen pixels: $(cut -f1,2 "$motion2" | tr '\t\n' ' ;')"
+[[ $(cut -f1,5 "$channels" | sed -n 2,3p | tr '\t\n' ' ;') == "cursor_x px;cursor_y px;" ]] ||
+    fail "the pixel export's channels do not say px: $(cat "$channels")"
 timeout 120 "$validator" --json "$bids" >"$work/report.json" 2>"$work/validator.err" || true
 python3 - "$work/report.json" <<'PY' || fail "the validator found errors (or gave no report): $(head -c 2000 "$work/report.json")"
 import json, sys
@@ -101,7 +113,7 @@ for w in issues["warnings"]:
     print("warning", w["code"], w["key"], len(w["files"]), "file(s):", w["reason"])
 assert not issues["errors"], "errors"
 PY
-echo "BIDS: two subjects exported; the validator reports no error"
+echo "BIDS: three subjects exported, one in screen pixels; the validator reports no error"
 
 # --- 3. a refused input writes nothing
 rc=0

@@ -12,7 +12,8 @@
 #     0.5 0.5, -0.5 -0.5 and 0.502 0.498 (half a logical pixel); the
 #     sidecar's entry says "Scale": 2 with the screen and the client origin
 #     in device pixels, and the marker lies at grid (0.5, 0.5), client
-#     pixel (1058, 136).
+#     pixel (1058, 136); --units screen gives back the device pixels the
+#     pointer was put on.
 #   scale_test.sh path/to/quillPath1_v1
 set -euo pipefail
 app=$1
@@ -79,6 +80,13 @@ for want in $'0.500000\t0.500000' $'-0.500000\t-0.500000' $'0.502000\t0.498000';
     n=$(grep -c "^${want}"$'\r'"\$" "$target" || true)
     [[ $n -ge 8 ]] || fail "only $n lines of $(tr '\t' ' ' <<<"$want")"
 done
+# Screen pixels give back the pointer's places exactly (after the place of
+# the right press, where it may have been read first).
+read -r sx sy < <(scr 933 261)
+read -r bx by < <(scr 808 386)
+got=$("$app" --trajectories "$target" --units screen | tail -n +2 | cut -d, -f4,5 | uniq | grep -vxF "$sx,$sy")
+[[ "$got" == "$x,$y"$'\n'"$bx,$by"$'\n'"$((x + 1)),$((y + 1))" ]] ||
+    fail "in screen pixels the lines should be $x,$y then $bx,$by then $((x + 1)),$((y + 1)); found: $(tr '\n' ' ' <<<"$got")"
 python3 - "$work/scaled.json" "$CX" "$CY" <<'PY' || fail "the sidecar does not describe the scaled recording"
 import json, sys
 doc = json.load(open(sys.argv[1], encoding="utf-8"))

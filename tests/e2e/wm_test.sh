@@ -7,7 +7,9 @@
 #       dialog above it
 #     - Alt+drag moves the main window, and a recording across the move gives
 #       the cursor minus the client origin of each moment
-#     - the same for a move asked with xdotool windowmove
+#     - the same for a move asked with xdotool windowmove; the sidecar lists
+#       the move, and --units screen gives the pointer's own screen pixel
+#       for every line, --units window the client pixels before and after
 #   under no window manager
 #     - the same for xdotool windowmove
 #   wm_test.sh path/to/quillPath1_v1
@@ -109,9 +111,10 @@ follow_origin() {
 # moved by 200, 50 with xdotool windowmove; the lines give the cursor's
 # client position before the move, then after it, nothing else.
 move_test() {
-    local file="$work/$1.txt" wx wy before after got
+    local file="$work/$1.txt" wx wy before after got px py
     choose_target "$file"
-    xdotool mousemove $(scr 933 261) click 3
+    read -r px py < <(scr 933 261)
+    xdotool mousemove $px $py click 3
     sleep 1
     read -r wx wy < <(window_origin "$MAIN")
     xdotool windowmove "$MAIN" $((wx + 200)) $((wy + 50))
@@ -129,8 +132,20 @@ move_test() {
         fail "$1: lines should be $before, then $after; found: $(lines_of "$file" | uniq -c | tr '\t\n' ' ;')"
     [[ $(lines_of "$file" | grep -cxF -e "$before") -ge 10 && $(lines_of "$file" | grep -cxF -e "$after") -ge 10 ]] ||
         fail "$1: too few lines: $(lines_of "$file" | uniq -c | tr '\t\n' ' ;')"
+    # The sidecar lists the move, and in screen pixels every line is the
+    # pointer's own place, which never moved.
+    python3 - "${file%.txt}.json" $((wx + 201)) $((wy + 81)) <<'PY' || fail "$1: the sidecar does not list the move"
+import json, sys
+(rec,) = json.load(open(sys.argv[1], encoding="utf-8"))["Recordings"]
+moves = rec["WindowMoves"]
+assert moves and moves[-1]["ClientOrigin"] == [int(sys.argv[2]), int(sys.argv[3])], rec
+PY
+    got=$("$app" --trajectories "$file" --units screen | tail -n +2 | cut -d, -f4,5 | sort -u)
+    [[ "$got" == "$px,$py" ]] || fail "$1: in screen pixels the lines should all be $px,$py; found: $(tr '\n' ' ' <<<"$got")"
+    got=$("$app" --trajectories "$file" --units window | tail -n +2 | cut -d, -f4,5 | uniq)
+    [[ "$got" == "933,261"$'\n'"733,211" ]] || fail "$1: in window pixels: $(tr '\n' ' ' <<<"$got")"
     follow_origin
-    echo "$1: $(wc -l <"$file") lines, $before then $after"
+    echo "$1: $(wc -l <"$file") lines, $before then $after; on the screen all at $px,$py"
 }
 
 # ------------------------------------------------------- under openbox

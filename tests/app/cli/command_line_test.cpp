@@ -44,6 +44,7 @@ std::string Summary(const CommandLineOptions& o) {
     if (o.snapshotScale) s << " scale=" << *o.snapshotScale;
     if (o.trajectories) s << " trajectories=" << *o.trajectories;
     if (o.normalizeSteps) s << " normalize=" << *o.normalizeSteps;
+    if (o.units) s << " units=" << UnitsName(*o.units);
     if (o.exportBids) s << " export-bids=" << *o.exportBids;
     if (o.bidsDir) s << " bids-dir=" << *o.bidsDir;
     if (o.subject) s << " subject=" << *o.subject;
@@ -116,6 +117,13 @@ TEST(CommandLine, GoodLinesGiveTheirOptions) {
         {{"--traj=t.txt", "--norm=101", "--period", "10"}, "period=10 trajectories=/home/lab/exp/t.txt normalize=101"},
         {{"--trajectories", "t.txt", "--normalize", "2"}, "trajectories=/home/lab/exp/t.txt normalize=2"},
         {{"--trajectories", "t.txt", "--normalize", "100000"}, "trajectories=/home/lab/exp/t.txt normalize=100000"},
+        // the frame of the analyses' positions
+        {{"--trajectories", "t.txt", "--units", "screen"}, "trajectories=/home/lab/exp/t.txt units=screen"},
+        {{"--measures=m.txt", "--units=window"}, "measures=/home/lab/exp/m.txt units=window"},
+        {{"--units", "grid", "--trajectories", "t.txt", "--normalize", "5"},
+         "trajectories=/home/lab/exp/t.txt normalize=5 units=grid"},
+        {{"--export-bids", "t.txt", "--bids-dir", "ds", "--subject", "01", "--task", "reach", "--units", "window"},
+         "units=window export-bids=/home/lab/exp/t.txt bids-dir=/home/lab/exp/ds subject=01 task=reach"},
         // the BIDS export
         {{"--export-bids", "t.txt", "--bids-dir", "ds", "--subject", "01", "--task", "reach"},
          "export-bids=/home/lab/exp/t.txt bids-dir=/home/lab/exp/ds subject=01 task=reach"},
@@ -238,6 +246,12 @@ TEST(CommandLine, AnswersAndMistakesEndAtOnce) {
         {"--speed 2", 2, "--speed needs --replay FILE"},
         {"--snapshot p.png", 2, "--snapshot needs --replay FILE"},
         {"--normalize 101", 2, "--normalize needs --trajectories FILE"},
+        {"--units window", 2, "--units needs --measures FILE, --trajectories FILE or --export-bids FILE"},
+        {"--replay r --units screen", 2, "--units needs --measures FILE, --trajectories FILE or --export-bids FILE"},
+        {"--output o --record --units window", 2, "--units needs --measures FILE, --trajectories FILE or --export-bids FILE"},
+        {"--measures m --units pixels", 2, "invalid units 'pixels': grid, window or screen"},
+        {"--measures m --units Screen", 2, "invalid units 'Screen': grid, window or screen"},
+        {"--measures m --units", 2, "option '--units' needs a value"},
         {"--replay r --scale 2", 2, "--scale needs --snapshot PNG"},
         {"--scale 2", 2, "--scale needs --snapshot PNG"},
         {"--replay r --snapshot p.png --scale 0", 2, "invalid scale '0': a whole number from 1 to 4"},

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/analysis/sample_reader.h"
+#include "app/analysis/trajectories.h"
 #include "app/common/utc_time.h"
 #include "app/recording/recorder.h"
 #include "file/failing_io.h"
@@ -462,6 +463,41 @@ TEST_F(RecorderTest, ButtonChangesAreListedAtTheFirstLineOfTheReadingThatSawThem
     EXPECT_EQ(masks, (std::vector<unsigned>{1, 1, 4, 4, 4, 4, 4, 6, 4, 4, 4}));
     const std::string text = Read(path);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 11) << "two values a line:\n" << text;
+}
+
+// The window moved during a recording: the entry lists the move at the
+// first line mapped with the new place, and the analyses give back every
+// screen pixel the pointer was put on, exactly, at scale 1 and 2.
+TEST_F(RecorderTest, AWindowMoveIsListedAndEveryScreenPixelComesBack) {
+    const std::vector<POINT> screen = {{1500, 700}, {1501, 701}, {10, 5}, {3000, -20}};
+    for (int scale : {1, 2}) {
+        place = WindowPlace{POINT{201, 202}, POINT{200, 180}, SIZE{1920, 1080}, scale};
+        const std::string path = dir + "/moved" + std::to_string(scale) + ".txt";
+        Choose(path);
+        ASSERT_EQ(recorder.Start(), StartResult::Started);
+        for (size_t i = 0; i < screen.size(); ++i) {
+            if (i == 2) {
+                place.clientOrigin = POINT{-75, 1100};
+                place.windowOrigin = POINT{-76, 1080};
+                recorder.WindowMoved();
+            }
+            clock.SetPointer(screen[i]);
+            Advance(50);
+        }
+        recorder.Stop(StopReason::RightButton, AfterStop::ReleaseTarget);
+
+        const Json r = SidecarOf(path)["Recordings"][0];
+        EXPECT_EQ(r["LineCount"], 4) << r.dump();
+        EXPECT_EQ(r["WindowMoves"], Json::parse(R"([{"Line": 3, "ClientOrigin": [-75, 1100]}])")) << r.dump();
+        std::ostringstream out, err;
+        ASSERT_EQ(RunTrajectories(path, std::nullopt, std::nullopt, out, err, Units::Screen), 0) << err.str();
+        EXPECT_EQ(out.str(), "file,mt_id,timestamps,xpos_px,ypos_px,buttons\n"
+                             "moved" + std::to_string(scale) + ".txt,1,0,1500,700,0\n"
+                             "moved" + std::to_string(scale) + ".txt,1,50,1501,701,0\n"
+                             "moved" + std::to_string(scale) + ".txt,1,100,10,5,0\n"
+                             "moved" + std::to_string(scale) + ".txt,1,150,3000,-20,0\n")
+            << "scale " << scale;
+    }
 }
 
 // The machine suspended for a minute during a recording (the clock counts

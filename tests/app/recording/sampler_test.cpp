@@ -111,6 +111,9 @@ TEST_F(SamplerTest, TheStartIsGivenInUtcAndTheLinesInGridUnitsOfTheOriginOfTheir
     const SamplingRecord r = sampler.Stop(40);
     EXPECT_EQ(r.startUtcMs, source->UtcMs(10));
     EXPECT_EQ(sink.lines, (std::vector<std::string>{Line(0.5, 0.5), Line(0.5, 0.5), Line(0, 0.5), Line(0, 0.5)}));
+    // The third line is the first mapped with the new place.
+    EXPECT_EQ(r.windowMoves, (std::vector<WindowMove>{{3, {225, 50}}}));
+    EXPECT_EQ(r.windowMoveCount, 1u);
 }
 
 // A source that follows the window gives its place with each reading: a move
@@ -124,8 +127,35 @@ TEST_F(SamplerTest, APlaceGivenWithTheReadingWinsOverTheOriginLastPublished) {
     clock.AdvanceTo(20);
     clock.SetWindowOrigin(POINT{99 + 125, 19});  // moved; nothing published
     clock.AdvanceTo(40);
-    sampler.Stop(40);
+    const SamplingRecord r = sampler.Stop(40);
     EXPECT_EQ(sink.lines, (std::vector<std::string>{Line(0.5, 0.5), Line(0.5, 0.5), Line(0, 0.5), Line(0, 0.5)}));
+    EXPECT_EQ(r.windowMoves, (std::vector<WindowMove>{{3, {225, 50}}}));
+}
+
+// Window moves: one published before the first reading is listed at the
+// first line; a late tick's catch-up lines share one reading, so its move
+// is at the first of them; a move and a move back are two; past the cap
+// they are counted, and a snapshot hands the list over from where it ended.
+TEST_F(SamplerTest, WindowMovesAreListedAtTheFirstLineMappedWithTheNewPlace) {
+    sampler.PublishClientOrigin(POINT{10, 20}, POINT{0, 0});
+    SamplingPlan plan = Plan(0, 10, 0, 4096, 101);
+    plan.maxListed = 3;
+    sampler.Start(sink.Fn(), plan);
+    sampler.PublishClientOrigin(POINT{11, 20}, POINT{0, 0});  // before the first reading
+    clock.AdvanceTo(20);                                      // lines 101, 102
+    sampler.PublishClientOrigin(POINT{11, 25}, POINT{0, 0});
+    clock.JumpTo(45);                                         // 103 late, 104 caught up: one reading
+    const SamplingRecord first = sampler.Snapshot();
+    sampler.PublishClientOrigin(POINT{11, 20}, POINT{0, 0});  // back again
+    clock.AdvanceTo(60);                                      // lines 105, 106
+    sampler.PublishClientOrigin(POINT{-500, 20}, POINT{0, 0});
+    clock.AdvanceTo(70);                                      // line 107: past the cap
+    const SamplingRecord tail = sampler.Snapshot(0, 0, 0, 2);
+    const SamplingRecord r = sampler.Stop(70);
+    EXPECT_EQ(first.windowMoves, (std::vector<WindowMove>{{101, {11, 20}}, {103, {11, 25}}}));
+    EXPECT_EQ(r.windowMoves, (std::vector<WindowMove>{{101, {11, 20}}, {103, {11, 25}}, {105, {11, 20}}}));
+    EXPECT_EQ(r.windowMoveCount, 4u);
+    EXPECT_EQ(tail.windowMoves, (std::vector<WindowMove>{{105, {11, 20}}}));
 }
 
 // A tick less than a second late: every deadline passed gets its line at

@@ -98,6 +98,10 @@ TEST_F(SidecarDocumentTest, DocumentsSurviveWriteAndLoad) {
                                {{431, 2, 61.3}}, {{900, 4000}}, {1920, 1080}, {201, 202}, {}});
     full.recordings.push_back({"2026-12-17T09:20:00.000Z", 1, 1201, 0, "command", {}, {}, {800, 600}, {0, 0}});
     full.recordings.back().label = "trial \"2\", \u00e9";
+    full.recordings.front().windowMoves = {{700, {321, 202}}, {1200, {-40, 1100}}};
+    // An entry read without a ClientOrigin is written without one again.
+    full.recordings.back().clientOrigin = {};
+    full.recordings.back().clientOriginKnown = false;
     full.markers.push_back({"2026-12-17T09:14:58.002Z", "red", {1058, 136}, {0.5, 0.5}});
     full.markers.push_back({"2026-12-17T09:14:59.000Z", "white", {933, 261}, {0.0, -0.0}});
     full.events.push_back({"2026-12-17T09:14:59.500Z", std::nullopt, std::nullopt, std::nullopt});
@@ -111,6 +115,8 @@ TEST_F(SidecarDocumentTest, DocumentsSurviveWriteAndLoad) {
     a.timing = TimingEntry{973.214, 0.9731, 0.05, 1.21, 24.0, 0.31, 29190, 5, 7, 1, 4000};
     a.scheduling = SchedulingEntry{"realtime", "SCHED_FIFO", 10, "direct", ""};
     a.lateRunsListed = 2;
+    a.windowMoves = {{5, {0, 0}}};
+    a.windowMovesListed = 1;
     RecordingEntry b{"2026-12-17T09:20:00.000Z", 50, 30001, 10, "closed", {}, {}, {800, 600}, {0, 0}};
     b.scheduling = SchedulingEntry{"normal", "", 0, "", "direct: Operation not permitted; RealtimeKit: no bus"};
     timed.recordings = {a, b};
@@ -159,7 +165,7 @@ TEST(SidecarDocument, WrittenShapeHasTheNamesInOrder) {
          "FirstLine": 1, "LineCount": 1200, "StopReason": "right button", "Label": null,
          "LateRuns": [{"FirstLine": 431, "Count": 1, "MaxLateMs": 61.3}],
          "SkippedTicks": [{"AfterLine": 900, "Count": 4000}],
-         "ScreenSize": [3840, 2160], "ClientOrigin": [402, 404], "Scale": 2})"));
+         "ScreenSize": [3840, 2160], "ClientOrigin": [402, 404], "WindowMoves": [], "Scale": 2})"));
     EXPECT_EQ(j["Markers"], Json::parse(R"(
         [{"DateTime": "2026-12-17T09:14:58.002Z", "Colour": "red", "ClientPixel": [1058, 136],
           "Grid": [0.5, 0.5]}])"));
@@ -185,15 +191,20 @@ TEST(SidecarDocument, EachLateRunAndSkipTakesOneLine) {
     doc.recordings.push_back({"2026-12-17T09:15:02.125Z", 1, 1, 30000, "right button",
                               {{431, 2, 61.3}, {900, 1, 2.0}}, {{1000, 4000}}, {1920, 1080}, {201, 202}});
     doc.recordings[0].timing = TimingEntry{973.214, 0.9731, 0.05, 1.21, 24.0, 0.31, 29190, 2, 3, 1, 4000};
+    doc.recordings[0].windowMoves = {{500, {-3, 40}}, {501, {0, 41}}};
     doc.markers.push_back({"2026-12-17T09:14:58.002Z", "red", {1058, 136}, {0.5, 0.5}});
     const std::string text = SidecarToJson(doc);
     EXPECT_NE(text.find("\n        {\"FirstLine\": 431, \"Count\": 2, \"MaxLateMs\": 61.3},\n"
                         "        {\"FirstLine\": 900, \"Count\": 1, \"MaxLateMs\": 2.0}\n      ],\n"),
               std::string::npos) << text;
     EXPECT_NE(text.find("\n        {\"AfterLine\": 1000, \"Count\": 4000}\n      ],\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n        {\"Line\": 500, \"ClientOrigin\": [-3, 40]},\n"
+                        "        {\"Line\": 501, \"ClientOrigin\": [0, 41]}\n      ],\n"),
+              std::string::npos) << text;
     // Without lists, every value on a line of its own as the library writes it.
     doc.recordings[0].lateRuns.clear();
     doc.recordings[0].skippedTicks.clear();
+    doc.recordings[0].windowMoves.clear();
     const std::string plain = SidecarToJson(doc);
     EXPECT_EQ(plain, Json::parse(plain).dump(2) + "\n");
 }

@@ -104,6 +104,25 @@ TEST_F(SidecarParse, EveryKnownMemberIsCheckedAsWritten) {
          "SkippedTicks must be an array, not an object"},
         {"a label that is not text", WithRecording(kFields + R"("FirstLine": 1, "LineCount": 1, "Label": 5)"),
          "recording 1: Label must be text or null, not 5"},
+        {"a window move past the last line",
+         WithRecording(kFields + R"("FirstLine": 3, "LineCount": 2, "WindowMoves": [{"Line": 5, "ClientOrigin": [0, 0]}])"),
+         "recording 1: window move 1: Line 5 is past the recording's last line"},
+        {"a window move before the first line",
+         WithRecording(kFields + R"("FirstLine": 3, "LineCount": 2, "WindowMoves": [{"Line": 2, "ClientOrigin": [0, 0]}])"),
+         "window move 1: Line 2 comes before the recording's first line"},
+        {"two window moves at one line",
+         WithRecording(kFields + R"("FirstLine": 3, "LineCount": 2, "WindowMoves": [{"Line": 4, "ClientOrigin": [0, 0]}, )"
+                                 R"({"Line": 4, "ClientOrigin": [1, 0]}])"),
+         "window move 2: Line 4 does not come after the line of the move before it"},
+        {"a window move without its place",
+         WithRecording(kFields + R"("FirstLine": 1, "LineCount": 2, "WindowMoves": [{"Line": 2}])"),
+         "recording 1, window move 1: ClientOrigin is missing"},
+        {"a window move to three numbers",
+         WithRecording(kFields + R"("FirstLine": 1, "LineCount": 2, "WindowMoves": [{"Line": 2, "ClientOrigin": [1, 2, 3]}])"),
+         "window move 1: ClientOrigin must hold 2 numbers, not 3"},
+        {"a window move to a fraction",
+         WithRecording(kFields + R"("FirstLine": 1, "LineCount": 2, "WindowMoves": [{"Line": 2, "ClientOrigin": [1.5, 2]}])"),
+         "window move 1: each value of ClientOrigin must be a whole number from -2147483648 to 2147483647, not 1.5"},
         {"events as an object", WithEvents("{}"), "Events must be an array, not an object"},
         {"an event's recording 0",
          WithEvents(R"([{"DateTime": "2026-12-17T09:15:02.125Z", "Recording": 0, "Line": 1, "Label": null}])"),
@@ -212,6 +231,7 @@ TEST_F(SidecarParse, UnknownMembersAreSkippedAndKnownOnesKept) {
     expected.recordings.back().scale = 3;
     // Without a Scale (written before scaled displays were known): 1.
     expected.recordings.push_back({"2026-12-17T09:16:00.000Z", 10, 1, 0, "closed"});
+    expected.recordings.back().clientOriginKnown = false;  // nor a ClientOrigin: not placed on the screen
     expected.markers.push_back({"2026-12-17T09:14:58.002Z", "mauve", {2147483647, -2147483648}, {-1e6, 1e6}});
     EXPECT_EQ(loaded.doc, expected);
 }
