@@ -32,7 +32,7 @@
 // sampler writes on a thread of its own while recording; what it finds by
 // itself (a line limit reached, a failed write, a lost display) is taken up
 // by the next call into the recorder, at the latest by Poll, which the
-// driver calls at its own pace (the dialog: once a display frame).
+// driver calls at its own pace (the dialog: with each hand-over to the chart).
 //
 // Listeners hear of what happened after the state has settled, at the end of
 // the call that caused it: a sidecar's note, a recording that ended by

@@ -195,7 +195,7 @@ void CquillPath1_v1Dlg::OnRButtonUp(UINT nFlags, CPoint point) {
 }
 
 // Timer 1000 does not sample (the recorder's thread does): it hands what was
-// written to the chart, at most once a display frame, and lets the recorder
+// written to the chart, at the pace RecordingDisplay sets, and lets the recorder
 // take up what its sampler found by itself.
 void CquillPath1_v1Dlg::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent == kSamplingTimer) {

@@ -35,10 +35,15 @@ void RecordingDisplay::ShowPointer(POINT device, int scale) {
 }
 
 // The hand-over timer ticks every whole number of periods that lasts at
-// least one display frame, so the chart is fed and painted at most once a
-// frame.
+// least one display frame and at least 1/kChartRateHz s, so the chart is fed
+// and painted at most once a frame and at most kChartRateHz times a second.
+// A chart scrolls its whole plot on every paint: each one costs the same
+// whatever the period, and past that rate more of them are CPU spent on
+// motion the eye does not resolve (at 1 ms a trace crosses the plot in
+// about 0.6 s). The trail and the readout follow the pointer's own motion,
+// once a display frame.
 void RecordingDisplay::OnPeriodApplied(int periodMs) {
-    const double frameMs = 1000.0 / backend::Current().FrameRateHz();
+    const double frameMs = std::max(1000.0 / backend::Current().FrameRateHz(), 1000.0 / kChartRateHz);
     const double periods = std::max(1.0, std::ceil(frameMs / periodMs));
     m_dialog.SetTimer(kSamplingTimer,
                       static_cast<UINT>(std::min(periods * periodMs, double(Recorder::kMaxPeriodMs))), nullptr);

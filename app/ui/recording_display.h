@@ -5,7 +5,8 @@
 //
 //   the recorder tells       the display
 //   a period applied         the period edit shows it; the chart's timer
-//                            ticks at most once a display frame
+//                            ticks at most once a display frame and at
+//                            most kChartRateHz times a second
 //   a target chosen          the target edit shows it (nothing when refused)
 //   a recording started      the cross cursor; the trail begins at the right
 //                            press that started it, else where the pointer is
@@ -23,6 +24,9 @@ namespace qp {
 
 class RecordingDisplay : private RecorderListener {
 public:
+    // The most times a second the chart is fed and painted while recording.
+    static constexpr double kChartRateHz = 30.0;
+
     // All three outlive the display.
     RecordingDisplay(CDialog& dialog, RecordingView& view, Recorder& recorder);
     ~RecordingDisplay() override;

@@ -6,6 +6,7 @@
 #include "app_fixture.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "app/common/grid_units.h"
 
@@ -73,7 +74,7 @@ TEST_F(SamplingTest, AStalledInterfaceNeitherStopsTicksNorGrowsTheHandOver) {
         hb.Advance(100);
     });
     std::vector<double> xs;
-    hb.Step([this] { RightClickAt(683, 511); });
+    hb.Step([this] { RightClickAt(933, 261); });  // stopping hands the last values over
     hb.Step([&] {
         xs = History(*dlg->View().m_pScope, 0);
         hb.Key(VK_ESCAPE);
@@ -111,6 +112,42 @@ TEST_F(SamplingTest, TheChartGetsExactlyTheWrittenValues) {
     EXPECT_EQ(xs, Column(lines, 0));
     EXPECT_EQ(ys, Column(lines, 1));
 
+}
+
+// The chart is fed in whole periods, at most once a display frame and at
+// most 30 times a second: the values written reach it only when the
+// hand-over timer ticks.
+TEST_F(SamplingTest, TheChartIsFedInWholePeriodsAtMostThirtyTimesASecond) {
+    const struct {
+        const char* period;
+        int everyMs;
+    } cases[] = {{"1", 34}, {"10", 40}, {"16", 48}, {"50", 50}};
+    std::vector<std::vector<int>> fedAt(std::size(cases));  // ms into the watch
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        StartRecording(cases[i].period, dir + "/rate_" + cases[i].period + ".txt");
+        // The pointer moves every millisecond, so every line's X differs
+        // and the chart's newest value tells when it was fed. A step a
+        // millisecond: the interface takes its timers between steps.
+        auto newest = std::make_shared<double>();
+        for (int ms = 1; ms <= 160; ++ms) {
+            hb.Step([this, ms, newest, &fed = fedAt[i]] {
+                const double now = dlg->View().m_pScope->m_pChannels[0].dValue;
+                if (ms > 1 && now != *newest) fed.push_back(ms);
+                *newest = now;
+                MoveTo(600 + ms, 500);
+                hb.Advance(1);
+            });
+        }
+        hb.Step([this] { RightClickAt(933, 261); });
+    }
+    hb.Step([this] { hb.Key(VK_ESCAPE); });
+    RunAndDestroy();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].period);
+        ASSERT_GE(fedAt[i].size(), 3u);
+        EXPECT_EQ(fedAt[i][1] - fedAt[i][0], cases[i].everyMs);
+        EXPECT_EQ(fedAt[i][2] - fedAt[i][1], cases[i].everyMs);
+    }
 }
 
 // The whole program stops (Busy: every thread is late): a tick under a second
