@@ -21,7 +21,7 @@ namespace {
 
 // How long lines gather before they are sent: a sample reaches an inlet at
 // most this much later, for a fraction of the wake-ups (docs/timing.md).
-constexpr std::chrono::microseconds kGatherTime{2000};
+constexpr std::chrono::microseconds kGatherTime{3000};
 
 }  // namespace
 
@@ -139,7 +139,7 @@ void LslPublisher::Run() {
         // line's) make the outlet again once.
         if (m_wantedPeriodMs != m_periodMs) MakeTrajectory(m_wantedPeriodMs);
         // What comes meanwhile goes out together: at a period of 1 ms this
-        // and the outlet's thread wake every few lines, not at each.
+        // thread wakes, and sends, every three lines or so, not at each.
         std::this_thread::sleep_for(kGatherTime);
     }
 }

@@ -4,10 +4,11 @@
 //
 // Lines come from the sampling thread (LineStream::Line) and go into a
 // queue that never drops: a thread of the publisher's own takes them out
-// and pushes them into the outlet, which never waits on the network either
-// (each inlet has its own bounded queue there; what an inlet that does not
-// keep up loses is counted in Dropped). So the sampling thread only appends
-// to a vector under a lock held for nothing else.
+// every few milliseconds and pushes them into the outlet, which sends them
+// to the inlets without waiting on the network (each inlet has its own
+// bounded queue there; what an inlet that does not keep up loses is counted
+// in Dropped). So the sampling thread only appends to a vector under a lock
+// held for nothing else.
 //
 // The recorder's thread tells the recordings' starts (Begin, before their
 // first line) and, as a listener, their ends, the events, the markers and

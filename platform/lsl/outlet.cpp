@@ -11,7 +11,12 @@
 //   Request   reading the request (at most 16 KiB, within 10 s)
 //   Feeding   the answer and the test patterns, then samples from its
 //             queue, a batch of at most 64 KiB at a time; what the inlet
-//             sends is read and ignored; its end ends the connection
+//             sends is read and ignored; its end ends the connection.
+//             Once the thread has written everything it had for the inlet,
+//             the pusher sends new samples itself (a non-blocking send),
+//             so a push wakes no thread; what the socket does not take
+//             goes back to the thread, which sends it first
+
 //   Closing   an answer is written, then the sending side is shut and the
 //             connection closed when the peer ends (or after 5 s), so the
 //             peer reads the whole answer
@@ -59,6 +64,9 @@ using SampleBytes = std::shared_ptr<const std::string>;
 struct Consumer {
     std::deque<SampleBytes> queue;
     std::size_t bound = 1;
+    int fd = -1;          // the inlet's socket (the session owns it)
+    bool direct = false;  // the thread has sent everything: the pusher sends
+    std::string rest;     // what the pusher's send left: the thread sends it first
 };
 
 struct Session {
@@ -121,6 +129,21 @@ std::optional<bool> Flag(std::string_view s) {
     return std::nullopt;
 }
 
+// Sends what the socket takes now; the count sent (0 when it takes nothing
+// or the connection failed: the thread finds that out and closes it).
+std::size_t SendNow(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return sent;
+}
+
 // What an inlet asked for in its feed request's headers.
 struct FeedRequest {
     std::optional<long long> maxBufferLength;
@@ -177,7 +200,9 @@ struct Outlet::State {
     std::thread thread;
     std::atomic<bool> stop{false};
 
-    std::mutex mutex;  // guards the consumers and their queues; never held for I/O
+    // Guards the consumers and their queues; held for I/O only for the
+    // pusher's non-blocking sends, which never wait.
+    std::mutex mutex;
     std::vector<std::shared_ptr<Consumer>> consumers;
     std::atomic<std::size_t> consumerCount{0};
     std::atomic<std::uint64_t> dropped{0};
@@ -317,13 +342,27 @@ void Outlet::Deliver(std::string sample) {
     Deliver(std::move(one));
 }
 
+// An inlet whose thread has nothing left to send gets the samples at once,
+// in one send; the rest wait in its queue for the thread, which is woken
+// only then.
 void Outlet::Deliver(std::vector<std::string> samples) {
+    std::string joined;
+    for (const std::string& s : samples) joined += s;
     std::vector<SampleBytes> shared;
-    shared.reserve(samples.size());
-    for (std::string& s : samples) shared.push_back(std::make_shared<const std::string>(std::move(s)));
+    bool wake = false;
     {
         std::lock_guard lock(m_state->mutex);
         for (const auto& consumer : m_state->consumers) {
+            if (consumer->direct) {
+                const std::size_t sent = SendNow(consumer->fd, joined);
+                if (sent == joined.size()) continue;
+                consumer->direct = false;
+                consumer->rest = joined.substr(sent);
+                wake = true;
+                continue;
+            }
+            if (shared.empty())
+                for (std::string& s : samples) shared.push_back(std::make_shared<const std::string>(std::move(s)));
             for (const SampleBytes& sample : shared) {
                 if (consumer->queue.size() >= consumer->bound) {
                     consumer->queue.pop_front();
@@ -331,9 +370,10 @@ void Outlet::Deliver(std::vector<std::string> samples) {
                 }
                 consumer->queue.push_back(sample);
             }
+            wake = true;
         }
     }
-    Signal(m_state->wake.Get());
+    if (wake) Signal(m_state->wake.Get());
 }
 
 // ---- 3. the outlet's thread
@@ -473,19 +513,25 @@ void Outlet::State::Write(Session& s) {
     }
 }
 
-// The next batch of the inlet's queue into its output (which is empty).
+// The next batch of the inlet's queue into its output (which is empty, so
+// everything before has been sent): what the pusher's send left first.
+// With nothing left the pusher sends from now on.
 void Outlet::State::Refill(Session& s) {
     if (!s.consumer) return;
     std::vector<SampleBytes> batch;
     {
         std::lock_guard lock(mutex);
-        std::size_t bytes = 0;
-        auto& queue = s.consumer->queue;
-        while (!queue.empty() && (batch.empty() || bytes + queue.front()->size() <= kBatchBytes)) {
+        Consumer& c = *s.consumer;
+        s.out = std::move(c.rest);
+        c.rest.clear();
+        std::size_t bytes = s.out.size();
+        auto& queue = c.queue;
+        while (!queue.empty() && (bytes == 0 || bytes + queue.front()->size() <= kBatchBytes)) {
             bytes += queue.front()->size();
             batch.push_back(std::move(queue.front()));
             queue.pop_front();
         }
+        c.direct = bytes == 0;
     }
     for (const SampleBytes& sample : batch) s.out += *sample;
 }
@@ -577,6 +623,7 @@ void Outlet::State::StartFeed(Session& s, std::string header, const FeedRequest&
     // liblsl's inlets ask for a length of 0 to check the connection only
     if (request.maxBufferLength && *request.maxBufferLength <= 0) return;
     auto consumer = std::make_shared<Consumer>();
+    consumer->fd = s.fd.Get();
     consumer->bound = request.maxBufferLength
                           ? std::min(bound, static_cast<std::size_t>(*request.maxBufferLength))
                           : bound;

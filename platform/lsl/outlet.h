@@ -20,15 +20,20 @@
 //              within 10 s
 //   service    UDP, same range: "LSL:timedata" answered with the LSL clock
 //   port       readings (time correction), "LSL:shortinfo" as in discovery
-//   pushing    PushSample encodes the sample once and appends it to every
-//              inlet's queue; it never waits on the network. Each queue
-//              holds at most min(inlet's Max-Buffer-Length, the outlet's
-//              bound) samples; past that the oldest is dropped and counted.
-//              Up to that bound nothing is lost; an inlet that stalls only
-//              loses its own oldest samples. An inlet that connects late gets
-//              the samples pushed after its feed began.
-//   threads    the sockets are served by a thread of the outlet's own;
-//              every member may be called from any thread
+//   pushing    PushSample encodes the sample once and sends it at once to
+//              every inlet that has been sent everything before (a
+//              non-blocking send, so no thread is woken); for the others,
+//              and for what a socket does not take, it goes to the inlet's
+//              queue, which the outlet's thread sends. It never waits on
+//              the network. Each queue holds at most min(inlet's
+//              Max-Buffer-Length, the outlet's bound) samples; past that the
+//              oldest is dropped and counted. Up to that bound nothing is
+//              lost; an inlet that stalls only loses its own oldest samples.
+//              An inlet that connects late gets the samples pushed after its
+//              feed began.
+//   threads    the sockets are served by a thread of the outlet's own (the
+//              pusher's thread sends to inlets that keep up); every member
+//              may be called from any thread
 //   scope      at machine scope the data and service ports are bound to
 //              127.0.0.1 only
 //
@@ -73,8 +78,8 @@ public:
     bool PushSample(std::span<const std::string> values, double timestamp);
     // Samples of a double64 stream at once: channelCount values each, in
     // order, and a timestamp each. As many PushSample calls would do, with
-    // one wake-up of the outlet's thread (a sender that gathers samples
-    // saves the rest). False (nothing sent) when the sizes do not fit.
+    // one send to each inlet (a sender that gathers samples saves the
+    // rest). False (nothing sent) when the sizes do not fit.
     bool PushChunk(std::span<const double> values, std::span<const double> timestamps);
 
     // Samples dropped so far because an inlet's queue was full (all inlets).
