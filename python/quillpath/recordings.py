@@ -7,6 +7,7 @@ prints, in ms from the recording's first deadline.
 
 import datetime
 import json
+import math
 import os
 
 __all__ = ["Recording", "read_recordings", "sidecar_path", "window_pixel", "UNITS"]
@@ -54,6 +55,10 @@ class Recording:
                  as that whole number
     buttons      per line, the buttons held (1 left, 2 middle, 4 right),
                  or None where the sidecar does not say
+    lsl_time     per line, its deadline on the lab streaming layer's clock
+                 in seconds (its sample's stamp), for a recording made with
+                 --lsl; None for the others. NaN after a skip whose LslTime
+                 the sidecar does not give
     events       the events noted during it, in order: dicts of label,
                  line, index (the line's place in the recording; it may be
                  one past the last), time (that place's time, ms) and
@@ -63,7 +68,8 @@ class Recording:
                  (x, y) and date_time
     entry        the sidecar's entry as it stands (a dict; {} without one)
 
-    time, x, y and buttons are lists, or NumPy arrays with numpy=True.
+    time, x, y, buttons and lsl_time are lists, or NumPy arrays with
+    numpy=True.
     """
 
     def __init__(self, **fields):
@@ -146,8 +152,9 @@ def read_recordings(sample_file, numpy=False, period=None, units="grid"):
     recording at `period` ms (ValueError without it). A file that disagrees
     with its sidecar, or holds a line that is not two numbers, raises
     ValueError naming the place. With numpy=True the per-line values are
-    NumPy arrays (time and buttons int64, x and y float64; buttons None
-    where unknown), and NumPy is imported only then.
+    NumPy arrays (time and buttons int64, x, y and lsl_time float64;
+    buttons and lsl_time None where unknown), and NumPy is imported only
+    then.
 
     units: "grid" (the file's values), "window" (device pixels of the tool's
     client area, from the entry's Scale) or "screen" (device pixels of the
@@ -173,7 +180,31 @@ def read_recordings(sample_file, numpy=False, period=None, units="grid"):
             r.y = np.array(r.y, dtype=np.float64)
             if r.buttons is not None:
                 r.buttons = np.array(r.buttons, dtype=np.int64)
+            if r.lsl_time is not None:
+                r.lsl_time = np.array(r.lsl_time, dtype=np.float64)
     return recordings
+
+
+def _lsl_times(entry, first, count, period_ms, where):
+    # The entry's first line is at FirstDeadlineLslTime; the line after a
+    # skip at the skip's LslTime (the tool reads the offset between its
+    # clock and the LSL clock again there); one period between the others.
+    lsl = entry["Lsl"]
+    origin_time = lsl["FirstDeadlineLslTime"]
+    if not isinstance(origin_time, (int, float)) or isinstance(origin_time, bool):
+        raise ValueError(f"{where}: Lsl.FirstDeadlineLslTime is not a number")
+    anchors = sorted(((_whole(s, "AfterLine", where), s.get("LslTime"))
+                      for s in entry.get("SkippedTicks") or [] if s.get("AfterLine", 0) >= first),
+                     key=lambda a: a[0])
+    out, origin_line, origin_time, k = [], first, float(origin_time), 0
+    for line in range(first, first + count):
+        while k < len(anchors) and anchors[k][0] < line:
+            after, stamp = anchors[k]
+            known = isinstance(stamp, (int, float)) and not isinstance(stamp, bool)
+            origin_line, origin_time = after + 1, float(stamp) if known else math.nan
+            k += 1
+        out.append(origin_time + (line - origin_line) * period_ms / 1000)
+    return out
 
 
 def _to_frame(xs, ys, entry, first, units, where):
@@ -258,6 +289,7 @@ def _recordings(path, lines, side_path, doc, period, units="grid"):
             ys.append(y)
         if units != "grid":
             _to_frame(xs, ys, entry, first, units, where)
+        lsl_time = _lsl_times(entry, first, count, period_ms, where) if "Lsl" in entry else None
 
         buttons = None
         if "ButtonsAtStart" in entry:
@@ -294,6 +326,6 @@ def _recordings(path, lines, side_path, doc, period, units="grid"):
         recordings.append(Recording(
             number=number, label=entry.get("Label"), period_ms=period_ms, scale=entry.get("Scale", 1),
             start=start, first_line=first, stop_reason=entry.get("StopReason"),
-            time=times, x=xs, y=ys, buttons=buttons, events=own_events, markers=own_markers,
+            time=times, x=xs, y=ys, buttons=buttons, lsl_time=lsl_time, events=own_events, markers=own_markers,
             entry={} if bare else entry))
     return recordings

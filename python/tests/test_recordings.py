@@ -1,6 +1,7 @@
 """read_recordings against --trajectories, and what it refuses."""
 
 import json
+import math
 import os
 import subprocess
 import sys
@@ -104,6 +105,29 @@ class AgainstTheTool(InFolder):
         recs = quillpath.read_recordings("killed.txt")
         self.assertEqual(rows_of(recs), trajectories("killed.txt"))
         self.assertEqual([len(r) for r in recs], [3, 4])
+
+    def test_lsl_times_follow_the_first_deadline_and_each_skip(self):
+        # Recording 1 made with --lsl at 10 ms, a skip of 50 ticks after its
+        # line 3 (the LSL clock stood still meanwhile: 2000.25 is not
+        # 1000.52 + 51 periods), a skip without LslTime after line 5;
+        # recording 2 without --lsl.
+        entry = {"StartDateTime": "2026-12-17T09:15:02.125Z", "SamplingPeriodMs": 10, "StopReason": "command"}
+        self.write("lsl.txt", sample_lines(*[(0.1 * i, -0.1 * i) for i in range(9)]))
+        self.write("lsl.json", json.dumps({
+            "SoftwareName": "quillPath1_v1", "SampleFile": "lsl.txt",
+            "Recordings": [
+                dict(entry, FirstLine=1, LineCount=7,
+                     Lsl={"SourceId": "quillPath1_v1@lab-1000-8e8285daf5b1f972",
+                          "FirstDeadlineLslTime": 1000.5, "DroppedSamples": 0},
+                     SkippedTicks=[{"AfterLine": 3, "Count": 50, "LslTime": 2000.25},
+                                   {"AfterLine": 5, "Count": 2}]),
+                dict(entry, FirstLine=8, LineCount=2)]}))
+        one, two = quillpath.read_recordings("lsl.txt")
+        self.assertEqual(rows_of([one, two]), trajectories("lsl.txt"))
+        for got, want in zip(one.lsl_time[:5], [1000.5, 1000.51, 1000.52, 2000.25, 2000.26]):
+            self.assertAlmostEqual(got, want, delta=1e-9)
+        self.assertTrue(all(math.isnan(t) for t in one.lsl_time[5:]))
+        self.assertIsNone(two.lsl_time)
 
     def test_a_file_without_sidecar_is_one_recording_at_the_period_given(self):
         self.write("plain.txt", sample_lines((0.0, 0.0), (0.5, -0.5), (1.0, -1.0)))
