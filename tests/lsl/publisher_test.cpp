@@ -151,7 +151,9 @@ TEST_F(PublisherTest, ARecordingReachesAnInletLineByLineWithItsEvents) {
         std::snprintf(text, sizeof text, "%f\t%f\r", samples[i].numbers[0], samples[i].numbers[1]);
         EXPECT_EQ(text, file[i + 1]) << "line " << i + 2;
         EXPECT_EQ(samples[i].numbers[2], i < 2 ? 0.0 : 1.0) << "line " << i + 2;
-        if (i > 0) EXPECT_NEAR(samples[i].timestamp - samples[i - 1].timestamp, 0.050, 1e-6) << "line " << i + 2;
+        if (i > 0) {
+            EXPECT_NEAR(samples[i].timestamp - samples[i - 1].timestamp, 0.050, 1e-6) << "line " << i + 2;
+        }
     }
 
     std::vector<Json> told;

@@ -353,7 +353,9 @@ TEST_F(BidsExportFile, RefusalsLeaveTheDatasetAsItWas) {
         for (const auto& c : cases) {
             fs::remove_all(dataset);
             WriteFixture();
-            if (existing) ASSERT_EQ(Export(Options()), 0) << err.str();
+            if (existing) {
+                ASSERT_EQ(Export(Options()), 0) << err.str();
+            }
             if (c.samples) Write(file, *c.samples);
             if (c.dropSidecar) fs::remove(root + "/two.json");
             const auto before = Tree();
@@ -413,7 +415,9 @@ TEST_F(BidsExportFile, AFullDiskLeavesWholeFilesOnly) {
               0);
     for (const auto& [path, content] : Tree()) {
         EXPECT_EQ(path.find(".tmp"), std::string::npos) << path;
-        if (content != "<folder>") EXPECT_EQ(content, Read(root + "/bids-whole/" + path)) << path;
+        if (content != "<folder>") {
+            EXPECT_EQ(content, Read(root + "/bids-whole/" + path)) << path;
+        }
     }
     EXPECT_FALSE(fs::exists(dataset + "/sub-01/ses-1/motion/sub-01_ses-1_task-draw_tracksys-cursor_run-3_motion.tsv"))
         << "a recording exported twice";

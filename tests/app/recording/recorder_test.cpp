@@ -916,7 +916,9 @@ TEST_F(RecorderTest, ALineStreamGetsEveryLineAtItsDeadlineOnItsOwnClock) {
     for (size_t i = 0; i < 4; ++i)
         EXPECT_NEAR(stream.lines[i].time, first + (deadlines[i] - 50) / 1000.0, 1e-6) << "line " << i;
     for (size_t i = 1; i < 7; ++i)
-        if (i != 4) EXPECT_NEAR(stream.lines[i].time - stream.lines[i - 1].time, 0.050, 1e-6) << "line " << i;
+        if (i != 4) {
+            EXPECT_NEAR(stream.lines[i].time - stream.lines[i - 1].time, 0.050, 1e-6) << "line " << i;
+        }
     // After the suspend: the deadline 60200 less the 60 s the stream's clock stood still.
     EXPECT_NEAR(stream.lines[4].time, first + (60200 - 60000 - 50) / 1000.0, 1e-6);
     for (const StreamedLine& l : stream.lines) {

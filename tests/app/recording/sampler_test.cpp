@@ -322,7 +322,9 @@ TEST_F(SamplerTest, TheQueueHandsOverExactlyTheWrittenValuesAndStaysBounded) {
         clock.SetPointer(POINT{933 + t, 261 - t});
         clock.AdvanceTo(t);
         written.push_back(SampleValues{GridX(933 + t), GridY(261 - t), double(t)});
-        if (t % 7 == 0) EXPECT_EQ(sampler.Take(taken), 0u);  // taken at its own pace
+        if (t % 7 == 0) {  // taken at its own pace
+            EXPECT_EQ(sampler.Take(taken), 0u);
+        }
     }
     EXPECT_EQ(sampler.Take(taken), 0u);
     EXPECT_EQ(taken, written);

@@ -46,7 +46,9 @@ TEST(ValidationPath, MovesDifferFromTheLastAndStayOnTheGridWithoutComingBack) {
         const POINT p = qp::ValidationPathPoint(k);
         ASSERT_TRUE(p.x >= 683 && p.x < 683 + 500 && p.y >= 11 && p.y < 11 + 500) << "move " << k;
         ASSERT_TRUE(seen.insert({p.x, p.y}).second) << "move " << k << " comes back";
-        if (k > 0) ASSERT_FALSE(p.x == last.x && p.y == last.y) << "move " << k;
+        if (k > 0) {
+            ASSERT_FALSE(p.x == last.x && p.y == last.y) << "move " << k;
+        }
         last = p;
     }
     // A recorded value maps back to the pixel it came from.
