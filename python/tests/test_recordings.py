@@ -19,8 +19,8 @@ def sample_lines(*points):
 # 10 ms on lines 3-8 with a late run, a skip of 5 ticks after line 5, one
 # before its first line and one after its last (neither moves its lines),
 # and buttons; a line between the two; recording 2 at 20 ms on lines 10-12,
-# without buttons (an older version's entry), scaled, with a skip after its
-# last line but one.
+# without buttons (an older version's entry), scaled, made with --lsl, with
+# a skip after its last line but one.
 POINTS = [(9.0, 9.0), (9.0, 9.0),
           (0.0, 0.0), (0.1, 0.2), (0.2, 0.3), (0.25, 0.35), (-0.5, 1.5), (0.123456, -0.654321),
           (7.0, 7.0),
@@ -38,7 +38,9 @@ SIDECAR = {
                      {"Line": 6, "Button": "middle", "Down": True}, {"Line": 8, "Button": "left", "Down": False}]},
         {"StartDateTime": "2026-12-17T09:15:05.000Z", "SamplingPeriodMs": 20, "FirstLine": 10, "LineCount": 3,
          "StopReason": "duration", "Label": None, "Scale": 2,
-         "SkippedTicks": [{"AfterLine": 11, "Count": 2}]},
+         "Lsl": {"SourceId": "quillPath1_v1@lab-1000-8e8285daf5b1f972", "FirstDeadlineLslTime": 500.0,
+                 "DroppedSamples": 0},
+         "SkippedTicks": [{"AfterLine": 11, "Count": 2, "LslTime": 600.0}]},
     ],
     "Markers": [
         {"DateTime": "2026-12-17T09:15:01.000Z", "Colour": "red", "ClientPixel": [1058, 136], "Grid": [0.5, 0.5]},
@@ -252,6 +254,9 @@ class WithNumPy(InFolder):
             self.assertEqual((a.time.dtype, a.x.dtype, a.y.dtype), (np.int64, np.float64, np.float64))
             self.assertEqual((a.time.tolist(), a.x.tolist(), a.y.tolist()), (l.time, l.x, l.y))
             self.assertEqual(None if a.buttons is None else a.buttons.tolist(), l.buttons)
+            self.assertEqual(None if a.lsl_time is None else (a.lsl_time.dtype, a.lsl_time.tolist()),
+                             None if l.lsl_time is None else (np.float64, l.lsl_time))
+        self.assertEqual(arrays[1].lsl_time.tolist(), [500.0, 500.02, 600.0])
 
     def test_numpy_is_imported_only_when_asked_for(self):
         self.write("trials.txt", sample_lines(*POINTS))
