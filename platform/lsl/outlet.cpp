@@ -16,7 +16,6 @@
 //             the pusher sends new samples itself (a non-blocking send),
 //             so a push wakes no thread; what the socket does not take
 //             goes back to the thread, which sends it first
-
 //   Closing   an answer is written, then the sending side is shut and the
 //             connection closed when the peer ends (or after 5 s), so the
 //             peer reads the whole answer
