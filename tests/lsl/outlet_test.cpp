@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -315,6 +317,31 @@ TEST_F(OutletTest, EightInletsAtOnceGetEverySampleAndALateOneFromThenOn) {
         ASSERT_EQ(s.numbers, std::vector<double>{double(i)});
     }
     EXPECT_EQ(outlet->Dropped(), 0u);
+}
+
+// An inlet that leaves while samples are pushed to it (its socket refuses
+// the next send) is let go; the one that stays gets every sample in order.
+TEST_F(OutletTest, AnInletThatLeavesMidStreamIsLetGoAndTheOtherGetsEverySample) {
+    auto outlet = Open(Describe("Leaving", ChannelFormat::Double64, 1));
+    ASSERT_TRUE(outlet);
+    Feed staying(outlet->Endpoint().dataPort, outlet->Endpoint().uid, Feed::Format::Double64, 1);
+    auto leaving = std::make_unique<Feed>(outlet->Endpoint().dataPort, outlet->Endpoint().uid,
+                                          Feed::Format::Double64, 1);
+    Sample s;
+    ASSERT_TRUE(staying.Next(s) && staying.Next(s) && leaving->Next(s) && leaving->Next(s));
+    ASSERT_EQ(outlet->Inlets(), 2u);
+    constexpr int kSamples = 2000;
+    for (int i = 0; i < kSamples; ++i) {
+        if (i == kSamples / 4) leaving.reset();
+        outlet->PushSample(std::vector<double>{double(i)}, 100.0 + i);
+    }
+    for (int i = 0; i < kSamples; ++i) {
+        ASSERT_TRUE(staying.Next(s)) << "sample " << i;
+        ASSERT_EQ(s.numbers, std::vector<double>{double(i)});
+    }
+    const double until = lsl::LocalClock() + 5;
+    while (outlet->Inlets() != 1 && lsl::LocalClock() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(outlet->Inlets(), 1u);
 }
 
 TEST_F(OutletTest, AStalledInletLosesOnlyItsOwnOldestSamplesAndNeverHoldsThePusher) {
