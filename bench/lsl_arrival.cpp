@@ -38,9 +38,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "not in a private network namespace: %s\n", why.c_str());
         return 1;
     }
-    std::vector<std::string> answers;
-    for (int attempt = 0; attempt < 20 && answers.empty(); ++attempt)
-        answers = lsltest::Resolve(std::string("name='") + argv[1] + "'", "127.0.0.1", 16571, 1, 500);
+    const std::vector<std::string> answers = lsltest::ResolveOneOnLoopback(std::string("name='") + argv[1] + "'");
     if (answers.empty()) {
         std::fprintf(stderr, "no stream named %s\n", argv[1]);
         return 1;

@@ -29,9 +29,7 @@ int main(int argc, char** argv) {
     }
     const bool numbers = std::string(argv[2]) == "double64";
     const int channels = std::atoi(argv[3]);
-    std::vector<std::string> answers;
-    for (int attempt = 0; attempt < 20 && answers.empty(); ++attempt)
-        answers = lsltest::Resolve(argv[1], "127.0.0.1", 16571, 1, 500);
+    const std::vector<std::string> answers = lsltest::ResolveOneOnLoopback(argv[1]);
     if (answers.empty()) {
         std::fprintf(stderr, "no stream answers %s\n", argv[1]);
         return 1;

@@ -109,6 +109,13 @@ std::vector<std::string> Resolve(const std::string& query, const char* to, std::
     return answers;
 }
 
+std::vector<std::string> ResolveOneOnLoopback(const std::string& query) {
+    std::vector<std::string> answers;
+    for (int attempt = 0; attempt < 20 && answers.empty(); ++attempt)
+        answers = Resolve(query, "127.0.0.1", 16571, 1, 500);
+    return answers;
+}
+
 std::string Field(std::string_view xml, std::string_view name) {
     const std::string open = "<" + std::string(name) + ">";
     const std::string close = "</" + std::string(name) + ">";

@@ -27,6 +27,11 @@ std::vector<std::string> Exchange(const std::string& packet, const char* to, std
 std::vector<std::string> Resolve(const std::string& query, const char* to, std::uint16_t port, std::size_t count,
                                  int ms = 3000);
 
+// Resolve for one stream through the loopback's LSL port (16571), asked
+// again every 500 ms for up to 10 s: the answers of the first round that
+// had any.
+std::vector<std::string> ResolveOneOnLoopback(const std::string& query);
+
 // The text of the first <name>...</name> in `xml`, or "<missing>".
 std::string Field(std::string_view xml, std::string_view name);
 
