@@ -33,17 +33,9 @@ runs=${4:-3}
 periods=${5:-1 10 50}
 build=$(cd "$build" && pwd)
 [[ -n "$other" ]] && other=$(cd "$other" && pwd)
-floor=$build/bench/floor_poller
-hook=$build/bench/libtick_hook.so
-for f in "$build/quillPath1_v1" "$floor" "$hook" ${other:+"$other/quillPath1_v1"}; do
-    [[ -e "$f" ]] || { echo "missing $f" >&2; exit 1; }
-done
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../tests/e2e/xvfb_lib.sh"
-source "$here/../tests/e2e/drive_lib.sh"
-work=$(mktemp -d /tmp/qp_threads_XXXXXX)
-manifest=$work/manifest.tsv
-hz=$(getconf CLK_TCK)
+source "$here/timed_run_lib.sh"
+timed_run_setup "$build" qp_threads ${other:+"$other/quillPath1_v1"}
 perf_ok=0
 perf stat -e raw_syscalls:sys_enter -x, -o /dev/null -- true 2>/dev/null && perf_ok=1
 ((perf_ok)) || echo "perf cannot count raw_syscalls:sys_enter here: no system call counts" >&2

@@ -68,20 +68,11 @@ seconds=${2:-10}
 runs=${3:-3}
 long=${4:-0}
 build=$(cd "$build" && pwd)
-app=$build/quillPath1_v1
 other_app=
 [[ -n "${OTHER:-}" ]] && other_app=$(cd "$OTHER" && pwd)/quillPath1_v1
-floor=$build/bench/floor_poller
-hook=$build/bench/libtick_hook.so
-for f in "$app" "$floor" "$hook" ${other_app:+"$other_app"}; do
-    [[ -e "$f" ]] || { echo "missing $f (cmake --build $build --target quillPath1_v1 floor_poller tick_hook)" >&2; exit 1; }
-done
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../tests/e2e/xvfb_lib.sh"
-source "$here/../tests/e2e/drive_lib.sh"
-work=$(mktemp -d /tmp/qp_tick_XXXXXX)
-manifest=$work/manifest.tsv
-hz=$(getconf CLK_TCK)
+source "$here/timed_run_lib.sh"
+timed_run_setup "$build" qp_tick ${other_app:+"$other_app"}
 start_xvfb
 
 # share T0 T1 C0 C1: CPU ticks C1 - C0 over the seconds T0..T1, in % of a core
