@@ -2,6 +2,8 @@
 // presented, input is queued by the test, the clock moves only when told.
 #include "headless.h"
 
+#include "../draw/dc.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -308,22 +310,23 @@ void HeadlessBackend::SetIcon(int window, const gdi::BitmapObject* image) {
     if (it != m_windows.end()) it->second.icon = image;
 }
 
-// Copies the dirty part of the surface into what the screen shows.
+// Copies the dirty parts of the surface into what the screen shows.
 void HeadlessBackend::Present(int window, HBITMAP surface) {
     auto it = m_windows.find(window);
     if (it == m_windows.end() || !surface) return;
     Window& w = it->second;
     int fw = w.rect.right - w.rect.left, fh = w.rect.bottom - w.rect.top;
-    RECT d = surface->dirty;
-    d.left = std::max<LONG>(d.left, 0);
-    d.top = std::max<LONG>(d.top, 0);
-    d.right = std::min<LONG>({d.right, fw, surface->width});
-    d.bottom = std::min<LONG>({d.bottom, fh, surface->height});
-    for (int y = d.top; y < d.bottom; ++y) {
-        const COLORREF* src = surface->row(y);
-        std::copy(src + d.left, src + d.right, w.frame.begin() + static_cast<size_t>(y) * fw + d.left);
+    for (RECT d : gdi::DirtyParts(*surface)) {
+        d.left = std::max<LONG>(d.left, 0);
+        d.top = std::max<LONG>(d.top, 0);
+        d.right = std::min<LONG>({d.right, fw, surface->width});
+        d.bottom = std::min<LONG>({d.bottom, fh, surface->height});
+        for (int y = d.top; y < d.bottom; ++y) {
+            const COLORREF* src = surface->row(y);
+            std::copy(src + d.left, src + d.right, w.frame.begin() + static_cast<size_t>(y) * fw + d.left);
+        }
     }
-    surface->dirty = RECT{};
+    gdi::ClearDirty(surface);
 }
 
 void HeadlessBackend::RaiseWindow(int window) {

@@ -47,6 +47,7 @@
 #include "x11_sampling.h"
 #include "scale.h"
 #include "../base/keys.h"
+#include "../draw/dc.h"
 
 namespace backend::detail {
 // sdl_x11.cpp: installs the X IO error handler; `handler` must not return.
@@ -242,7 +243,7 @@ private:
         bool popup = false;
         bool visible = false;
         std::deque<POINT> requested;  // positions asked for, oldest first, up to `pos`
-        RECT pending{};               // changed since the last copy to the window
+        gdi::DirtyRects pending;      // changed since the last copy to the window
         double nextCopy = -1e9;       // the window may be copied to from then on (ms)
     };
     // A window is copied to at most once a frame of the display; changes in
@@ -275,7 +276,7 @@ private:
     bool Placed(Win& w, POINT p);
     bool QuitEvent(Event& ev);
     bool WakeEvent(Event& ev);
-    void CopyToWindow(Win& w, HBITMAP surface, RECT r);
+    void CopyToWindow(Win& w, HBITMAP surface, const gdi::DirtyRects& parts);
     Win* Find(int id) {
         auto it = m_windows.find(id);
         return it == m_windows.end() ? nullptr : &it->second;
@@ -594,7 +595,11 @@ void SdlBackend::ShowWindow(int window, bool show) {
         SDL_ShowWindow(w->sdl);
         // Some window managers place a window where they like when it is mapped.
         SDL_SetWindowPosition(w->sdl, w->pos.x, w->pos.y);
-        if (w->surface) CopyToWindow(*w, w->surface, RECT{0, 0, w->surface->width, w->surface->height});
+        if (w->surface) {
+            gdi::DirtyRects whole;
+            whole.Add(RECT{0, 0, w->surface->width, w->surface->height});
+            CopyToWindow(*w, w->surface, whole);
+        }
         // A popup menu does not take the keyboard focus from its window: the
         // window system hands it the keys, and the desktop would not give the
         // focus back once the popup is gone.
@@ -622,44 +627,47 @@ void SdlBackend::SetIcon(int window, const gdi::BitmapObject* image) {
     });
 }
 
-// Copies rectangle r of the surface into the window (callers clip r).
-void SdlBackend::CopyToWindow(Win& w, HBITMAP surface, RECT r) {
+// Copies the parts of the surface into the window, in one update.
+void SdlBackend::CopyToWindow(Win& w, HBITMAP surface, const gdi::DirtyRects& parts) {
     SDL_Surface* out = SDL_GetWindowSurface(w.sdl);
     if (!out) return;
-    r.left = std::max<LONG>(r.left, 0);
-    r.top = std::max<LONG>(r.top, 0);
-    r.right = std::min<LONG>({r.right, surface->width, out->w});
-    r.bottom = std::min<LONG>({r.bottom, surface->height, out->h});
-    if (r.right <= r.left || r.bottom <= r.top) return;
+    SDL_Rect rects[gdi::DirtyRects::kMax];
+    int n = 0;
     if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
-    Uint32 fmt = out->format->format;
-    if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
-        for (int y = r.top; y < r.bottom; ++y) {
-            const COLORREF* src = surface->row(y) + r.left;
-            auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch) + r.left;
-            for (int x = 0, n = r.right - r.left; x < n; ++x) dst[x] = SwapRB(src[x]);
+    const Uint32 fmt = out->format->format;
+    for (RECT r : parts) {
+        r.left = std::max<LONG>(r.left, 0);
+        r.top = std::max<LONG>(r.top, 0);
+        r.right = std::min<LONG>({r.right, surface->width, out->w});
+        r.bottom = std::min<LONG>({r.bottom, surface->height, out->h});
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
+            for (int y = r.top; y < r.bottom; ++y) {
+                const COLORREF* src = surface->row(y) + r.left;
+                auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch) + r.left;
+                for (int x = 0, width = r.right - r.left; x < width; ++x) dst[x] = SwapRB(src[x]);
+            }
+        } else {
+            SDL_ConvertPixels(
+                r.right - r.left, r.bottom - r.top, SDL_PIXELFORMAT_BGR888, surface->row(r.top) + r.left,
+                surface->width * 4, fmt,
+                static_cast<Uint8*>(out->pixels) + r.top * out->pitch + r.left * out->format->BytesPerPixel,
+                out->pitch);
         }
-    } else {
-        SDL_ConvertPixels(
-            r.right - r.left, r.bottom - r.top, SDL_PIXELFORMAT_BGR888, surface->row(r.top) + r.left,
-            surface->width * 4, fmt,
-            static_cast<Uint8*>(out->pixels) + r.top * out->pitch + r.left * out->format->BytesPerPixel,
-            out->pitch);
+        rects[n++] = SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
     }
     if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
-    SDL_Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
-    SDL_UpdateWindowSurfaceRects(w.sdl, &rect, 1);
+    if (n > 0) SDL_UpdateWindowSurfaceRects(w.sdl, rects, n);
 }
 
 void SdlBackend::Present(int window, HBITMAP surface) {
     Win* w = Find(window);
     if (!w || !surface) return;
-    RECT d = surface->dirty;
-    surface->dirty = RECT{};
-    if (!w->visible || d.right <= d.left || d.bottom <= d.top) return;
+    const gdi::DirtyRects parts = gdi::DirtyParts(*surface);
+    gdi::ClearDirty(surface);
+    if (!w->visible || parts.Empty()) return;
     w->surface = surface;
-    if (IsRectEmpty(&w->pending)) w->pending = d;
-    else UnionRect(&w->pending, &w->pending, &d);
+    for (const RECT& r : parts) w->pending.Add(r);
     // A fast timer repaints far more often than a screen shows frames.
     const double now = NowMs();
     if (now >= w->nextCopy) FlushPending(now, false);
@@ -671,10 +679,10 @@ void SdlBackend::FlushPending(double now, bool all) {
     // Not a structured binding: clang 14 (the fuzzing build) cannot capture one.
     for (auto& entry : m_windows) {
         auto& w = entry.second;
-        if (IsRectEmpty(&w.pending) || !w.surface) continue;
+        if (w.pending.Empty() || !w.surface) continue;
         if (!all && now < w.nextCopy) continue;
-        RECT d = w.pending;
-        w.pending = RECT{};
+        const gdi::DirtyRects d = w.pending;
+        w.pending.Clear();
         w.nextCopy = std::max(w.nextCopy + m_frameMs, now + m_frameMs * (1.0 - kFrameSlack));
         if (w.visible) Guarded([&] { CopyToWindow(w, w.surface, d); });
     }
@@ -683,7 +691,7 @@ void SdlBackend::FlushPending(double now, bool all) {
 double SdlBackend::NextFlush() const {
     double next = -1;
     for (const auto& [id, w] : m_windows)
-        if (!IsRectEmpty(&w.pending) && (next < 0 || w.nextCopy < next)) next = w.nextCopy;
+        if (!w.pending.Empty() && (next < 0 || w.nextCopy < next)) next = w.nextCopy;
     return next;
 }
 

@@ -34,12 +34,77 @@ void FillTarget(const Canvas& c, RECT r, COLORREF color, Rop rop) {
     MarkDirty(c.bmp, r);
 }
 
+namespace {
+
+bool EqualRects(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace
+
 void MarkDirty(HBITMAP bitmap, const RECT& r) {
     if (!bitmap) return;
     const RECT bounds{0, 0, bitmap->width, bitmap->height};
     RECT inside;
     if (!IntersectRect(&inside, &r, &bounds)) return;
+    // An empty dirty rectangle was cleared, maybe directly: the parts go too.
+    if (IsRectEmpty(&bitmap->dirty)) bitmap->dirtyParts.Clear();
     UnionRect(&bitmap->dirty, &bitmap->dirty, &inside);
+    bitmap->dirtyParts.Add(inside);
+    for (BitmapObject::Watch& w : bitmap->watches) {
+        RECT met;
+        if (IntersectRect(&met, &inside, &w.area)) UnionRect(&w.drawn, &w.drawn, &met);
+    }
+}
+
+DirtyRects DirtyParts(const BitmapObject& bitmap) {
+    if (EqualRects(bitmap.dirtyParts.Bounds(), bitmap.dirty)) return bitmap.dirtyParts;
+    DirtyRects whole;
+    whole.Add(bitmap.dirty);
+    return whole;
+}
+
+void ClearDirty(HBITMAP bitmap) {
+    if (!bitmap) return;
+    bitmap->dirty = RECT{};
+    bitmap->dirtyParts.Clear();
+}
+
+namespace {
+
+// The watched area of `r` on the context's target, in target pixels.
+RECT WatchedArea(const Canvas& c, const RECT& r) {
+    RECT area = c.ToTarget(r);
+    if (!IntersectRect(&area, &area, &c.clip)) area = RECT{};
+    return area;
+}
+
+BitmapObject::Watch* FindWatch(BitmapObject* bmp, const void* owner) {
+    for (BitmapObject::Watch& w : bmp->watches)
+        if (w.owner == owner) return &w;
+    return nullptr;
+}
+
+}  // namespace
+
+bool WatchDisturbed(HDC dc, const void* owner, const RECT& r) {
+    const Canvas c = CanvasOf(dc);
+    if (c.Empty()) return true;
+    const BitmapObject::Watch* w = FindWatch(c.bmp, owner);
+    const RECT area = WatchedArea(c, r);
+    return !w || !EqualRects(w->area, area) || !IsRectEmpty(&w->drawn);
+}
+
+void WatchReset(HDC dc, const void* owner, const RECT& r) {
+    const Canvas c = CanvasOf(dc);
+    if (c.Empty()) return;
+    const RECT area = WatchedArea(c, r);
+    if (BitmapObject::Watch* w = FindWatch(c.bmp, owner)) {
+        w->area = area;
+        w->drawn = RECT{};
+    } else {
+        c.bmp->watches.push_back(BitmapObject::Watch{owner, area, RECT{}});
+    }
 }
 
 // ------------------------------------------ 2. creating and deleting contexts

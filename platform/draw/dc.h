@@ -45,7 +45,22 @@ HBRUSH StockWhiteBrush();
 HBRUSH StockNullBrush();
 HBITMAP StockDefaultBitmap(int scale = 1);  // a fresh 1x1 bitmap per memory context
 
-// Union `r` (target pixels) into the bitmap's dirty rectangle.
+// Union `r` (target pixels) into the bitmap's dirty rectangle and parts.
 void MarkDirty(HBITMAP bitmap, const RECT& r);
+// What changed as rectangles to copy: the parts when they make up the dirty
+// rectangle, else the dirty rectangle alone (it was set directly).
+DirtyRects DirtyParts(const BitmapObject& bitmap);
+// Nothing changed since.
+void ClearDirty(HBITMAP bitmap);
+
+// A window that repaints only what it changed itself must know whether
+// anything else drew over it meanwhile (a parent drawing across it, the
+// surface made anew). WatchDisturbed: whether anything was drawn on the
+// logical rectangle `r` of the context's target (within its clip) since
+// WatchReset was last called with the same owner and rectangle; true the
+// first time. WatchReset: from now on; call it after the owner's own
+// drawing.
+bool WatchDisturbed(HDC dc, const void* owner, const RECT& r);
+void WatchReset(HDC dc, const void* owner, const RECT& r);
 
 }  // namespace gdi

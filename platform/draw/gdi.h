@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+#include "dirty_rects.h"
+
 #include "../base/cstring.h"
 #include "../base/types.h"
 
@@ -196,6 +198,17 @@ struct BitmapObject : Object {
     // Union of everything drawn since the owner last cleared it (used by
     // backends to present only what changed). Empty when nothing changed.
     RECT dirty{};
+    // The same as a few rectangles, kept by MarkDirty; read them through
+    // DirtyParts, which falls back to `dirty` when it was set directly.
+    DirtyRects dirtyParts;
+    // Parts watched for drawing (WatchDisturbed): MarkDirty adds to each
+    // watch whatever it draws inside the watched area.
+    struct Watch {
+        const void* owner;
+        RECT area;   // target pixels
+        RECT drawn;  // drawn inside `area` since the owner last looked
+    };
+    std::vector<Watch> watches;
     COLORREF* row(int y) { return bits.data() + static_cast<size_t>(y) * width; }
     const COLORREF* row(int y) const { return bits.data() + static_cast<size_t>(y) * width; }
     int LogicalWidth() const { return width / scale; }

@@ -3,9 +3,11 @@
 // installing itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/backend/headless.h"
+#include "platform/draw/dc.h"
 
 namespace {
 
@@ -94,6 +96,31 @@ TEST(HeadlessBackend, PresentsOnlyTheDirtyPartAndShowsTheTopWindow) {
     hb.ShowWindow(below, false);
     EXPECT_EQ(hb.ScreenPixel(25, 15), RGB(0, 0, 255));
     EXPECT_EQ(hb.Windows(), (std::vector<int>{above}));
+}
+
+// Two strips drawn far apart are presented as two strips: what lies between
+// them, changed without being drawn through a context, stays as it was shown.
+TEST(HeadlessBackend, PresentsTheDirtyPartsApart) {
+    HeadlessBackend hb(100, 100);
+    gdi::BitmapObject s = Surface(20, 40, RGB(255, 0, 0), RECT{});
+    const int w = hb.CreateWindow("w", RECT{0, 0, 20, 40}, &s, backend::WindowRole{});
+    hb.ShowWindow(w, true);
+    gdi::MarkDirty(&s, RECT{0, 0, 20, 40});
+    hb.Present(w, &s);
+    std::fill(s.bits.begin(), s.bits.end(), RGB(0, 255, 0));
+    gdi::MarkDirty(&s, RECT{0, 2, 20, 4});
+    gdi::MarkDirty(&s, RECT{5, 30, 10, 31});
+    hb.Present(w, &s);
+    EXPECT_TRUE(IsRectEmpty(&s.dirty));
+    EXPECT_TRUE(gdi::DirtyParts(s).Empty());
+    const struct {
+        int x, y;
+        COLORREF expected;
+    } cases[] = {
+        {0, 2, RGB(0, 255, 0)}, {19, 3, RGB(0, 255, 0)}, {5, 30, RGB(0, 255, 0)}, {9, 30, RGB(0, 255, 0)},
+        {0, 1, RGB(255, 0, 0)}, {0, 4, RGB(255, 0, 0)},  {10, 20, RGB(255, 0, 0)}, {4, 30, RGB(255, 0, 0)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hb.ScreenPixel(c.x, c.y), c.expected) << c.x << "," << c.y;
 }
 
 }  // namespace

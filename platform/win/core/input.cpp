@@ -12,6 +12,7 @@
 #include "input.h"
 
 #include "../../base/utf8.h"
+#include "../../draw/dc.h"
 #include "../wake.h"
 #include "../window.h"
 #include "caption_tracking.h"
@@ -321,7 +322,7 @@ void HandleEvent(const backend::Event& ev) {
         }
         case T::Expose: {
             HWND t = TopLevelByBackendId(ev.window);
-            if (t && t->surface) t->surface->dirty = RECT{0, 0, t->surface->width, t->surface->height};
+            if (t && t->surface) gdi::MarkDirty(t->surface.get(), RECT{0, 0, t->surface->width, t->surface->height});
             break;
         }
         case T::Moved:

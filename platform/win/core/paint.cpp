@@ -344,7 +344,8 @@ void ResizeSurface(HWND h) {
     s->width = w;
     s->height = ht;
     s->bits.assign(static_cast<size_t>(w) * ht, GetSysColor(COLOR_BTNFACE));
-    s->dirty = RECT{0, 0, w, ht};
+    gdi::ClearDirty(s);
+    gdi::MarkDirty(s, RECT{0, 0, w, ht});
 }
 
 }  // namespace win
