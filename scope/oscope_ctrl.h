@@ -8,12 +8,18 @@
 //   m_dcPlot  the traces (oscope_plot.cpp: AddSamples, PlotStep, ReplayHistory)
 // A paint copies the grid picture and ORs the plot picture over it
 // (oscope_ctrl.cpp, together with construction, the window messages and the
-// configuration operations).
+// configuration operations). A batch of samples repaints only the rows of
+// the plot that held or now hold a trace (oscope_ink.cpp): all the others
+// are background before and after, and so is the grid over them.
 //
 // Use: make the object, give it its window with Create, set it up, feed it
 // samples. Settings made (and RebuildGrid called) while there is no window
 // are only kept; the first drawing happens when Create makes the window.
 #pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/base/clist.h"
 #include "platform/base/cstring.h"
@@ -57,7 +63,8 @@ public:
     void AddSamples(const double* values, bool bInvalidate, bool bKeepHistory,
                     bool bApplyDivisor);
     // `count` samples (values[k * channels + i]) with the same history and
-    // picture as `count` calls of AddSamples, scrolled once; one repaint.
+    // picture as `count` calls of AddSamples, scrolled once; one repaint,
+    // of the rows with a trace before or after.
     void AddSamplesBatch(const double* values, int count, bool bInvalidate, bool bKeepHistory,
                          bool bApplyDivisor);
     // Scrolls the plot by m_nStepPixels and draws one segment per channel.
@@ -127,6 +134,26 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Which rows of the plot block (columns L + 1..R, rows T..B) hold
+    // something other than the background, column by column: one bit per
+    // row. Taken for one picture, plot rectangle and background; anything
+    // that draws into the plot other than a batch's own steps forgets it.
+    struct Ink {
+        bool known = false;
+        const void* picture = nullptr;
+        RECT plot{};
+        COLORREF background = 0;
+        int words = 0;                     // 64-row words per column
+        std::vector<std::uint64_t> bits;   // column L + 1 first
+    };
+    bool InkKnown() const;
+    void ForgetInk() { m_ink.known = false; }
+    void TakeInk();
+    void ScanInk(int x0, int x1, int y0, int y1);
+    void ShiftInk(int s);
+    std::vector<std::uint64_t> InkRows() const;
+    void PaintRows(const std::vector<std::uint64_t>& rows);
+
     void DistributeStep();
     void TakeValues(const double* values, bool bKeepHistory, bool bApplyDivisor);
     void ScrollPlot(int s);
@@ -135,4 +162,9 @@ private:
     void DrawPlotFrameAndGrid();
     void DrawAxisTexts(COLORREF crFace, COLORREF crText);
     void DrawLegend(COLORREF crFace, COLORREF crText);
+
+    Ink m_ink;
+    // Per channel, the rows its steps drew on since a batch last reset them
+    // (first > second: none).
+    std::vector<std::pair<int, int>> m_drawnRows;
 };

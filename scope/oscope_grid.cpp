@@ -88,6 +88,7 @@ void COScopeCtrl::RebuildGrid(bool bClearPlot) {
     }
     if (bClearPlot && m_dcPlot.GetSafeHdc())
         m_dcPlot.FillSolidRect(&m_rectClient, m_crBackground);
+    ForgetInk();
 
     // The history keeps enough entries to replay the whole width. A step of
     // 0 counts as 1 here.

@@ -96,7 +96,14 @@ void COScopeCtrl::AddSamplesBatch(const double* values, int count, bool bInvalid
         return;
 
     bool wholeClient = false;
+    // The rows that hold ink before the batch: they, and those that hold it
+    // after, are all a paint has to show again.
+    std::vector<std::uint64_t> inkBefore;
     if (m_dcPlot.GetSafeHdc() && PlotAreaUsable()) {
+        if (!InkKnown())
+            TakeInk();
+        if (InkKnown())
+            inkBefore = InkRows();
         // A segment reaches one column left of its step and its clean-up one
         // more; the group's scroll must leave both right of column L.
         const int room = m_rectPlot.right - m_rectPlot.left - 3;
@@ -113,6 +120,11 @@ void COScopeCtrl::AddSamplesBatch(const double* values, int count, bool bInvalid
                 ++k;
                 continue;
             }
+            // Ink forgotten by a wide step above is looked for again.
+            if (!InkKnown())
+                TakeInk();
+            const int groupScroll = sum;
+            m_drawnRows.assign(static_cast<size_t>(m_nChannels), {m_rectPlot.bottom + 1, m_rectPlot.top - 1});
             ScrollPlot(sum);
             for (; k < end; ++k) {
                 setValues(k);
@@ -120,14 +132,26 @@ void COScopeCtrl::AddSamplesBatch(const double* values, int count, bool bInvalid
                 sum -= std::max(m_nStepPixels, 0);
                 DrawStep(sum);
             }
+            // What the scroll moved kept its ink; the steps' segments lie in
+            // their columns and rows (their clean-up only clears).
+            if (InkKnown())
+                for (const auto& [top, bottom] : m_drawnRows)
+                    ScanInk(m_rectPlot.right - groupScroll - 2, m_rectPlot.right, top, bottom);
         }
     }
     setValues(count - 1);
     // Grouped steps change only the scrolled block (the strips round it stay
-    // background), so only it is painted again.
+    // background), and in it only the rows with ink before or after.
     if (bInvalidate && m_bWindowReady && m_hWnd) {
-        CRect rcBlock(m_rectPlot.left + 1, m_rectPlot.top, m_rectPlot.right + 1, m_rectPlot.bottom + 1);
-        InvalidateRect(wholeClient ? nullptr : &rcBlock, TRUE);
+        if (!wholeClient && !inkBefore.empty() && InkKnown() && IsWindowVisible()) {
+            const std::vector<std::uint64_t> inkAfter = InkRows();
+            for (size_t i = 0; i < inkBefore.size(); ++i)
+                inkBefore[i] |= inkAfter[i];
+            PaintRows(inkBefore);
+        } else {
+            CRect rcBlock(m_rectPlot.left + 1, m_rectPlot.top, m_rectPlot.right + 1, m_rectPlot.bottom + 1);
+            InvalidateRect(wholeClient ? nullptr : &rcBlock, TRUE);
+        }
     }
 }
 
@@ -156,20 +180,10 @@ void COScopeCtrl::PlotStep() {
     // No picture yet, or a client too small for a plot: nothing to draw.
     if (!m_dcPlot.GetSafeHdc() || !PlotAreaUsable())
         return;
+    // A step drawn alone may reach anywhere: the ink is looked for again.
+    ForgetInk();
     ScrollPlot(m_nStepPixels);
     DrawStep(0);
-}
-
-// Columns L+1..R, rows T..B move left by s; the s columns uncovered at the
-// right are cleared.
-void COScopeCtrl::ScrollPlot(int s) {
-    const int L = m_rectPlot.left, T = m_rectPlot.top, R = m_rectPlot.right, B = m_rectPlot.bottom;
-    if (s > 0) {
-        CRect rcScroll(L + 1, T, R + 1, B + 1);
-        m_dcPlot.ScrollDC(-s, 0, &rcScroll, &rcScroll, nullptr, nullptr);
-        CRect rcUncovered(R - s + 1, T, R + 1, B + 1);
-        m_dcPlot.FillSolidRect(&rcUncovered, m_crBackground);
-    }
 }
 
 // The segments of one step (m_nStepPixels wide) ending at column R - shift:
@@ -191,6 +205,17 @@ void COScopeCtrl::DrawStep(int shift) {
         int x1 = R;
         int y1 = ValueToY(ch, ch.dValue);
         ch.nLastY = y1;
+
+        // The rows this step may draw on: its ends, one row more for the
+        // lengthening, and half a wide pen's width.
+        const auto* pen = static_cast<const gdi::PenObject*>(ch.penTrace.GetSafeHandle());
+        const int margin = 1 + (pen ? std::max(pen->width, 0) / 2 + 1 : 0);
+        const int yFrom = ch.bBars ? B : y0;
+        if (static_cast<size_t>(i) < m_drawnRows.size()) {
+            auto& [top, bottom] = m_drawnRows[static_cast<size_t>(i)];
+            top = std::min(top, std::min(yFrom, y1) - margin);
+            bottom = std::max(bottom, std::max(yFrom, y1) + margin);
+        }
 
         if (ch.bBars) {
             // From the bottom row up to y1, y1 itself left out.

@@ -2,7 +2,9 @@
 // replay of the histories.
 #include "scope_fixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -539,6 +541,137 @@ TEST_F(BatchTest, TheNewestHistoryLimitValuesLeaveTheChartAsAllValuesDo) {
     AfxPumpUntilIdle();
     ExpectSameState(*all, *newest);
     EXPECT_EQ(CompareScreens(*all, *newest), "");
+}
+
+
+// A batch paints again only the rows of the plot that held or hold a trace:
+// with both traces flat, what it leaves to be shown is a few rows each, and
+// the screen still shows what a paint after every sample shows.
+TEST_F(BatchTest, ABatchOfFlatTracesPaintsOnlyTheirRows) {
+    auto [single, batched] = TwoCharts();
+    const int L = batched->m_rectPlot.left, R = batched->m_rectPlot.right;
+    auto feedBoth = [&](double a, double b, int count) {
+        std::vector<double> values;
+        for (int i = 0; i < count; ++i) {
+            Feed(*single, a, b);
+            values.insert(values.end(), {a, b});
+        }
+        batched->AddSamplesBatch(values.data(), count, true, true, true);
+    };
+    feedBoth(0.5, -0.25, R - L + 5);  // flat across the whole width
+    AfxPumpUntilIdle();
+    const gdi::BitmapObject* surface = host.m_hWnd->surface.get();
+    ASSERT_TRUE(IsRectEmpty(&surface->dirty));
+
+    feedBoth(0.5, -0.25, 17);
+    const int rows[] = {batched->ValueToY(batched->m_pChannels[0], 0.5),
+                        batched->ValueToY(batched->m_pChannels[1], -0.25)};
+    POINT origin{0, 0};
+    batched->ClientToScreen(&origin);
+    host.ScreenToClient(&origin);
+    int64_t area = 0;
+    for (const RECT& part : gdi::DirtyParts(*surface)) {
+        area += int64_t{part.right - part.left} * (part.bottom - part.top);
+        const bool nearATrace = std::any_of(std::begin(rows), std::end(rows), [&](int y) {
+            return part.top >= origin.y + y - 2 && part.bottom <= origin.y + y + 3;
+        });
+        EXPECT_TRUE(nearATrace) << "rows " << part.top - origin.y << " to " << part.bottom - origin.y;
+    }
+    EXPECT_GT(area, 0);
+    EXPECT_LE(area, int64_t{2} * 3 * (R - L));
+    AfxPumpUntilIdle();
+    ExpectSameState(*single, *batched);
+    EXPECT_EQ(CompareScreens(*single, *batched), "");
+}
+
+// Whatever else changes the plot between batches (single samples, a rebuild
+// and its replay, a new background, range or trace colour, a parent drawing
+// across the chart), the next batch still leaves the screen as a paint after
+// every sample does.
+TEST_F(BatchTest, BatchesAfterOtherChangesShowWhatSingleSamplesShow) {
+    struct Case {
+        const char* name;
+        std::function<void(COScopeCtrl&)> change;
+    };
+    const Case cases[] = {
+        {"nothing", [](COScopeCtrl&) {}},
+        {"single samples", [](COScopeCtrl& c) { for (int i = 0; i < 5; ++i) Feed(c, 0.9, -0.9); }},
+        {"a rebuild", [](COScopeCtrl& c) { c.RebuildGrid(false); }},
+        {"a cleared rebuild", [](COScopeCtrl& c) { c.RebuildGrid(true); }},
+        {"a new background", [](COScopeCtrl& c) { c.m_crBackground = RGB(0, 0, 90); c.RebuildGrid(true); }},
+        {"a new range", [](COScopeCtrl& c) { c.SetRange(-0.5, 2.0); }},
+        {"a trace colour", [](COScopeCtrl& c) { Recolor(c, 0, RGB(255, 255, 0)); }},
+        {"drawing disabled", [](COScopeCtrl& c) { c.m_bDrawEnabled = false; Feed(c, 0.3, 0.3); c.m_bDrawEnabled = true; }},
+        {"a parent drawing across it", [this](COScopeCtrl& c) {
+            CRect r(0, 0, 40, 40);
+            c.ClientToScreen(&r);
+            host.ScreenToClient(&r);
+            r.OffsetRect(150, 60);
+            CClientDC dc(&host);
+            dc.FillSolidRect(&r, RGB(200, 100, 0));
+        }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto [single, batched] = TwoCharts();
+        // Lively before the change, flat after it, so that most rows of the
+        // plot have no trace when the batches after it come.
+        auto samples = Samples(120, 31);
+        samples.resize(600, {0.2, -0.6});
+        for (size_t i = 0; i < samples.size(); i += 20) {
+            if (i == 400) {
+                k.change(*single);
+                k.change(*batched);
+                AfxPumpUntilIdle();
+            }
+            std::vector<double> values;
+            for (size_t j = i; j < i + 20; ++j) {
+                Feed(*single, samples[j].first, samples[j].second);
+                values.insert(values.end(), {samples[j].first, samples[j].second});
+            }
+            batched->AddSamplesBatch(values.data(), 20, true, true, true);
+            AfxPumpUntilIdle();
+        }
+        ExpectSameState(*single, *batched);
+        EXPECT_EQ(CompareScreens(*single, *batched), "");
+    }
+}
+
+// On a scaled display a logical row holds a trace when any of its device
+// rows does: batches still show what single samples show.
+TEST(ScopeBatchScaled, BatchesAtScaleTwoShowWhatSingleSamplesShow) {
+    backend::HeadlessBackend screen(3840, 2160, 2);
+    HostWnd host;
+    host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 50, 50, 700, 500, nullptr, 0);
+    COScopeCtrl single, batched;
+    single.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 312, 212), &host, kChartId);
+    batched.Create(WS_CHILD | WS_VISIBLE, CRect(10, 250, 312, 452), &host, kChartId + 1);
+    for (COScopeCtrl* c : {&single, &batched}) c->SetRange(-1.0, 1.0);
+    AfxPumpUntilIdle();
+    const auto samples = Samples(400, 7);
+    for (size_t i = 0; i < samples.size(); i += 25) {
+        std::vector<double> values;
+        for (size_t j = i; j < i + 25; ++j) {
+            const double v[2] = {samples[j].first, samples[j].second};
+            single.AddSamples(v, true, true, true);
+            values.insert(values.end(), {samples[j].first, samples[j].second});
+        }
+        batched.AddSamplesBatch(values.data(), 25, true, true, true);
+        AfxPumpUntilIdle();
+    }
+    EXPECT_EQ(Pixels(single.m_bmpPlot), Pixels(batched.m_bmpPlot));
+    // Device pixels of the two clients, one under the other on the screen.
+    for (int y = 0; y < 2 * single.m_nClientHeight; ++y)
+        for (int x = 0; x < 2 * single.m_nClientWidth; ++x) {
+            POINT a{0, 0}, b{0, 0};
+            single.ClientToScreen(&a);
+            batched.ClientToScreen(&b);
+            ASSERT_EQ(screen.ScreenPixel(2 * a.x + x, 2 * a.y + y), screen.ScreenPixel(2 * b.x + x, 2 * b.y + y))
+                << "device pixel (" << x << ", " << y << ")";
+        }
+    batched.DestroyWindow();
+    single.DestroyWindow();
+    host.DestroyWindow();
 }
 
 }  // namespace
