@@ -9,6 +9,9 @@
 //   BM_ScopeFrame/N/batched      a display frame of N samples (17 at 1 ms):
 //                                one by one (batched 0) or in one batch (1),
 //                                then one paint
+//   BM_ScopeFrameAtRest          a 34-sample batch (a hand-over at 1 ms) with
+//                                both traces flat, as with the pointer at
+//                                rest: only the rows of the traces are painted
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -129,5 +132,21 @@ void BM_ScopeFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_ScopeFrame)->ArgNames({"N", "batched"})->Args({17, 0})->Args({17, 1})->Args({1, 0})->Args({1, 1});
+
+void BM_ScopeFrameAtRest(benchmark::State& state) {
+    Rig rig;
+    constexpr int kCount = 34;
+    std::vector<double> values;
+    for (int k = 0; k < kCount; ++k) values.insert(values.end(), {0.3, -0.4});
+    // Flat across the whole width first.
+    for (int i = 0; i * kCount < rig.chart.m_nPlotWidth + kCount; ++i)
+        rig.chart.AddSamplesBatch(values.data(), kCount, true, true, true);
+    for (auto _ : state) {
+        rig.chart.AddSamplesBatch(values.data(), kCount, true, true, true);
+        rig.chart.UpdateWindow();
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_ScopeFrameAtRest);
 
 }  // namespace

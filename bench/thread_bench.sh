@@ -21,6 +21,9 @@
 #     interface thread, per second;
 #   the on-time share of the ticks timed from outside by the preloaded
 #     bench/tick_hook.c (bench/tick_stats.py says how).
+# The pointer rests on the grid; with POINTER=moving it goes round an
+# ellipse over the grid (a point every 20 ms, one turn in 2 s) throughout
+# each measurement, for the floor too.
 # Prints every run, then the medians per program and period, and the ratio
 # of each tool's CPU to the floor's. Needs perf and the raw_syscalls
 # tracepoint (root or perf_event_paranoid -1); without them the call counts
@@ -61,12 +64,34 @@ syscalls() {
     done
 }
 
+# move_pointer: round an ellipse round the resting point until killed
+move_pointer() {
+    local i x y
+    while :; do
+        for ((i = 0; i < 100; ++i)); do
+            read -r x y < <(awk -v i="$i" 'BEGIN { a = i * 6.2831853 / 100; printf "%d %d", 1000 + 250 * cos(a), 200 + 120 * sin(a) }')
+            xdotool mousemove $(scr "$x" "$y")
+            sleep 0.02
+        done
+    done
+}
+
 # measure KIND RUN PERIOD PID SAMPLER_TID UI_TID: one row of the manifest
 measure() {
-    local kind=$1 run=$2 period=$3 pid=$4 st=$5 ui=$6 t0 t1 c0 c1 s0 s1 u0 u1 calls
+    local kind=$1 run=$2 period=$3 pid=$4 st=$5 ui=$6 t0 t1 c0 c1 s0 s1 u0 u1 calls mover=
+    if [[ "${POINTER:-}" == moving ]]; then
+        move_pointer &
+        mover=$!
+        sleep 0.5
+    fi
     t0=$EPOCHREALTIME; c0=$(cpu_ticks "$pid"); s0=$(task_ticks "$pid" "$st"); u0=$(task_ticks "$pid" "$ui")
     mapfile -t calls < <(syscalls "$st" "$ui")
     t1=$EPOCHREALTIME; c1=$(cpu_ticks "$pid"); s1=$(task_ticks "$pid" "$st"); u1=$(task_ticks "$pid" "$ui")
+    if [[ -n "$mover" ]]; then
+        kill "$mover" 2>/dev/null || true
+        wait "$mover" 2>/dev/null || true
+        xdotool mousemove $(scr 1000 200)
+    fi
     printf 'run\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$kind" "$run" "$period" "$work/$kind$run-$period.bin" \
         "$t0" "$t1" "$(share "$t0" "$t1" "$c0" "$c1")" "$(share "$t0" "$t1" "$s0" "$s1")" \
         "$(share "$t0" "$t1" "$u0" "$u1")" "${calls[0]}" "${calls[1]}" >>"$manifest"
