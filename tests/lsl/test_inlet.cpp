@@ -117,8 +117,11 @@ std::vector<std::string> ResolveOneOnLoopback(const std::string& query) {
 }
 
 std::string Field(std::string_view xml, std::string_view name) {
-    const std::string open = "<" + std::string(name) + ">";
-    const std::string close = "</" + std::string(name) + ">";
+    // Appended, not concatenated: GCC 12 warns about the concatenation with
+    // a false -Wrestrict in Release builds.
+    std::string open("<"), close("</");
+    open.append(name).append(">");
+    close.append(name).append(">");
     const auto begin = xml.find(open);
     if (begin == std::string_view::npos) return "<missing>";
     const auto end = xml.find(close, begin);
@@ -174,7 +177,8 @@ std::string Connection::ReadLine() {
 bool Connection::Read(std::size_t n, std::string& out) {
     while (m_in.size() - m_at < n)
         if (Fill() <= 0) return false;
-    out.assign(m_in, m_at, n);
+    out.resize(n);  // not assign: GCC 12's false -Wrestrict again
+    std::memcpy(out.data(), m_in.data() + m_at, n);
     m_at += n;
     return true;
 }

@@ -9,11 +9,13 @@
 #include <cstring>
 #include <set>
 
+#include "recording_entry.h"
 #include "temp_folder.h"
 
 namespace {
 
 using namespace qp;
+using qp::test::Entry;
 using Json = nlohmann::ordered_json;
 
 SidecarDocument Doc(const char* sampleFile) {
@@ -94,9 +96,9 @@ TEST_F(SidecarDocumentTest, DocumentsSurviveWriteAndLoad) {
     // with and without a recording.
     SidecarDocument full = Doc("two.txt");
     full.softwareVersion = "2.3.4.5";
-    full.recordings.push_back({"2026-12-17T09:15:02.125Z", 50, 1, 1200, "right button",
-                               {{431, 2, 61.3}}, {{900, 4000}}, {1920, 1080}, {201, 202}, {}});
-    full.recordings.push_back({"2026-12-17T09:20:00.000Z", 1, 1201, 0, "command", {}, {}, {800, 600}, {0, 0}});
+    full.recordings.push_back(Entry("2026-12-17T09:15:02.125Z", 50, 1, 1200, "right button",
+                                    {{431, 2, 61.3}}, {{900, 4000}}, {1920, 1080}, {201, 202}));
+    full.recordings.push_back(Entry("2026-12-17T09:20:00.000Z", 1, 1201, 0, "command", {}, {}, {800, 600}, {0, 0}));
     full.recordings.back().label = "trial \"2\", \u00e9";
     full.recordings.front().windowMoves = {{700, {321, 202}}, {1200, {-40, 1100}}};
     // An entry read without a ClientOrigin is written without one again.
@@ -110,21 +112,21 @@ TEST_F(SidecarDocumentTest, DocumentsSurviveWriteAndLoad) {
     // Timing, Scheduling (granted and refused) and the listed counts of a
     // capped list.
     SidecarDocument timed = Doc("two.txt");
-    RecordingEntry a{"2026-12-17T09:15:02.125Z", 1, 1, 30000, "right button",
-                     {{431, 2, 61.3}, {900, 1, 2.0}}, {{1000, 4000}}, {1920, 1080}, {201, 202}};
+    RecordingEntry a = Entry("2026-12-17T09:15:02.125Z", 1, 1, 30000, "right button",
+                             {{431, 2, 61.3}, {900, 1, 2.0}}, {{1000, 4000}}, {1920, 1080}, {201, 202});
     a.timing = TimingEntry{973.214, 0.9731, 0.05, 1.21, 24.0, 0.31, 29190, 5, 7, 1, 4000};
     a.scheduling = SchedulingEntry{"realtime", "SCHED_FIFO", 10, "direct", ""};
     a.lateRunsListed = 2;
     a.windowMoves = {{5, {0, 0}}};
     a.windowMovesListed = 1;
-    RecordingEntry b{"2026-12-17T09:20:00.000Z", 50, 30001, 10, "closed", {}, {}, {800, 600}, {0, 0}};
+    RecordingEntry b = Entry("2026-12-17T09:20:00.000Z", 50, 30001, 10, "closed", {}, {}, {800, 600}, {0, 0});
     b.scheduling = SchedulingEntry{"normal", "", 0, "", "direct: Operation not permitted; RealtimeKit: no bus"};
     timed.recordings = {a, b};
 
     // A recording published on the lab streaming layer, suspended once.
     SidecarDocument streamed = Doc("two.txt");
-    RecordingEntry s{"2026-12-17T09:15:02.125Z", 5, 1, 4000, "command",
-                     {}, {{1200, 720000, 8812.062125}}, {1920, 1080}, {201, 202}};
+    RecordingEntry s = Entry("2026-12-17T09:15:02.125Z", 5, 1, 4000, "command",
+                             {}, {{1200, 720000, 8812.062125}}, {1920, 1080}, {201, 202});
     s.lsl = LslEntry{"quillPath1_v1@lab-1000-00000000deadbeef", 4802.257125, 3};
     streamed.recordings = {s};
 
@@ -144,8 +146,8 @@ TEST_F(SidecarDocumentTest, DocumentsSurviveWriteAndLoad) {
 TEST(SidecarDocument, WrittenShapeHasTheNamesInOrder) {
     SidecarDocument doc = Doc("two.txt");
     doc.softwareVersion = "9.8.7.6";
-    doc.recordings.push_back({"2026-12-17T09:15:02.125Z", 50, 1, 1200, "right button",
-                              {{431, 1, 61.3}}, {{900, 4000}}, {3840, 2160}, {402, 404}});
+    doc.recordings.push_back(Entry("2026-12-17T09:15:02.125Z", 50, 1, 1200, "right button",
+                                   {{431, 1, 61.3}}, {{900, 4000}}, {3840, 2160}, {402, 404}));
     doc.recordings.back().scale = 2;
     doc.markers.push_back({"2026-12-17T09:14:58.002Z", "red", {1058, 136}, {0.5, 0.5}});
 
@@ -188,8 +190,8 @@ TEST(SidecarDocument, EveryStopReasonHasItsOwnDocumentedText) {
 // and skip takes one line of its own.
 TEST(SidecarDocument, EachLateRunAndSkipTakesOneLine) {
     SidecarDocument doc = Doc("two.txt");
-    doc.recordings.push_back({"2026-12-17T09:15:02.125Z", 1, 1, 30000, "right button",
-                              {{431, 2, 61.3}, {900, 1, 2.0}}, {{1000, 4000}}, {1920, 1080}, {201, 202}});
+    doc.recordings.push_back(Entry("2026-12-17T09:15:02.125Z", 1, 1, 30000, "right button",
+                                   {{431, 2, 61.3}, {900, 1, 2.0}}, {{1000, 4000}}, {1920, 1080}, {201, 202}));
     doc.recordings[0].timing = TimingEntry{973.214, 0.9731, 0.05, 1.21, 24.0, 0.31, 29190, 2, 3, 1, 4000};
     doc.recordings[0].windowMoves = {{500, {-3, 40}}, {501, {0, 41}}};
     doc.markers.push_back({"2026-12-17T09:14:58.002Z", "red", {1058, 136}, {0.5, 0.5}});
@@ -213,8 +215,8 @@ TEST(SidecarDocument, EachLateRunAndSkipTakesOneLine) {
 // noise of the clock's arithmetic.
 TEST(SidecarDocument, MillisecondFiguresAreWrittenToTheMicrosecond) {
     SidecarDocument doc = Doc("two.txt");
-    doc.recordings.push_back({"2026-12-17T09:15:02.125Z", 1, 1, 30000, "right button",
-                              {{431, 2, 149.4299800000008}, {900, 1, 0.0004999}}, {}, {1920, 1080}, {201, 202}});
+    doc.recordings.push_back(Entry("2026-12-17T09:15:02.125Z", 1, 1, 30000, "right button",
+                                   {{431, 2, 149.4299800000008}, {900, 1, 0.0004999}}, {}, {1920, 1080}, {201, 202}));
     doc.recordings[0].timing = TimingEntry{973.214, 0.9731, 0.0500000001, 1.2104999, 149.4299800000008, 0.31000000004,
                                            29190, 2, 3, 1, 4000};
     const std::string text = SidecarToJson(doc);
@@ -231,7 +233,7 @@ TEST(SidecarDocument, MillisecondFiguresAreWrittenToTheMicrosecond) {
 // Timing and Scheduling are read strictly like every member the tool knows.
 TEST_F(SidecarDocumentTest, TimingAndSchedulingOfTheWrongKindOrRangeAreMalformed) {
     SidecarDocument doc = Doc("two.txt");
-    doc.recordings.push_back({"2026-12-17T09:15:02.125Z", 1, 1, 10, "closed", {}, {}, {800, 600}, {0, 0}});
+    doc.recordings.push_back(Entry("2026-12-17T09:15:02.125Z", 1, 1, 10, "closed", {}, {}, {800, 600}, {0, 0}));
     doc.recordings[0].timing = TimingEntry{990.5, 0.9731, 0.05, 1.21, 24.0, 0.31, 10, 0, 0, 0, 0};
     doc.recordings[0].scheduling = SchedulingEntry{"realtime", "SCHED_FIFO", 10, "direct", ""};
     const std::string good = SidecarToJson(doc);

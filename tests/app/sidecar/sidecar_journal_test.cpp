@@ -51,7 +51,12 @@ protected:
         return l.doc;
     }
     static RecordingStart Start(int periodMs = 50) {
-        return {1'797'498'902'125, periodMs, {1920, 1080}, {201, 202}, {}};
+        RecordingStart start;
+        start.startUtcMs = 1'797'498'902'125;
+        start.periodMs = periodMs;
+        start.screenSize = {1920, 1080};
+        start.clientOrigin = {201, 202};
+        return start;
     }
     // Opens an empty target and makes one recording of `lines` lines into it.
     static void RecordOnce(SidecarJournal& journal, const std::string& target, StopReason reason, int64_t lines) {

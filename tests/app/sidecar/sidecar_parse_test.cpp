@@ -15,11 +15,13 @@
 
 #include "app/sidecar/reader_limits.h"
 #include "app/sidecar/sidecar_journal.h"
+#include "recording_entry.h"
 #include "temp_folder.h"
 
 namespace {
 
 using namespace qp;
+using qp::test::Entry;
 
 class SidecarParse : public ::testing::Test {
 protected:
@@ -225,12 +227,12 @@ TEST_F(SidecarParse, UnknownMembersAreSkippedAndKnownOnesKept) {
     expected.softwareVersion = "9.0";
     expected.sampleFile = "two.txt";
     expected.grid = {{1, 2, 3, 4}, {5, 6}, 7};
-    expected.recordings.push_back({"2026-12-17T09:15:02.125Z", 2147483647, 1000000000000, 0,
-                                   "a reason of a later version", {{3, 2, 61.5}}, {{0, 1000000000000}},
-                                   {1920, 1080}, {-2147483648, 2147483647}});
+    expected.recordings.push_back(Entry("2026-12-17T09:15:02.125Z", 2147483647, 1000000000000, 0,
+                                        "a reason of a later version", {{3, 2, 61.5}}, {{0, 1000000000000}},
+                                        {1920, 1080}, {-2147483648, 2147483647}));
     expected.recordings.back().scale = 3;
     // Without a Scale (written before scaled displays were known): 1.
-    expected.recordings.push_back({"2026-12-17T09:16:00.000Z", 10, 1, 0, "closed"});
+    expected.recordings.push_back(Entry("2026-12-17T09:16:00.000Z", 10, 1, 0, "closed"));
     expected.recordings.back().clientOriginKnown = false;  // nor a ClientOrigin: not placed on the screen
     expected.markers.push_back({"2026-12-17T09:14:58.002Z", "mauve", {2147483647, -2147483648}, {-1e6, 1e6}});
     EXPECT_EQ(loaded.doc, expected);
@@ -252,7 +254,11 @@ TEST_F(SidecarParse, OverTheSizeLimitIsNotRead) {
     ASSERT_TRUE(report);
     EXPECT_NE(report->find("larger than 64 MiB"), std::string::npos) << *report;
     EXPECT_NE(report->find("without a sidecar"), std::string::npos) << *report;
-    journal.BeginRecording({1'797'498'902'125, 50, {1920, 1080}, {0, 0}, {}});
+    RecordingStart start;
+    start.startUtcMs = 1'797'498'902'125;
+    start.periodMs = 50;
+    start.screenSize = {1920, 1080};
+    journal.BeginRecording(start);
     journal.EndRecording(StopReason::RightButton, 3);
     journal.Save();
     EXPECT_FALSE(journal.TakeReport()) << "said once";
