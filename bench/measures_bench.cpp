@@ -40,7 +40,10 @@ BENCHMARK(BM_CountLinesOfAMillionLines)->Unit(benchmark::kMillisecond);
 void BM_SidecarSave(benchmark::State& state) {
     qp::SidecarJournal journal;
     journal.Open(Big().dir + "/save.txt", 0);
-    journal.BeginRecording({qp::UtcMsNow(), 1, {1920, 1080}, {0, 0}, {}});
+    qp::RecordingStart start;
+    start.startUtcMs = qp::UtcMsNow();
+    start.screenSize = {1920, 1080};
+    journal.BeginRecording(start);
     std::vector<qp::LateRun> runs;
     for (int i = 0; i < 1000; ++i) runs.push_back({int64_t(i) * 7 + 1, 1, 3.5});
     journal.UpdateTicks(runs, {});

@@ -117,7 +117,9 @@ void BM_Save(benchmark::State& state) {
     const qp::RecordingEntry r = Recording(state.range(0));
     qp::SidecarJournal journal;
     if (journal.Open(target, 0) != qp::JournalStatus::Ok) state.SkipWithError("open failed");
-    journal.BeginRecording(qp::RecordingStart{0, 1, {1920, 1080}, {0, 0}});
+    qp::RecordingStart start;
+    start.screenSize = {1920, 1080};
+    journal.BeginRecording(start);
     journal.UpdateTicks(r.lateRuns, r.skippedTicks);
     for (auto _ : state) {
         const size_t from = journal.ListedLateRuns() - 1;
