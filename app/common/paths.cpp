@@ -14,10 +14,13 @@ std::string AbsolutePath(const std::string& name, const std::string& currentDir)
         size_t slash = joined.find('/', at);
         if (slash == std::string::npos) slash = joined.size();
         const std::string part = joined.substr(at, slash - at);
-        if (!part.empty() && part != ".") out += "/" + part;
+        if (!part.empty() && part != ".") {
+            out += '/';
+            out += part;
+        }
         at = slash + 1;
     }
-    if (out.empty()) out = "/";
+    if (out.empty()) out.assign(1, '/');
     // A name that ended in a slash names a folder, and the check that comes
     // later should say so.
     if (joined.back() == '/' && out != "/") out += "/";

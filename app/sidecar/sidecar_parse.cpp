@@ -443,7 +443,9 @@ private:
             const char* entry = EntryName(m_stack[k].place);
             if (!entry) continue;
             if (!where.empty()) where += ", ";
-            where += entry + (" " + std::to_string(m_stack[k].elements));
+            where += entry;
+            where += ' ';
+            where += std::to_string(m_stack[k].elements);
         }
         return where.empty() ? where : where + ": ";
     }

@@ -36,7 +36,11 @@ constexpr const char* kProgram = "quillPath1_v1";
 
 POINT Offset(POINT p, POINT by) { return POINT{p.x + by.x, p.y + by.y}; }
 bool Same(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
-std::string Text(POINT p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
+std::string Text(POINT p) {
+    std::string text("(");
+    text.append(std::to_string(p.x)).append(", ").append(std::to_string(p.y)).append(")");
+    return text;
+}
 
 // ------------------------------------------------------- 1. the mover thread
 

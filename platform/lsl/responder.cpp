@@ -55,7 +55,10 @@ std::map<std::string, std::weak_ptr<Responder>> g_registry;
 std::shared_ptr<Responder> Responder::For(const Config& config, std::string& error) {
     std::string key = std::to_string(config.multicastPort) + (config.LoopbackOnly() ? " machine" : " network");
     const std::vector<std::uint32_t> addresses = config.QueryAddresses();
-    for (std::uint32_t a : addresses) key += " " + std::to_string(a);
+    for (std::uint32_t a : addresses) {
+        key += ' ';
+        key += std::to_string(a);
+    }
 
     std::lock_guard lock(g_registryMutex);
     if (auto existing = g_registry[key].lock()) return existing;

@@ -141,8 +141,10 @@ std::optional<TimeRequest> ParseTimeRequest(std::string_view packet) {
 }
 
 std::string TimeAnswer(const TimeRequest& request, double t1, double t2) {
-    return " " + std::to_string(request.waveId) + " " + ShortestText(request.t0) + " " + ShortestText(t1) + " " +
-           ShortestText(t2);
+    std::string answer(" ");
+    answer.append(std::to_string(request.waveId)).append(" ").append(ShortestText(request.t0));
+    answer.append(" ").append(ShortestText(t1)).append(" ").append(ShortestText(t2));
+    return answer;
 }
 
 }  // namespace lsl

@@ -53,11 +53,11 @@ TEST(LslWire, TestPatternsAreLiblsls) {
 
     std::string numbers;
     lsl::AppendTestPatterns(numbers, lsl::ChannelFormat::Double64, 2);
-    EXPECT_EQ(Hex(numbers), Hex("\x02" + Le(123456.789) + Le(16777221) + Le(-16777222) + "\x02" + Le(123456.789) +
+    EXPECT_EQ(Hex(numbers), Hex(std::string("\x02") + Le(123456.789) + Le(16777221) + Le(-16777222) + "\x02" + Le(123456.789) +
                                 Le(16777219) + Le(-16777220)));
     std::string texts;
     lsl::AppendTestPatterns(texts, lsl::ChannelFormat::String, 1);
-    EXPECT_EQ(Hex(texts), Hex("\x02" + Le(123456.789) + "\x01\x02" "10" "\x02" + Le(123456.789) + "\x01\x02" "10"));
+    EXPECT_EQ(Hex(texts), Hex(std::string("\x02") + Le(123456.789) + "\x01\x02" "10" "\x02" + Le(123456.789) + "\x01\x02" "10"));
 }
 
 TEST(LslWire, ShortinfoRequestsAsResolversSendThem) {

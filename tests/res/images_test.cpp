@@ -137,8 +137,8 @@ TEST_F(GridBitmap, EveryPixelOutsideTheLabelsIsGridOrWhite) {
         for (int x = 0; x < 500; ++x) {
             if (InLabel(x, y) || At(x, y) == Expected(x, y)) continue;
             if (wrong++ == 0)
-                first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): expected " +
-                        Hex(Expected(x, y)) + ", found " + Hex(At(x, y));
+                first = std::to_string(x) + ", " + std::to_string(y) + ": expected " + Hex(Expected(x, y)) +
+                        ", found " + Hex(At(x, y));
         }
     EXPECT_EQ(wrong, 0) << "first wrong pixel " << first;
 }

@@ -23,7 +23,12 @@ std::vector<std::string> Words(const std::string& line) {
 
 std::string Show(const std::vector<std::string>& args) {
     std::string s;
-    for (const auto& a : args) s += (s.empty() ? "" : " ") + ("'" + a + "'");
+    for (const auto& a : args) {
+        if (!s.empty()) s += ' ';
+        s += '\'';
+        s += a;
+        s += '\'';
+    }
     return s;
 }
 
@@ -142,7 +147,7 @@ TEST(CommandLine, GoodLinesGiveTheirOptions) {
          "period=5 output=/home/lab/exp/f record duration=1 lines=200 no-sidecar control=/run/c"},
         {{"--control", "/tmp/c", "--send", R"({"cmd":"status"})"}, R"(control=/tmp/c send={"cmd":"status"})"},
         {{"--send=", "--control=/tmp/c"}, "control=/tmp/c send="},  // the tool answers that it is not JSON
-        {{"--control", "/" + std::string(106, 'c')}, "control=/" + std::string(106, 'c')},  // 107 bytes
+        {{"--control", std::string("/").append(106, 'c')}, std::string("control=/").append(106, 'c')},  // 107 bytes
         // the lab streaming layer: with the window, a recording, the control channel
         {{"--lsl"}, "lsl"},
         {{"--lsl", "--period", "1", "--output", "f", "--record", "--control", "/run/c"},
