@@ -185,23 +185,25 @@ def read_recordings(sample_file, numpy=False, period=None, units="grid"):
     return recordings
 
 
-def _lsl_times(entry, first, count, period_ms, where):
+def _is_number(value):
+    return isinstance(value, (int, float)) and not isinstance(value, bool)
+
+
+def _lsl_times(lsl, skipped, first, count, period_ms, where):
     # The entry's first line is at FirstDeadlineLslTime; the line after a
     # skip at the skip's LslTime (the tool reads the offset between its
     # clock and the LSL clock again there); one period between the others.
-    lsl = entry["Lsl"]
+    # `skipped`: the entry's SkippedTicks, their AfterLine checked already.
     origin_time = lsl["FirstDeadlineLslTime"]
-    if not isinstance(origin_time, (int, float)) or isinstance(origin_time, bool):
+    if not _is_number(origin_time):
         raise ValueError(f"{where}: Lsl.FirstDeadlineLslTime is not a number")
-    anchors = sorted(((_whole(s, "AfterLine", where), s.get("LslTime"))
-                      for s in entry.get("SkippedTicks") or [] if s.get("AfterLine", 0) >= first),
+    anchors = sorted(((s["AfterLine"], s.get("LslTime")) for s in skipped if s["AfterLine"] >= first),
                      key=lambda a: a[0])
     out, origin_line, origin_time, k = [], first, float(origin_time), 0
     for line in range(first, first + count):
         while k < len(anchors) and anchors[k][0] < line:
             after, stamp = anchors[k]
-            known = isinstance(stamp, (int, float)) and not isinstance(stamp, bool)
-            origin_line, origin_time = after + 1, float(stamp) if known else math.nan
+            origin_line, origin_time = after + 1, float(stamp) if _is_number(stamp) else math.nan
             k += 1
         out.append(origin_time + (line - origin_line) * period_ms / 1000)
     return out
@@ -270,8 +272,8 @@ def _recordings(path, lines, side_path, doc, period, units="grid"):
         if count > 0:
             previous_end = first + count - 1
 
-        skips = sorted((_whole(s, "AfterLine", where), _whole(s, "Count", where))
-                       for s in entry.get("SkippedTicks") or [])
+        skipped = entry.get("SkippedTicks") or []
+        skips = sorted((_whole(s, "AfterLine", where), _whole(s, "Count", where)) for s in skipped)
 
         def shift_at(line, skips=skips, first=first):
             # Skips before the first line move every line alike: no shift.
@@ -289,7 +291,7 @@ def _recordings(path, lines, side_path, doc, period, units="grid"):
             ys.append(y)
         if units != "grid":
             _to_frame(xs, ys, entry, first, units, where)
-        lsl_time = _lsl_times(entry, first, count, period_ms, where) if "Lsl" in entry else None
+        lsl_time = _lsl_times(entry["Lsl"], skipped, first, count, period_ms, where) if "Lsl" in entry else None
 
         buttons = None
         if "ButtonsAtStart" in entry:
