@@ -142,10 +142,13 @@ void COScopeCtrl::OnPaint() {
     // the window: a window is shown only once its painting is done, so no
     // half-drawn picture is ever seen and no picture in between is needed.
     // The paint clip limits what changes.
-    if (m_dcGrid.GetSafeHdc() && m_dcPlot.GetSafeHdc()) {
-        dc.BitBlt(0, 0, m_nClientWidth, m_nClientHeight, &m_dcGrid, 0, 0, SRCCOPY);
-        dc.BitBlt(0, 0, m_nClientWidth, m_nClientHeight, &m_dcPlot, 0, 0, SRCPAINT);
-    }
+    if (m_dcGrid.GetSafeHdc() && m_dcPlot.GetSafeHdc())
+        ShowPictures(dc, CRect(0, 0, m_nClientWidth, m_nClientHeight));
+}
+
+void COScopeCtrl::ShowPictures(CDC& dc, const CRect& r) {
+    dc.BitBlt(r.left, r.top, r.Width(), r.Height(), &m_dcGrid, r.left, r.top, SRCCOPY);
+    dc.BitBlt(r.left, r.top, r.Width(), r.Height(), &m_dcPlot, r.left, r.top, SRCPAINT);
 }
 
 namespace {

@@ -153,6 +153,8 @@ private:
     void ShiftInk(int s);
     std::vector<std::uint64_t> InkRows() const;
     void PaintRows(const std::vector<std::uint64_t>& rows);
+    // The grid picture, then the plot picture OR-ed over it, into `dc` at r.
+    void ShowPictures(CDC& dc, const CRect& r);
 
     void DistributeStep();
     void TakeValues(const double* values, bool bKeepHistory, bool bApplyDivisor);

@@ -135,13 +135,10 @@ void COScopeCtrl::PaintRows(const std::vector<std::uint64_t>& rows) {
     const int L = m_rectPlot.left, T = m_rectPlot.top, R = m_rectPlot.right, B = m_rectPlot.bottom;
     const CRect block(L + 1, T, R + 1, B + 1);
     CClientDC dc(this);
-    auto paint = [&](const CRect& r) {
-        dc.BitBlt(r.left, r.top, r.Width(), r.Height(), &m_dcGrid, r.left, r.top, SRCCOPY);
-        dc.BitBlt(r.left, r.top, r.Width(), r.Height(), &m_dcPlot, r.left, r.top, SRCPAINT);
-    };
     if (gdi::WatchDisturbed(dc.GetSafeHdc(), this, block))
-        paint(block);
+        ShowPictures(dc, block);
     else
-        ForEachRun(rows, B - T + 1, [&](int first, int last) { paint(CRect(L + 1, T + first, R + 1, T + last + 1)); });
+        ForEachRun(rows, B - T + 1,
+                   [&](int first, int last) { ShowPictures(dc, CRect(L + 1, T + first, R + 1, T + last + 1)); });
     gdi::WatchReset(dc.GetSafeHdc(), this, block);
 }
